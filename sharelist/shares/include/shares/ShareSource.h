@@ -1,0 +1,39 @@
+#pragma once
+// The narrow interface through which the share model reaches the platform's
+// network management calls. The libnetapi backend implements it; tests script
+// it. Status values are the platform's: 0 success, 234 more data.
+
+#include <cstdint>
+#include <string>
+
+inline constexpr std::uint32_t NERR_Success = 0;
+inline constexpr std::uint32_t ERROR_MORE_DATA = 234;
+inline constexpr std::uint32_t MAX_PREFERRED_LENGTH = 0xFFFFFFFFu;
+
+// The fields of a level-2 share record that the program reads. Texts are
+// NUL-terminated UTF-8, or null where the server supplied none.
+struct ShareInfo2 {
+    const char* netname = nullptr;
+    std::uint32_t type = 0;
+    const char* remark = nullptr;
+    std::uint32_t currentUses = 0;
+    const char* path = nullptr;
+};
+
+class ShareSource {
+public:
+    virtual ~ShareSource() = default;
+
+    // One level-2 enumeration call with MAX_PREFERRED_LENGTH. On status 0 or
+    // 234, *buffer holds *entriesRead records and must be released with
+    // NetApiBufferFree; *resumeHandle tells the next call where to go on.
+    virtual std::uint32_t NetShareEnum(const std::u16string& server, const ShareInfo2** buffer,
+                                       std::uint32_t* entriesRead, std::uint32_t* totalEntries,
+                                       std::uint32_t* resumeHandle) = 0;
+
+    // Releases a buffer that NetShareEnum returned.
+    virtual void NetApiBufferFree(const ShareInfo2* buffer) = 0;
+
+    // This machine's host name (from gethostname()), or false on failure.
+    virtual bool HostName(std::string& name) = 0;
+};

@@ -1,0 +1,120 @@
+// The settings store through real files: each case writes a settings file
+// into a private config folder and reads it back in a fresh process.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class SettingsStore : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        const auto* info = testing::UnitTest::GetInstance()->current_test_info();
+        home = fs::path(std::getenv("XDG_CONFIG_HOME") ? std::getenv("XDG_CONFIG_HOME") : "/tmp") /
+               "settings-store" / info->name();
+        fs::remove_all(home);
+        fs::create_directories(home / "Quillmoor");
+    }
+
+    fs::path File() const { return home / "Quillmoor" / "Setscape.conf"; }
+
+    void WriteFile(const std::string& text) const
+    {
+        std::ofstream(File(), std::ios::binary) << text;
+    }
+
+    std::string ReadFile() const
+    {
+        std::ifstream in(File(), std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+
+    // Runs the probe with this case's config folder; returns what it printed.
+    std::string Probe(const std::string& args = "") const
+    {
+        const std::string cmd = "XDG_CONFIG_HOME='" + home.string() + "' '" +
+                                std::string(std::getenv("QM_TEST_BIN_DIR")) + "/settings_probe' " +
+                                args;
+        FILE* p = popen(cmd.c_str(), "r");
+        std::string out;
+        char buf[256];
+        while (p && std::fgets(buf, sizeof buf, p))
+            out += buf;
+        const int status = p ? pclose(p) : -1;
+        EXPECT_EQ(status, 0) << cmd;
+        return out;
+    }
+
+    fs::path home;
+};
+
+constexpr const char* kDefaults = "4194368 12632256 1 3 200 400 200 400\n";
+
+TEST_F(SettingsStore, EmptyStoreGivesTheDefaults)
+{
+    fs::remove(File());
+    EXPECT_EQ(Probe(), kDefaults);
+}
+
+TEST_F(SettingsStore, WindowSizeClampAndHalfSize)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"100", "128 64"}, {"5000", "1024 512"}, {"-5", "128 64"}, {"129", "129 64"},
+        {"4294967295", "128 64"}};
+    for (auto [stored, expected] : cases) {
+        WriteFile(std::string("[General]\nWindow%20Size=") + stored + "\n");
+        const std::string out = Probe();
+        EXPECT_NE(out.find(std::string(expected) + " "), std::string::npos) << stored << ": " << out;
+    }
+}
+
+TEST_F(SettingsStore, ValuesAreTakenAsStoredZeroAndNegativeIncluded)
+{
+    WriteFile("[General]\nIn%20Color=2131899478\nOut%20Color=11259375\nForce%2024-bit=0\n"
+              "Zoom%20Rate=-1\nMax%20Iterations=4294967295\nWindow%20Size=1024\n");
+    EXPECT_EQ(Probe(), "2131899478 11259375 0 -1 -1 1024 512 1024\n");
+    WriteFile("[General]\nZoom%20Rate=0\nMax%20Iterations=-7\n");
+    EXPECT_EQ(Probe(), "4194368 12632256 1 0 -7 400 200 400\n");
+}
+
+TEST_F(SettingsStore, UnreadableValuesTakeTheirDefaults)
+{
+    WriteFile("[General]\nIn%20Color=green\nOut%20Color=4294967296\nForce%2024-bit=\n"
+              "Zoom%20Rate=-2147483649\nMax%20Iterations=1.5\nWindow%20Size=1, 2\n");
+    EXPECT_EQ(Probe(), kDefaults);
+}
+
+TEST_F(SettingsStore, GarbledFileNeverStopsTheProgram)
+{
+    std::string junk;
+    for (int i = 0; i < 4096; ++i)
+        junk += (char)((i * 7919) % 251 + 1);
+    WriteFile(junk);
+    EXPECT_EQ(Probe(), kDefaults);
+    WriteFile("[General\n=\n\\\n[[[\nMax%20Iterations=\"77\nWindow Size=300\n");
+    const std::string out = Probe();
+    EXPECT_FALSE(out.empty());
+}
+
+TEST_F(SettingsStore, WriteStoresSixUnsignedPatternsInOrder)
+{
+    Probe("--write 0x7F123456 0x00ABCDEF 0 50 -1 1024");
+    const std::string text = ReadFile();
+    const char* keys[] = {"In%20Color=2131899478", "Out%20Color=11259375", "Force%2024-bit=0",
+                          "Zoom%20Rate=50", "Max%20Iterations=4294967295", "Window%20Size=1024"};
+    for (const char* k : keys)
+        EXPECT_NE(text.find(k), std::string::npos) << k << " in\n" << text;
+    EXPECT_EQ(Probe(), "2131899478 11259375 0 50 -1 1024 512 1024\n");
+}
+
+}  // namespace

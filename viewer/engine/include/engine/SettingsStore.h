@@ -1,0 +1,22 @@
+#pragma once
+// The per-user settings store ($XDG_CONFIG_HOME/Quillmoor/Setscape.conf),
+// six 32-bit values at the top level.
+
+#include "engine/RenderState.h"
+#include "engine/SettingsRules.h"
+
+#include <cstdint>
+
+// Reads one value as its 32-bit pattern, or its default when it is missing or
+// unreadable.
+std::uint32_t ReadSettingPattern(SettingId id);
+
+// Loads the six settings into the state in their order, clamps m_size, sets
+// m_halfSize and recomputes the colour steps.
+void LoadSettings(RenderState& state);
+
+// "Window Size" as the frame reads it: default 400, clamped to 128..1024.
+std::int32_t ReadWindowSize();
+
+// Writes the six values from the state, in their order. Failures are ignored.
+void WriteSettings(const RenderState& state);

@@ -1,0 +1,68 @@
+#include "engine/Grid.h"
+
+#include <algorithm>
+#include <atomic>
+#include <thread>
+#include <vector>
+
+GridRequest GridRequestFrom(const RenderState& state)
+{
+    GridRequest r;
+    r.frame = ComputeFrameValues(state.m_halfSize, state.m_scale, state.m_centerX, state.m_centerY);
+    r.size = state.m_size;
+    r.maxIter = state.m_maxIter;
+    r.steps = {state.m_stepR, state.m_stepG, state.m_stepB};
+    r.outColor = state.m_outColor;
+    return r;
+}
+
+GridOutput WholeGrid(const GridRequest& request, std::uint32_t* pixels, PixelLayout layout)
+{
+    return {pixels, request.size, layout, 0, request.size};
+}
+
+namespace {
+
+inline std::uint32_t Store(COLORREF c, PixelLayout layout)
+{
+    return layout == PixelLayout::Colorref ? c : ColorrefToArgb(c);
+}
+
+void RenderRow(const GridRequest& request, const GridOutput& out, std::int32_t y)
+{
+    std::uint32_t* row = out.pixels + (std::ptrdiff_t)(y - out.firstRow) * out.strideInPixels;
+    const double ci = RowImaginary(y, request.frame);
+    for (std::int32_t x = 0; x < request.size; ++x) {
+        const double cr = ColumnReal(x, request.frame);
+        const std::int32_t k = EscapeCount(cr, ci, request.maxIter);
+        row[x] = Store(ShadeForCount(k, request.steps, request.outColor), out.layout);
+    }
+}
+
+}  // namespace
+
+void RenderGridLiteral(const GridRequest& request, const GridOutput& out)
+{
+    for (std::int32_t y = out.firstRow; y < out.firstRow + out.rowCount; ++y)
+        RenderRow(request, out, y);
+}
+
+void RenderGrid(const GridRequest& request, const GridOutput& out)
+{
+    // Rows are dealt out one at a time: their cost varies by orders of magnitude.
+    const unsigned hw = std::max(1u, std::thread::hardware_concurrency());
+    const unsigned workers = std::min<unsigned>(hw, (unsigned)std::max(out.rowCount, 1));
+    std::atomic<std::int32_t> next{out.firstRow};
+    const std::int32_t end = out.firstRow + out.rowCount;
+    auto work = [&] {
+        for (std::int32_t y; (y = next.fetch_add(1, std::memory_order_relaxed)) < end;)
+            RenderRow(request, out, y);
+    };
+    std::vector<std::thread> helpers;
+    helpers.reserve(workers - 1);
+    for (unsigned i = 1; i < workers; ++i)
+        helpers.emplace_back(work);
+    work();
+    for (auto& t : helpers)
+        t.join();
+}
