@@ -51,7 +51,7 @@ public:
     int DoModal();
 
     // The control with template id `id` (IDC_LINK, IDOK), or null.
-    QWidget* GetDlgItem(int id) const;
+    QWidget* GetDlgItem(int id);
 
     // Pixel geometry from dialog units with this box's font.
     DialogBaseUnits BaseUnits() const { return m_units; }
