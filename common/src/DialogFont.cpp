@@ -3,8 +3,7 @@
 #include <QFontMetrics>
 #include <QStringList>
 
-QFont DialogTemplateFont()
-{
+QFont DialogTemplateFont() {
     QFont font;
     font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("DejaVu Sans"),
                       QStringLiteral("Sans Serif")});
@@ -13,8 +12,7 @@ QFont DialogTemplateFont()
     return font;
 }
 
-DialogBaseUnits DialogBaseUnitsOf(const QFont& font)
-{
+DialogBaseUnits DialogBaseUnitsOf(const QFont& font) {
     const QFontMetrics metrics(font);
     const int letters = metrics.horizontalAdvance(
         QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
