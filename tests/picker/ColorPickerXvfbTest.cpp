@@ -133,9 +133,13 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(popup));
         QVERIFY(Xdo({"key", "Down", "Down", "Right"}));
         QTRY_COMPARE(popup->HotIndex(), 1);
+        // A press far from every window of this program, a drag onto entry 10
+        // and the release there: only the grab brings all three here.
+        QVERIFY(MoveTo(QPoint(1500, 1000)));
+        QVERIFY(Xdo({"mousedown", "1"}));
         QVERIFY(MoveTo(CellCentreGlobal(popup, 10)));
         QTRY_COMPARE(popup->HotIndex(), 10);
-        QVERIFY(Xdo({"click", "1"}));
+        QVERIFY(Xdo({"mouseup", "1"}));
         QTRY_COMPARE(host->notes.size(), std::size_t(3));
         QCOMPARE(host->notes[2], (Note{PICKMSG_ACCEPTED, 0x00FFFF00u, kId}));
         QCOMPARE(host->picker->m_color, COLORREF(0x00FFFF00u));
