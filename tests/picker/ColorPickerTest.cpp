@@ -152,6 +152,8 @@ private slots:
                                                 {PICKMSG_ACCEPTED, 0x00000080u, 0}}));
         QCOMPARE(host->picker->m_color, COLORREF(0x00000080u));
         QVERIFY(Gone(guard));
+        // The keyboard focus is back on the picker.
+        QTRY_COMPARE(QApplication::focusWidget(), host->picker);
         // The face shows the stored colour once the popup has gone.
         QTRY_COMPARE(PixelOf(host->picker, QPoint(8, 8)), qRgb(0x80, 0, 0));
     }

@@ -50,7 +50,6 @@ bool CColorPopup::Create(QPoint anchor, COLORREF initialColor, CColorPicker* own
     m_initialColor = m_currentColor = initialColor;
     if (!owner)
         return false;
-    setAttribute(Qt::WA_ShowWithoutActivating, false);
     setBackgroundRole(QPalette::Button);
     setAutoFillBackground(true);
     setMouseTracking(true);
@@ -60,7 +59,6 @@ bool CColorPopup::Create(QPoint anchor, COLORREF initialColor, CColorPicker* own
     PlaceWindow();
     m_chosenIndex = picker::ChosenIndexFor(initialColor);
     show();
-    raise();
     activateWindow();
     setFocus(Qt::PopupFocusReason);
     TakeCapture();
