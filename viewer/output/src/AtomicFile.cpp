@@ -73,7 +73,10 @@ AtomicFileWriter::AtomicFileWriter(const fs::path& target)
     : m_target(target), m_final(FinalPath(target))
 {
     const fs::path dir = m_final.parent_path().empty() ? fs::path(".") : m_final.parent_path();
-    std::string name = (dir / ("." + m_final.filename().string() + ".XXXXXX")).string();
+    std::string leaf = ".";
+    leaf += m_final.filename().string();
+    leaf += ".XXXXXX";
+    std::string name = (dir / leaf).string();
     m_fd = mkostemp(name.data(), O_CLOEXEC);
     if (m_fd < 0)
         Fail(m_target, errno);
