@@ -4,6 +4,7 @@
 #include "MountNamespace.h"
 #include "TestFiles.h"
 #include "engine/SpotRecord.h"
+#include "output/AtomicFile.h"
 #include "output/FileError.h"
 #include "output/SavePicture.h"
 #include "output/SpotFile.h"
@@ -13,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
+#include <csignal>
 #include <sys/mount.h>
 
 namespace fs = std::filesystem;
@@ -185,6 +187,54 @@ TEST_F(FileFailure, ReplacementFails)
                         [&] { WriteSpotFile(dir / "old.spt", SpotRecord{1, 2, 3, 4, 5, 6}); });
         OldFilesSurvive(f, dir);
         f.Check(EntriesOf(dir) == std::vector<std::string>{"old.bmp", "old.spt"},
+                "a temporary file is left");
+        return f.Text();
+    });
+}
+
+TEST_F(FileFailure, WriterKilledBeforeCommitLeavesNothing)
+{
+    WriteBytes(Path("old.bmp"), kOld);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        AtomicFileWriter w(Path("old.bmp"));
+        const std::vector<std::uint8_t> data(100000, 0x42);
+        w.Write(data.data(), data.size());
+        kill(getpid(), SIGKILL);
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(DirectoryEntries(), std::vector<std::string>{"old.bmp"});
+    EXPECT_EQ(FileBytes(Path("old.bmp")), kOld);
+}
+
+TEST_F(FileFailure, WithoutUnnamedFilesANamedTemporaryFileServes)
+{
+    // With /proc hidden the writer cannot name an unnamed file and falls back
+    // to a named temporary file; it must behave the same.
+    const fs::path dir = Mounted();
+    Run([&] {
+        Findings f;
+        if (std::string e = MountTmpfs(dir, "64k"); !e.empty())
+            return e;
+        if (mount("tmpfs", "/proc", "tmpfs", 0, "size=4k") != 0)
+            return std::string("hide /proc: ") + std::strerror(errno);
+        const SpotRecord r{0.5, 0.25, -0.125, 0x7F123456, 0x00ABCDEF, 77};
+        WriteSpotFile(dir / "new.spt", r);
+        f.Check(ReadSpotFile(dir / "new.spt").has_value(), "new spot unreadable");
+        WriteSpotFile(dir / "new.spt", r);
+        ExpectFileError(f, "bmp over old", ENOSPC, [&] {
+            SavePictureAsBmp(Picture(), 0, 0, 256, 256, dir / "old.bmp", false);
+        });
+        const std::string p = (dir / "old.spt").string();
+        if (mount(p.c_str(), p.c_str(), nullptr, MS_BIND, nullptr) != 0)
+            return std::string("bind mount: ") + std::strerror(errno);
+        ExpectFileError(f, "spot over old", EBUSY, [&] { WriteSpotFile(dir / "old.spt", r); });
+        OldFilesSurvive(f, dir);
+        f.Check(EntriesOf(dir) == std::vector<std::string>{"new.spt", "old.bmp", "old.spt"},
                 "a temporary file is left");
         return f.Text();
     });

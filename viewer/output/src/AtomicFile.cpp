@@ -3,6 +3,8 @@
 #include "output/FileError.h"
 
 #include <cerrno>
+#include <cstdio>
+#include <ctime>
 #include <cstdlib>
 #include <fcntl.h>
 #include <string>
@@ -72,15 +74,25 @@ std::vector<std::uint8_t> ReadFilePrefix(const fs::path& path, std::size_t count
 AtomicFileWriter::AtomicFileWriter(const fs::path& target)
     : m_target(target), m_final(FinalPath(target))
 {
-    const fs::path dir = m_final.parent_path().empty() ? fs::path(".") : m_final.parent_path();
-    std::string leaf = ".";
-    leaf += m_final.filename().string();
-    leaf += ".XXXXXX";
-    std::string name = (dir / leaf).string();
-    m_fd = mkostemp(name.data(), O_CLOEXEC);
-    if (m_fd < 0)
-        Fail(m_target, errno);
-    m_temp = name;
+    m_dir = m_final.parent_path().empty() ? fs::path(".") : m_final.parent_path();
+    // "." + name + ".XXXXXX", the name shortened so the result stays within
+    // the 255 bytes a file name may have.
+    const std::string name = m_final.filename().string();
+    m_leaf.assign(1, '.');
+    m_leaf.append(name, 0, 200);
+    m_leaf.push_back('.');
+
+    // An unnamed file first: if the process dies before Commit, nothing is
+    // left behind. It gets its name through /proc when it is complete.
+    if (access("/proc/self/fd", X_OK) == 0)
+        m_fd = open(m_dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (m_fd < 0) {
+        std::string temp = (m_dir / (m_leaf + "XXXXXX")).string();
+        m_fd = mkostemp(temp.data(), O_CLOEXEC);
+        if (m_fd < 0)
+            Fail(m_target, errno);
+        m_temp = temp;
+    }
 
     struct stat st{};
     const mode_t mode = stat(m_final.c_str(), &st) == 0 && S_ISREG(st.st_mode)
@@ -105,6 +117,30 @@ void AtomicFileWriter::Discard() noexcept
         unlink(m_temp.c_str());
         m_temp.clear();
     }
+}
+
+void AtomicFileWriter::NameUnnamedFile()
+{
+    std::string proc = "/proc/self/fd/";
+    proc += std::to_string(m_fd);
+    static unsigned counter = 0;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        char suffix[16];
+        const unsigned salt = (unsigned)getpid() * 2654435761u ^ (unsigned)time(nullptr);
+        std::snprintf(suffix, sizeof suffix, "%06x", (salt + ++counter * 40503u) & 0xFFFFFFu);
+        const std::string name = (m_dir / (m_leaf + suffix)).string();
+        if (linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+            m_temp = name;
+            return;
+        }
+        if (errno != EEXIST) {
+            const int e = errno;
+            Discard();
+            Fail(m_target, e);
+        }
+    }
+    Discard();
+    Fail(m_target, EEXIST);
 }
 
 void AtomicFileWriter::Write(const void* data, std::size_t size)
@@ -135,6 +171,8 @@ void AtomicFileWriter::Commit()
         Discard();
         Fail(m_target, e);
     }
+    if (m_temp.empty())
+        NameUnnamedFile();
     const int fd = m_fd;
     m_fd = -1;
     if (close(fd) != 0) {

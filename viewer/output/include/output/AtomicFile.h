@@ -7,15 +7,17 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 // Up to `count` bytes from the start of the file; fewer when the file is
 // shorter. The rest of the file is never read.
 std::vector<std::uint8_t> ReadFilePrefix(const std::filesystem::path& path, std::size_t count);
 
-// A file written in pieces and put in place by Commit. Destroying an
-// uncommitted writer removes the temporary file and leaves the target as it
-// was. A new file gets the mode 0666 less the umask, a replaced file keeps
+// A file written in pieces and put in place by Commit. Until Commit the
+// data sit in an unnamed file of the target's directory (a named temporary
+// file where the file system has no unnamed ones). Destroying an
+// uncommitted writer removes it and leaves the target as it was. A new file gets the mode 0666 less the umask, a replaced file keeps
 // its mode; a symbolic link as target is followed, not replaced.
 class AtomicFileWriter {
 public:
@@ -30,10 +32,13 @@ public:
 
 private:
     void Discard() noexcept;
+    void NameUnnamedFile();
 
     std::filesystem::path m_target;  // as the caller named it, for messages
     std::filesystem::path m_final;   // where the file is put (a link followed)
-    std::filesystem::path m_temp;
+    std::filesystem::path m_dir;
+    std::string m_leaf;             // the temporary name without its random part
+    std::filesystem::path m_temp;   // empty while the file has no name
     int m_fd = -1;
 };
 
