@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstring>
 #include <limits>
+#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -184,6 +185,12 @@ TEST_F(SpotFile, OpenAndReadErrorsCarryTheSystemsText)
             EXPECT_NE(std::string(e.what()).find(path.string()), std::string::npos);
         }
     }
+}
+
+TEST_F(SpotFile, APipeWithoutAWriterIsAShortFileNotAHang)
+{
+    ASSERT_EQ(mkfifo(Path("pipe.spt").c_str(), 0600), 0);
+    EXPECT_FALSE(ReadSpotFile(Path("pipe.spt")).has_value());
 }
 
 TEST_F(SpotFile, SaveReplacesAWholeLongerFileAndKeepsItsMode)

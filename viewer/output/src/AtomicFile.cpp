@@ -48,7 +48,9 @@ mode_t CurrentUmask()
 
 std::vector<std::uint8_t> ReadFilePrefix(const fs::path& path, std::size_t count)
 {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking, so that a pipe without a writer reads as empty instead
+    // of waiting for ever; regular files are not affected.
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         Fail(path, errno);
     std::vector<std::uint8_t> bytes(count);
@@ -58,6 +60,8 @@ std::vector<std::uint8_t> ReadFilePrefix(const fs::path& path, std::size_t count
         if (n < 0) {
             if (errno == EINTR)
                 continue;
+            if (errno == EAGAIN)
+                break;  // a pipe with nothing more to give now
             const int e = errno;
             close(fd);
             Fail(path, e);

@@ -11,7 +11,8 @@
 #include <vector>
 
 // Up to `count` bytes from the start of the file; fewer when the file is
-// shorter. The rest of the file is never read.
+// shorter. The rest of the file is never read. A pipe gives what it holds
+// at once and never blocks.
 std::vector<std::uint8_t> ReadFilePrefix(const std::filesystem::path& path, std::size_t count);
 
 // A file written in pieces and put in place by Commit. Until Commit the
