@@ -19,7 +19,8 @@ public:
     std::uint32_t U32() { return (std::uint32_t)U16() | ((std::uint32_t)U16() << 16); }
 
     // Up to n bytes (fewer at the end of the input).
-    std::string_view Bytes(std::size_t n) {
+    std::string_view Bytes(std::size_t n)
+    {
         const std::size_t k = n < Remaining() ? n : Remaining();
         std::string_view out(reinterpret_cast<const char*>(m_data + m_pos), k);
         m_pos += k;

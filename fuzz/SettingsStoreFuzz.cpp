@@ -24,14 +24,16 @@ fs::path g_home;
 fs::path g_file;
 long g_stamp = 1000000;
 
-void RemoveHome() {
+void RemoveHome()
+{
     std::error_code ec;
     fs::remove_all(g_home, ec);
 }
 
 // Replaces the settings file. Each input gets a new modification time, so
 // the store never answers from what it read for an earlier input.
-void WriteStore(const std::uint8_t* data, std::size_t size) {
+void WriteStore(const std::uint8_t* data, std::size_t size)
+{
     {
         std::ofstream out(g_file, std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(data), (std::streamsize)size);
@@ -41,25 +43,21 @@ void WriteStore(const std::uint8_t* data, std::size_t size) {
     FUZZ_CHECK(utimensat(AT_FDCWD, g_file.c_str(), times, 0) == 0);
 }
 
-std::uint32_t Pattern(const RenderState& st, SettingId id) {
+std::uint32_t Pattern(const RenderState& st, SettingId id)
+{
     switch (id) {
-    case SettingId::InColor:
-        return st.m_inColor;
-    case SettingId::OutColor:
-        return st.m_outColor;
-    case SettingId::Force24:
-        return (std::uint32_t)st.m_force24;
-    case SettingId::ZoomRate:
-        return (std::uint32_t)st.m_zoomRate;
-    case SettingId::MaxIter:
-        return (std::uint32_t)st.m_maxIter;
-    case SettingId::WindowSize:
-        return (std::uint32_t)st.m_size;
+    case SettingId::InColor: return st.m_inColor;
+    case SettingId::OutColor: return st.m_outColor;
+    case SettingId::Force24: return (std::uint32_t)st.m_force24;
+    case SettingId::ZoomRate: return (std::uint32_t)st.m_zoomRate;
+    case SettingId::MaxIter: return (std::uint32_t)st.m_maxIter;
+    case SettingId::WindowSize: return (std::uint32_t)st.m_size;
     }
     return 0;
 }
 
-void CheckPatternText(std::string_view text) {
+void CheckPatternText(std::string_view text)
+{
     const auto pattern = ParseStoredPattern(text);
     if (!pattern)
         return;
@@ -72,9 +70,10 @@ void CheckPatternText(std::string_view text) {
     FUZZ_CHECK(again && *again == *pattern);
 }
 
-} // namespace
+}  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
     char dir[] = "/tmp/qm-fuzz-settings-XXXXXX";
     if (!mkdtemp(dir))
         std::abort();
@@ -87,7 +86,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
     CheckPatternText(std::string_view(reinterpret_cast<const char*>(data), size));
 
     WriteStore(data, size);

@@ -34,10 +34,11 @@ struct ScriptedBatch {
 
 constexpr std::uint32_t kStatusChoices[] = {0, 234, 234, 5, 53, 1722, 2114, 0xC0000022u};
 
-std::optional<std::string> ReadText(ByteReader& in) {
+std::optional<std::string> ReadText(ByteReader& in)
+{
     const std::uint8_t len = in.U8();
     if (len == 0xFF)
-        return std::nullopt; // the server supplied none
+        return std::nullopt;  // the server supplied none
     if (len == 0xFE) {
         // A long text: up to 16 KiB of one byte, then what follows (the
         // hostile tests take megabytes).
@@ -49,7 +50,8 @@ std::optional<std::string> ReadText(ByteReader& in) {
     return std::string(in.Bytes(len));
 }
 
-std::vector<ScriptedBatch> ReadScript(ByteReader& in) {
+std::vector<ScriptedBatch> ReadScript(ByteReader& in)
+{
     std::vector<ScriptedBatch> script;
     while (!in.Empty()) {
         ScriptedBatch batch;
@@ -82,8 +84,9 @@ public:
 
     std::uint32_t NetShareEnum(const std::u16string&, const ShareInfo2** buffer,
                                std::uint32_t* entriesRead, std::uint32_t* totalEntries,
-                               std::uint32_t* resumeHandle) override {
-        FUZZ_CHECK(m_outstanding.empty()); // each batch is released before the next call
+                               std::uint32_t* resumeHandle) override
+    {
+        FUZZ_CHECK(m_outstanding.empty());  // each batch is released before the next call
         FUZZ_CHECK(*resumeHandle == m_expectedResume);
         *buffer = nullptr;
         *entriesRead = 0;
@@ -111,7 +114,8 @@ public:
         return batch.status;
     }
 
-    void NetApiBufferFree(const ShareInfo2* buffer) override {
+    void NetApiBufferFree(const ShareInfo2* buffer) override
+    {
         FUZZ_CHECK(m_outstanding.erase(buffer) == 1);
         ++frees;
     }
@@ -132,7 +136,8 @@ private:
 
 // Strict UTF-8 validity (no overlong forms, surrogates or values past
 // U+10FFFF), written apart from the converter under test.
-bool ValidUtf8(const std::string& s) {
+bool ValidUtf8(const std::string& s)
+{
     std::size_t i = 0;
     while (i < s.size()) {
         const auto c = (unsigned char)s[i];
@@ -155,7 +160,8 @@ bool ValidUtf8(const std::string& s) {
 }
 
 // UTF-16 back to UTF-8; false on a lone surrogate.
-bool ToUtf8(const std::u16string& s, std::string& out) {
+bool ToUtf8(const std::u16string& s, std::string& out)
+{
     out.clear();
     for (std::size_t i = 0; i < s.size(); ++i) {
         std::uint32_t cp = s[i];
@@ -185,7 +191,8 @@ bool ToUtf8(const std::u16string& s, std::string& out) {
     return true;
 }
 
-void CheckText(const std::optional<std::string>& sent, const std::u16string& got) {
+void CheckText(const std::optional<std::string>& sent, const std::u16string& got)
+{
     std::string back;
     FUZZ_CHECK(ToUtf8(got, back));
     if (!sent) {
@@ -200,7 +207,8 @@ void CheckText(const std::optional<std::string>& sent, const std::u16string& got
         FUZZ_CHECK(got.size() <= text.size() && got.find(u'\uFFFD') != std::u16string::npos);
 }
 
-void CheckColumns(const ShareItem& item) {
+void CheckColumns(const ShareItem& item)
+{
     const int image = ShareImageIndex(item.shareType);
     const std::u16string text = ShareTypeText(item.shareType);
     const std::uint32_t kind = item.shareType & 0x7FFFFFFFu;
@@ -217,9 +225,10 @@ void CheckColumns(const ShareItem& item) {
     FUZZ_CHECK(std::to_string((std::int32_t)item.currentUses) == digits);
 }
 
-} // namespace
+}  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
     ByteReader in(data, size);
     const std::vector<ScriptedBatch> script = ReadScript(in);
 
