@@ -3,6 +3,8 @@
 #include "shell/CommandIds.h"
 #include "shell/MainFrame.h"
 
+#include "common/AboutDlg.h"
+
 CSetscapeApp::CSetscapeApp(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationName(QStringLiteral("Setscape"));
     setOrganizationName(QStringLiteral("Quillmoor"));
@@ -25,7 +27,11 @@ bool CSetscapeApp::OnCmdMsg(int id) {
     return true;
 }
 
-void CSetscapeApp::OnAppAbout() {}
+void CSetscapeApp::OnAppAbout() {
+    QWidget* owner = activeWindow();
+    CAboutDlg aboutDlg(SetscapeAboutValues(owner ? owner->windowIcon() : windowIcon()));
+    aboutDlg.DoModal();
+}
 
 void DisableHighDpiScaling() {
     qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");

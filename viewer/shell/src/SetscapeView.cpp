@@ -156,8 +156,9 @@ bool CSetscapeView::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::KeyPress:
     case QEvent::KeyRelease:
     case QEvent::Wheel:
-        m_eventClock.Observe((std::uint32_t) static_cast<QInputEvent*>(event)->timestamp(),
-                             LocalMs());
+        // A zero stamp is an event made without a time.
+        if (const auto stamp = static_cast<QInputEvent*>(event)->timestamp())
+            m_eventClock.Observe((std::uint32_t)stamp, LocalMs());
         break;
     default:
         break;
