@@ -1,7 +1,9 @@
 #include "shell/ReleaseDrop.h"
 
 void EventClock::Observe(std::uint32_t eventTime, std::int64_t localMs) {
-    const std::uint32_t offset = eventTime - (std::uint32_t)localMs;
+    // Both clocks are read in whole milliseconds: one more keeps the estimate
+    // at or below the truth.
+    const std::uint32_t offset = eventTime - (std::uint32_t)localMs - 1u;
     const std::int32_t gain = (std::int32_t)(offset - m_offset);
     if (!m_known || gain > 0 || gain < -kRestartMs) {
         m_offset = offset;
@@ -25,8 +27,9 @@ bool ReleaseDropper::TakeRelease(MouseButton button, std::uint32_t eventTime) {
     if (!arm.armed)
         return false;
     arm.armed = false;
-    // Made at or before the end, and not so long before that the 32-bit
-    // clock could have wrapped in between.
+    // Made before the end (a release stamped with the end's millisecond may
+    // have followed it), and not so long before that the 32-bit clock could
+    // have wrapped in between.
     const std::uint32_t before = arm.end - eventTime;
-    return before < (1u << 30);
+    return before > 0 && before < (1u << 30);
 }

@@ -30,7 +30,7 @@ private:
 };
 
 // After a render that ended at event time `end`, the next release of each
-// button is dropped if it was made by `end`; a later one is handled. Each
+// button is dropped if it was made before `end`; a later one is handled. Each
 // render drops at most one release of each button.
 class ReleaseDropper {
 public:
