@@ -252,8 +252,17 @@ private slots:
         CSetscapeView& view = frame->m_wndView;
         QSignalSpy renders(&view, &CSetscapeView::commandStatesChanged);
 
+        // The wait cursor is up while the render runs, and down after it.
+        QList<bool> waitCursorUp;
+        connect(&view, &CSetscapeView::commandStatesChanged, this, [&] {
+            const QCursor* c = QGuiApplication::overrideCursor();
+            waitCursorUp << (c && c->shape() == Qt::WaitCursor);
+        });
+
         // The first click draws the full view whatever the button and place.
         ClickPicture(view, Qt::RightButton, QPoint(37, 251));
+        QCOMPARE(waitCursorUp, QList<bool>{true});
+        QVERIFY(!QGuiApplication::overrideCursor());
         QCOMPARE(renders.count(), 1);
         QVERIFY(!view.m_noPicture);
         QCOMPARE(view.m_scale, 2.0);
