@@ -587,6 +587,31 @@ private slots:
         }
     }
 
+    // What the Options command relies on: a new m_size gives a black
+    // picture of that size and a frame around it, at once.
+    void recreatedPictureResizesTheFrame() {
+        auto frame = OpenFrame();
+        QVERIFY(frame);
+        CSetscapeView& view = frame->m_wndView;
+        ClickPicture(view, Qt::LeftButton, QPoint(10, 10));
+        const QSize before = frame->size();
+        for (const int size : {300, 1024, 128}) {
+            view.m_size = size;
+            view.m_halfSize = size / 2;
+            view.RecreatePicture();
+            QCOMPARE(view.m_bitmap.size(), QSize(size, size));
+            QCOMPARE(view.contentsRect().size(), QSize(size, size));
+            QCOMPARE(frame->size(), before + QSize(size - 400, size - 400));
+            QCOMPARE(frame->minimumSize(), frame->maximumSize());
+            QCOMPARE(view.geometry().bottom(), frame->height() - 1);
+            const std::vector<COLORREF> black((size_t)size * size, 0);
+            QCOMPARE(CompareWithGrid(view.m_bitmap, QPoint(0, 0), black, size), QString());
+            QVERIFY(!view.m_noPicture);
+            view.RenderPicture();
+            VerifyPictureShowsState(view);
+        }
+    }
+
     void aboutBoxFromTheHelpMenu() {
         auto frame = OpenFrame();
         QVERIFY(frame);

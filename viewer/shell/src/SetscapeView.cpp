@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QInputEvent>
+#include <QLayout>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -70,9 +71,8 @@ void CSetscapeView::RenderPicture() {
 }
 
 void CSetscapeView::RecreatePicture() {
-    QImage* old = m_memDC.SelectObject(nullptr);
-    *old = QImage(m_size, m_size, QImage::Format_RGB32);
-    m_memDC.SelectObject(old);
+    m_bitmap = QImage(m_size, m_size, QImage::Format_RGB32);
+    m_memDC.SelectObject(&m_bitmap);
     m_memDC.FillSolidRect(QRect(0, 0, m_size, m_size), 0);
     SetClientSize(m_size);
     update();
@@ -80,6 +80,12 @@ void CSetscapeView::RecreatePicture() {
 
 void CSetscapeView::SetClientSize(int size) {
     setFixedSize(size + 2 * frameWidth(), size + 2 * frameWidth());
+    // The frame takes its fixed size from its layout: apply it now, not at
+    // the next turn of the event loop, so a render that follows is shown
+    // whole.
+    QWidget* frame = window();
+    if (frame != this && frame->layout())
+        frame->layout()->activate();
 }
 
 QRect CSetscapeView::PictureRect() const {
