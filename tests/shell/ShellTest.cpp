@@ -47,7 +47,8 @@ struct StoredSettings {
 
 // Writes the settings file the store reads. Each file gets its own
 // modification time so that the store never keeps an older one cached.
-void WriteSettingsFile(const StoredSettings& s) {
+void WriteSettingsFile(const StoredSettings& s)
+{
     static qint64 generation = 0;
     const QString dir = qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/Quillmoor");
     QDir().mkpath(dir);
@@ -68,7 +69,8 @@ void WriteSettingsFile(const StoredSettings& s) {
 }
 
 // The literal grid of `state` as COLORREFs.
-std::vector<COLORREF> LiteralGrid(const RenderState& state) {
+std::vector<COLORREF> LiteralGrid(const RenderState& state)
+{
     const GridRequest request = GridRequestFrom(state);
     std::vector<COLORREF> pixels((size_t)request.size * (size_t)request.size);
     RenderGridLiteral(request, WholeGrid(request, pixels.data(), PixelLayout::Colorref));
@@ -78,7 +80,8 @@ std::vector<COLORREF> LiteralGrid(const RenderState& state) {
 // Empty when `image`, from `origin` on, shows `grid` (size x size) exactly;
 // otherwise the first difference.
 QString CompareWithGrid(const QImage& image, QPoint origin, const std::vector<COLORREF>& grid,
-                        int size) {
+                        int size)
+{
     const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
     if (rgb.width() < origin.x() + size || rgb.height() < origin.y() + size)
         return QStringLiteral("image %1x%2 too small").arg(rgb.width()).arg(rgb.height());
@@ -99,22 +102,22 @@ QString CompareWithGrid(const QImage& image, QPoint origin, const std::vector<CO
 }
 
 // The state as a plain RenderState, for the engine's expectations.
-RenderState StateOf(const CSetscapeView& view) {
+RenderState StateOf(const CSetscapeView& view)
+{
     return static_cast<const RenderState&>(view);
 }
 
-bool SameBits(double a, double b) {
+bool SameBits(double a, double b)
+{
     return std::bit_cast<quint64>(a) == std::bit_cast<quint64>(b);
 }
 
-Qt::MouseButton QtButton(MouseButton b) {
+Qt::MouseButton QtButton(MouseButton b)
+{
     switch (b) {
-    case MouseButton::Left:
-        return Qt::LeftButton;
-    case MouseButton::Right:
-        return Qt::RightButton;
-    case MouseButton::Middle:
-        return Qt::MiddleButton;
+    case MouseButton::Left: return Qt::LeftButton;
+    case MouseButton::Right: return Qt::RightButton;
+    case MouseButton::Middle: return Qt::MiddleButton;
     }
     return Qt::NoButton;
 }
@@ -128,7 +131,8 @@ struct Click {
 // The test's event clock: monotonic milliseconds plus an arbitrary offset,
 // so nothing depends on the two clocks agreeing.
 constexpr qint64 kEventClockOffset = 123456789;
-quint64 EventNow() {
+quint64 EventNow()
+{
     static const QElapsedTimer clock = [] {
         QElapsedTimer t;
         t.start();
@@ -138,8 +142,8 @@ quint64 EventNow() {
 }
 
 // A release of `button` at picture pixel `p` stamped `time`.
-QMouseEvent* MakeRelease(const CSetscapeView& view, Qt::MouseButton button, QPoint p,
-                         quint64 time) {
+QMouseEvent* MakeRelease(const CSetscapeView& view, Qt::MouseButton button, QPoint p, quint64 time)
+{
     const QPointF local = view.PictureRect().topLeft() + p;
     auto* e = new QMouseEvent(QEvent::MouseButtonRelease, local, view.mapToGlobal(local), button,
                               Qt::NoButton, Qt::NoModifier);
@@ -147,7 +151,7 @@ QMouseEvent* MakeRelease(const CSetscapeView& view, Qt::MouseButton button, QPoi
     return e;
 }
 
-} // namespace
+}  // namespace
 
 Q_DECLARE_METATYPE(std::vector<Click>)
 
@@ -155,7 +159,8 @@ class ShellTest : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<CMainFrame> OpenFrame() {
+    std::unique_ptr<CMainFrame> OpenFrame()
+    {
         auto frame = std::make_unique<CMainFrame>();
         frame->show();
         if (!QTest::qWaitForWindowExposed(frame.get()))
@@ -163,13 +168,15 @@ private:
         return frame;
     }
 
-    void ClickPicture(CSetscapeView& view, Qt::MouseButton button, QPoint p) {
+    void ClickPicture(CSetscapeView& view, Qt::MouseButton button, QPoint p)
+    {
         QTest::mouseClick(&view, button, Qt::NoModifier, view.PictureRect().topLeft() + p);
     }
 
     // The picture and what the window shows both equal the literal grid of
     // the view's state.
-    void VerifyPictureShowsState(CSetscapeView& view) {
+    void VerifyPictureShowsState(CSetscapeView& view)
+    {
         const auto grid = LiteralGrid(StateOf(view));
         const QString inBitmap = CompareWithGrid(view.m_bitmap, QPoint(0, 0), grid, view.m_size);
         QVERIFY2(inBitmap.isEmpty(), qPrintable(QStringLiteral("m_bitmap: ") + inBitmap));
@@ -186,12 +193,14 @@ private:
     }
 
 private slots:
-    void init() {
+    void init()
+    {
         WriteSettingsFile({});
         CHyperLink::SetOpener({});
     }
 
-    void settingsComeFromTheFile() {
+    void settingsComeFromTheFile()
+    {
         WriteSettingsFile({kIn, kOut, 0, 7, 33, 250});
         CSetscapeView view;
         QCOMPARE(view.m_inColor, kIn);
@@ -210,7 +219,8 @@ private slots:
         QVERIFY(SameBits(state.m_stepB, expected.m_stepB));
     }
 
-    void blackUntilTheFirstRender() {
+    void blackUntilTheFirstRender()
+    {
         auto frame = OpenFrame();
         QVERIFY(frame);
         CSetscapeView& view = frame->m_wndView;
@@ -230,7 +240,8 @@ private slots:
         QVERIFY(view.m_noPicture);
     }
 
-    void clicksNavigateAsTheEngineSays_data() {
+    void clicksNavigateAsTheEngineSays_data()
+    {
         QTest::addColumn<std::vector<Click>>("clicks");
         using B = MouseButton;
         QTest::newRow("left") << std::vector<Click>{{B::Left, 300, 100}};
@@ -245,7 +256,8 @@ private slots:
             << std::vector<Click>{{B::Right, 17, 390}, {B::Left, 222, 5}, {B::Middle, 399, 0}};
     }
 
-    void clicksNavigateAsTheEngineSays() {
+    void clicksNavigateAsTheEngineSays()
+    {
         QFETCH(std::vector<Click>, clicks);
         auto frame = OpenFrame();
         QVERIFY(frame);
@@ -282,7 +294,8 @@ private slots:
         VerifyPictureShowsState(view);
     }
 
-    void leftClickMatchesTheWorkedExample() {
+    void leftClickMatchesTheWorkedExample()
+    {
         auto frame = OpenFrame();
         QVERIFY(frame);
         CSetscapeView& view = frame->m_wndView;
@@ -297,7 +310,8 @@ private slots:
         QCOMPARE(view.m_centerY, 0.5966666666666666);
     }
 
-    void releasesOutsideThePictureAreIgnored() {
+    void releasesOutsideThePictureAreIgnored()
+    {
         auto frame = OpenFrame();
         QVERIFY(frame);
         CSetscapeView& view = frame->m_wndView;
@@ -323,7 +337,8 @@ private slots:
     // Releases queued while a render ran arrive after it: of those made
     // before it ended exactly one of each button is dropped, further ones
     // are new clicks, and a release made after it is always a click.
-    void releasesMadeDuringARender() {
+    void releasesMadeDuringARender()
+    {
         auto frame = OpenFrame();
         QVERIFY(frame);
         CSetscapeView& view = frame->m_wndView;
@@ -378,7 +393,8 @@ private slots:
         VerifyPictureShowsState(view);
     }
 
-    void eventClockAndDropper_data() {
+    void eventClockAndDropper_data()
+    {
         QTest::addColumn<quint32>("eventTime");
         QTest::addColumn<qint64>("localMs");
         QTest::addColumn<quint32>("releaseTime");
@@ -398,7 +414,8 @@ private slots:
             << 0u << qint64(0) << 0x80000000u << false;
     }
 
-    void eventClockAndDropper() {
+    void eventClockAndDropper()
+    {
         QFETCH(quint32, eventTime);
         QFETCH(qint64, localMs);
         QFETCH(quint32, releaseTime);
@@ -418,18 +435,20 @@ private slots:
         QCOMPARE(dropper.TakeRelease(MouseButton::Right, releaseTime), dropped);
     }
 
-    void eventClockRestarts() {
+    void eventClockRestarts()
+    {
         EventClock clock;
         clock.Observe(900000, 100);
-        clock.Observe(1000, 200); // a new event clock: far behind the old one
+        clock.Observe(1000, 200);  // a new event clock: far behind the old one
         QCOMPARE(*clock.Now(300), 1099u);
-        clock.Observe(1090, 300); // delivered 10 ms late: the estimate stands
+        clock.Observe(1090, 300);  // delivered 10 ms late: the estimate stands
         QCOMPARE(*clock.Now(300), 1099u);
-        clock.Observe(1105, 301); // a sooner delivery tightens it
+        clock.Observe(1105, 301);  // a sooner delivery tightens it
         QCOMPARE(*clock.Now(301), 1104u);
     }
 
-    void menuAndAccelerators() {
+    void menuAndAccelerators()
+    {
         auto frame = OpenFrame();
         QVERIFY(frame);
         QCOMPARE(frame->windowTitle(), QStringLiteral("Setscape"));
@@ -469,7 +488,8 @@ private slots:
                                       "&Refresh\tF5", "&Options\tCtrl+O", "&About Setscape..."}));
     }
 
-    void commandStates() {
+    void commandStates()
+    {
         auto frame = OpenFrame();
         QVERIFY(frame);
         CSetscapeView& view = frame->m_wndView;
@@ -498,7 +518,8 @@ private slots:
         QVERIFY(probe.isEnabled());
     }
 
-    void restartAndRefreshByKey() {
+    void restartAndRefreshByKey()
+    {
         auto frame = OpenFrame();
         QVERIFY(frame);
         frame->activateWindow();
@@ -542,7 +563,8 @@ private slots:
         QCOMPARE(renders.count(), 6);
     }
 
-    void clientAreaHoldsThePicture_data() {
+    void clientAreaHoldsThePicture_data()
+    {
         QTest::addColumn<quint32>("stored");
         QTest::addColumn<int>("size");
         QTest::newRow("128") << 128u << 128;
@@ -553,7 +575,8 @@ private slots:
         QTest::newRow("5 clamps to 128") << 5u << 128;
     }
 
-    void clientAreaHoldsThePicture() {
+    void clientAreaHoldsThePicture()
+    {
         QFETCH(quint32, stored);
         QFETCH(int, size);
         StoredSettings s;
@@ -589,7 +612,8 @@ private slots:
 
     // What the Options command relies on: a new m_size gives a black
     // picture of that size and a frame around it, at once.
-    void recreatedPictureResizesTheFrame() {
+    void recreatedPictureResizesTheFrame()
+    {
         auto frame = OpenFrame();
         QVERIFY(frame);
         CSetscapeView& view = frame->m_wndView;
@@ -612,7 +636,8 @@ private slots:
         }
     }
 
-    void aboutBoxFromTheHelpMenu() {
+    void aboutBoxFromTheHelpMenu()
+    {
         auto frame = OpenFrame();
         QVERIFY(frame);
         frame->activateWindow();
@@ -666,7 +691,8 @@ private slots:
         QCOMPARE(QApplication::applicationVersion(), QStringLiteral("1.5"));
     }
 
-    void exitClosesWithoutAQuestion() {
+    void exitClosesWithoutAQuestion()
+    {
         auto frame = OpenFrame();
         QVERIFY(frame);
         QVERIFY(frame->Action(ID_APP_EXIT)->isEnabled());
@@ -676,7 +702,8 @@ private slots:
     }
 };
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     // A settings folder of this program's own: other test programs run at
     // the same time in the shared test folder.
     qputenv("XDG_CONFIG_HOME", qgetenv("XDG_CONFIG_HOME") + "/shell-tests");

@@ -24,7 +24,8 @@
 
 namespace {
 
-bool ParseStep(const QString& arg, RenderState& state) {
+bool ParseStep(const QString& arg, RenderState& state)
+{
     if (arg == QLatin1String("restart")) {
         RestartView(state);
         return true;
@@ -37,23 +38,17 @@ bool ParseStep(const QString& arg, RenderState& state) {
     if (!okX || !okY)
         return false;
     switch (arg[0].toLatin1()) {
-    case 'L':
-        ApplyClick(state, MouseButton::Left, x, y);
-        return true;
-    case 'R':
-        ApplyClick(state, MouseButton::Right, x, y);
-        return true;
-    case 'M':
-        ApplyClick(state, MouseButton::Middle, x, y);
-        return true;
-    default:
-        return false;
+    case 'L': ApplyClick(state, MouseButton::Left, x, y); return true;
+    case 'R': ApplyClick(state, MouseButton::Right, x, y); return true;
+    case 'M': ApplyClick(state, MouseButton::Middle, x, y); return true;
+    default: return false;
     }
 }
 
 // Number of matching pixels of `grid` at (ox, oy), stopping at the first
 // difference.
-long MatchAt(const QImage& shot, int ox, int oy, const std::vector<std::uint32_t>& grid, int size) {
+long MatchAt(const QImage& shot, int ox, int oy, const std::vector<std::uint32_t>& grid, int size)
+{
     long n = 0;
     for (int y = 0; y < size; ++y) {
         const auto* row = reinterpret_cast<const std::uint32_t*>(shot.constScanLine(oy + y));
@@ -64,9 +59,10 @@ long MatchAt(const QImage& shot, int ox, int oy, const std::vector<std::uint32_t
     return n;
 }
 
-} // namespace
+}  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
     int wx = 0, wy = 0, ww = 0, wh = 0;

@@ -11,7 +11,8 @@
 #include <QMenuBar>
 
 // Q_INIT_RESOURCE must be used outside any namespace.
-static void InitSetscapeResources() {
+static void InitSetscapeResources()
+{
     Q_INIT_RESOURCE(setscape);
 }
 
@@ -59,9 +60,10 @@ const char* const kLargeIcons[] = {":/setscape/icons/setscape-32.png",
                                    ":/setscape/icons/setscape-256.png"};
 const char* const kSmallIcon = ":/setscape/icons/setscape-16.png";
 
-} // namespace
+}  // namespace
 
-CMainFrame::CMainFrame() {
+CMainFrame::CMainFrame()
+{
     InitSetscapeResources();
     for (const char* file : kLargeIcons)
         m_hIcon.addFile(QString::fromLatin1(file));
@@ -72,7 +74,8 @@ CMainFrame::CMainFrame() {
 
 CMainFrame::~CMainFrame() = default;
 
-void CMainFrame::PreCreateWindow() {
+void CMainFrame::PreCreateWindow()
+{
     // Caption, system menu and minimise box; no sizing border, no maximise box.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
@@ -84,7 +87,8 @@ void CMainFrame::PreCreateWindow() {
     m_wndView.SetClientSize(ReadWindowSize());
 }
 
-void CMainFrame::OnCreate() {
+void CMainFrame::OnCreate()
+{
     m_wndView.setParent(this);
     setCentralWidget(&m_wndView);
     BuildMenu();
@@ -100,7 +104,8 @@ void CMainFrame::OnCreate() {
     UpdateCommandStates();
 }
 
-void CMainFrame::BuildMenu() {
+void CMainFrame::BuildMenu()
+{
     QMenu* menu = nullptr;
     for (const MenuItem& item : kMenu128) {
         const QString title = QString::fromLatin1(item.menu);
@@ -121,12 +126,14 @@ void CMainFrame::BuildMenu() {
         m_actions.at(accel.id)->setShortcut(QKeySequence(accel.key));
 }
 
-QAction* CMainFrame::Action(int id) const {
+QAction* CMainFrame::Action(int id) const
+{
     const auto it = m_actions.find(id);
     return it == m_actions.end() ? nullptr : it->second;
 }
 
-bool CMainFrame::OnCmdMsg(int id) {
+bool CMainFrame::OnCmdMsg(int id)
+{
     if (m_wndView.OnCmdMsg(id))
         return true;
     if (id == ID_APP_EXIT) {
@@ -139,7 +146,8 @@ bool CMainFrame::OnCmdMsg(int id) {
     return false;
 }
 
-void CMainFrame::UpdateCommandStates() {
+void CMainFrame::UpdateCommandStates()
+{
     for (const auto& [id, action] : m_actions) {
         if (m_wndView.OnUpdateCmdUI(id, action))
             continue;

@@ -1,12 +1,14 @@
 #include "shell/MemDC.h"
 
-QImage* CMemDC::SelectObject(QImage* bitmap) {
+QImage* CMemDC::SelectObject(QImage* bitmap)
+{
     QImage* old = m_bitmap;
     m_bitmap = bitmap;
     return old;
 }
 
-void CMemDC::FillSolidRect(const QRect& r, COLORREF color) {
+void CMemDC::FillSolidRect(const QRect& r, COLORREF color)
+{
     if (!m_bitmap || m_bitmap->isNull())
         return;
     const QRect area = r & m_bitmap->rect();
@@ -18,7 +20,8 @@ void CMemDC::FillSolidRect(const QRect& r, COLORREF color) {
     }
 }
 
-GridOutput CMemDC::GridTarget(std::int32_t size) {
+GridOutput CMemDC::GridTarget(std::int32_t size)
+{
     GridOutput out;
     out.layout = PixelLayout::Argb32;
     if (!m_bitmap || m_bitmap->format() != QImage::Format_RGB32 || m_bitmap->width() != size ||

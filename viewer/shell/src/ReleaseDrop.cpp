@@ -1,6 +1,7 @@
 #include "shell/ReleaseDrop.h"
 
-void EventClock::Observe(std::uint32_t eventTime, std::int64_t localMs) {
+void EventClock::Observe(std::uint32_t eventTime, std::int64_t localMs)
+{
     // Both clocks are read in whole milliseconds: one more keeps the estimate
     // at or below the truth.
     const std::uint32_t offset = eventTime - (std::uint32_t)localMs - 1u;
@@ -11,18 +12,21 @@ void EventClock::Observe(std::uint32_t eventTime, std::int64_t localMs) {
     }
 }
 
-std::optional<std::uint32_t> EventClock::Now(std::int64_t localMs) const {
+std::optional<std::uint32_t> EventClock::Now(std::int64_t localMs) const
+{
     if (!m_known)
         return std::nullopt;
     return (std::uint32_t)localMs + m_offset;
 }
 
-void ReleaseDropper::RenderEnded(std::uint32_t end) {
+void ReleaseDropper::RenderEnded(std::uint32_t end)
+{
     for (Arm& arm : m_arms)
         arm = {true, end};
 }
 
-bool ReleaseDropper::TakeRelease(MouseButton button, std::uint32_t eventTime) {
+bool ReleaseDropper::TakeRelease(MouseButton button, std::uint32_t eventTime)
+{
     Arm& arm = m_arms[(std::size_t)button];
     if (!arm.armed)
         return false;

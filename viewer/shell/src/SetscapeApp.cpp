@@ -5,7 +5,8 @@
 
 #include "common/AboutDlg.h"
 
-CSetscapeApp::CSetscapeApp(int& argc, char** argv) : QApplication(argc, argv) {
+CSetscapeApp::CSetscapeApp(int& argc, char** argv) : QApplication(argc, argv)
+{
     setApplicationName(QStringLiteral("Setscape"));
     setOrganizationName(QStringLiteral("Quillmoor"));
     setApplicationVersion(QStringLiteral("1.5"));
@@ -14,26 +15,30 @@ CSetscapeApp::CSetscapeApp(int& argc, char** argv) : QApplication(argc, argv) {
 
 CSetscapeApp::~CSetscapeApp() = default;
 
-bool CSetscapeApp::InitInstance() {
+bool CSetscapeApp::InitInstance()
+{
     m_pMainWnd = std::make_unique<CMainFrame>();
     m_pMainWnd->show();
     return true;
 }
 
-bool CSetscapeApp::OnCmdMsg(int id) {
+bool CSetscapeApp::OnCmdMsg(int id)
+{
     if (id != ID_APP_ABOUT)
         return false;
     OnAppAbout();
     return true;
 }
 
-void CSetscapeApp::OnAppAbout() {
+void CSetscapeApp::OnAppAbout()
+{
     QWidget* owner = activeWindow();
     CAboutDlg aboutDlg(SetscapeAboutValues(owner ? owner->windowIcon() : windowIcon()));
     aboutDlg.DoModal();
 }
 
-void DisableHighDpiScaling() {
+void DisableHighDpiScaling()
+{
     qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
     qunsetenv("QT_SCALE_FACTOR");
     qunsetenv("QT_SCREEN_SCALE_FACTORS");

@@ -21,7 +21,7 @@ namespace {
 // The sunken edge around the picture, in pixels on each side.
 constexpr int kEdgeWidth = 2;
 
-} // namespace
+}  // namespace
 
 // The view's command map. Options, Save, Copy and the spots join it with
 // their handlers; until then they are shown disabled.
@@ -35,7 +35,8 @@ const CSetscapeView::CommandEntry CSetscapeView::kCommandMap[] = {
     {ID_FILE_LOADSPOT, nullptr, nullptr},
 };
 
-CSetscapeView::CSetscapeView(QWidget* parent) : QFrame(parent) {
+CSetscapeView::CSetscapeView(QWidget* parent) : QFrame(parent)
+{
     m_localClock.start();
     LoadSettings(*this);
 
@@ -51,15 +52,18 @@ CSetscapeView::CSetscapeView(QWidget* parent) : QFrame(parent) {
     RecreatePicture();
 }
 
-CSetscapeView::~CSetscapeView() {
+CSetscapeView::~CSetscapeView()
+{
     m_memDC.SelectObject(nullptr);
 }
 
-void CSetscapeView::UpdateColorSteps() {
+void CSetscapeView::UpdateColorSteps()
+{
     ::UpdateColorSteps(*this);
 }
 
-void CSetscapeView::RenderPicture() {
+void CSetscapeView::RenderPicture()
+{
     const GridRequest request = GridRequestFrom(*this);
     const CWaitCursor wait;
     m_noPicture = false;
@@ -70,7 +74,8 @@ void CSetscapeView::RenderPicture() {
     emit commandStatesChanged();
 }
 
-void CSetscapeView::RecreatePicture() {
+void CSetscapeView::RecreatePicture()
+{
     m_bitmap = QImage(m_size, m_size, QImage::Format_RGB32);
     m_memDC.SelectObject(&m_bitmap);
     m_memDC.FillSolidRect(QRect(0, 0, m_size, m_size), 0);
@@ -78,7 +83,8 @@ void CSetscapeView::RecreatePicture() {
     update();
 }
 
-void CSetscapeView::SetClientSize(int size) {
+void CSetscapeView::SetClientSize(int size)
+{
     setFixedSize(size + 2 * frameWidth(), size + 2 * frameWidth());
     // The frame takes its fixed size from its layout: apply it now, not at
     // the next turn of the event loop, so a render that follows is shown
@@ -88,23 +94,27 @@ void CSetscapeView::SetClientSize(int size) {
         frame->layout()->activate();
 }
 
-QRect CSetscapeView::PictureRect() const {
+QRect CSetscapeView::PictureRect() const
+{
     return QRect(contentsRect().topLeft(), m_bitmap.size());
 }
 
-const CSetscapeView::CommandEntry* CSetscapeView::FindCommand(int id) {
+const CSetscapeView::CommandEntry* CSetscapeView::FindCommand(int id)
+{
     for (const CommandEntry& entry : kCommandMap)
         if (entry.id == id)
             return &entry;
     return nullptr;
 }
 
-bool CSetscapeView::HandlesCommand(int id) {
+bool CSetscapeView::HandlesCommand(int id)
+{
     const CommandEntry* entry = FindCommand(id);
     return entry && entry->handler;
 }
 
-bool CSetscapeView::OnCmdMsg(int id) {
+bool CSetscapeView::OnCmdMsg(int id)
+{
     const CommandEntry* entry = FindCommand(id);
     if (!entry || !entry->handler)
         return false;
@@ -112,7 +122,8 @@ bool CSetscapeView::OnCmdMsg(int id) {
     return true;
 }
 
-bool CSetscapeView::OnUpdateCmdUI(int id, QAction* action) {
+bool CSetscapeView::OnUpdateCmdUI(int id, QAction* action)
+{
     const CommandEntry* entry = FindCommand(id);
     if (!entry)
         return false;
@@ -125,35 +136,42 @@ bool CSetscapeView::OnUpdateCmdUI(int id, QAction* action) {
     return true;
 }
 
-void CSetscapeView::OnLButtonUp(QPoint point) {
+void CSetscapeView::OnLButtonUp(QPoint point)
+{
     ApplyClick(*this, MouseButton::Left, point.x(), point.y());
     RenderPicture();
 }
 
-void CSetscapeView::OnRButtonUp(QPoint point) {
+void CSetscapeView::OnRButtonUp(QPoint point)
+{
     ApplyClick(*this, MouseButton::Right, point.x(), point.y());
     RenderPicture();
 }
 
-void CSetscapeView::OnMButtonUp(QPoint point) {
+void CSetscapeView::OnMButtonUp(QPoint point)
+{
     ApplyClick(*this, MouseButton::Middle, point.x(), point.y());
     RenderPicture();
 }
 
-void CSetscapeView::OnViewRestart() {
+void CSetscapeView::OnViewRestart()
+{
     RestartView(*this);
     RenderPicture();
 }
 
-void CSetscapeView::OnViewRefresh() {
+void CSetscapeView::OnViewRefresh()
+{
     RenderPicture();
 }
 
-void CSetscapeView::OnUpdateNeedPicture(QAction* action) {
+void CSetscapeView::OnUpdateNeedPicture(QAction* action)
+{
     action->setEnabled(!m_noPicture);
 }
 
-bool CSetscapeView::eventFilter(QObject* watched, QEvent* event) {
+bool CSetscapeView::eventFilter(QObject* watched, QEvent* event)
+{
     switch (event->type()) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease:
@@ -166,13 +184,13 @@ bool CSetscapeView::eventFilter(QObject* watched, QEvent* event) {
         if (const auto stamp = static_cast<QInputEvent*>(event)->timestamp())
             m_eventClock.Observe((std::uint32_t)stamp, LocalMs());
         break;
-    default:
-        break;
+    default: break;
     }
     return QFrame::eventFilter(watched, event);
 }
 
-void CSetscapeView::paintEvent(QPaintEvent* event) {
+void CSetscapeView::paintEvent(QPaintEvent* event)
+{
     QPainter painter(this);
     drawFrame(&painter);
     const QRect picture = PictureRect();
@@ -185,21 +203,14 @@ void CSetscapeView::paintEvent(QPaintEvent* event) {
         painter.fillRect(r, palette().base());
 }
 
-void CSetscapeView::mouseReleaseEvent(QMouseEvent* event) {
+void CSetscapeView::mouseReleaseEvent(QMouseEvent* event)
+{
     MouseButton button;
     switch (event->button()) {
-    case Qt::LeftButton:
-        button = MouseButton::Left;
-        break;
-    case Qt::RightButton:
-        button = MouseButton::Right;
-        break;
-    case Qt::MiddleButton:
-        button = MouseButton::Middle;
-        break;
-    default:
-        QFrame::mouseReleaseEvent(event);
-        return;
+    case Qt::LeftButton: button = MouseButton::Left; break;
+    case Qt::RightButton: button = MouseButton::Right; break;
+    case Qt::MiddleButton: button = MouseButton::Middle; break;
+    default: QFrame::mouseReleaseEvent(event); return;
     }
     const QPointF pos = event->position();
     const QRect picture = PictureRect();
@@ -214,15 +225,9 @@ void CSetscapeView::mouseReleaseEvent(QMouseEvent* event) {
     }
     if (!m_releaseDrops.TakeRelease(button, (std::uint32_t)event->timestamp())) {
         switch (button) {
-        case MouseButton::Left:
-            OnLButtonUp(point);
-            break;
-        case MouseButton::Right:
-            OnRButtonUp(point);
-            break;
-        case MouseButton::Middle:
-            OnMButtonUp(point);
-            break;
+        case MouseButton::Left: OnLButtonUp(point); break;
+        case MouseButton::Right: OnRButtonUp(point); break;
+        case MouseButton::Middle: OnMButtonUp(point); break;
         }
     }
 }

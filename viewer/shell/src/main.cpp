@@ -1,6 +1,7 @@
 #include "shell/SetscapeApp.h"
 
-int main(int argc, char* argv[]) {
+int main(int argc, char* argv[])
+{
     DisableHighDpiScaling();
     CSetscapeApp app(argc, argv);
     if (!app.InitInstance())

@@ -37,7 +37,7 @@ private:
     void OnCreate();
     void BuildMenu();
 
-    QIcon m_hIcon;      // the program icon at 32 pixels and larger
-    QIcon m_hSmallIcon; // the program icon at 16 pixels
+    QIcon m_hIcon;       // the program icon at 32 pixels and larger
+    QIcon m_hSmallIcon;  // the program icon at 16 pixels
     std::map<int, QAction*> m_actions;
 };
