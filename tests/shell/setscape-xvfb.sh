@@ -78,6 +78,21 @@ xdotool key F5
 sleep 0.3
 shot 7-refresh M:250,150 >/dev/null || exit 1
 
+# Help > About by the keyboard opens the About box; Enter closes it.
+xdotool key alt+h
+sleep 0.3
+xdotool key a
+about="$(timeout 10 xdotool search --sync --onlyvisible --name '^About Setscape$' | head -n1)"
+[ -n "$about" ] || fail "no About Setscape window"
+sleep 0.3
+import -window root "$out/8-about.png"
+xdotool key Return
+for _ in $(seq 50); do
+  xdotool search --onlyvisible --name '^About Setscape$' >/dev/null || break
+  sleep 0.1
+done
+xdotool search --onlyvisible --name '^About Setscape$' >/dev/null && fail "About box still open"
+
 # File > Exit by the keyboard ends the program without a question.
 xdotool key alt+f
 sleep 0.3
