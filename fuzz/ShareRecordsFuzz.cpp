@@ -1,8 +1,9 @@
 // Fuzz target: what a hostile server can make the platform hand back, as a
 // script of batches behind the ShareSource interface: any status, any number
-// of records, null or long texts of any bytes, any type codes and counts.
-// Checks that exactly the records of the batches up to the first failure or
-// final batch arrive, in order, with every text well-formed UTF-16 that
+// of records, null or long texts of any bytes, any type codes and counts,
+// any resume handles. Checks that exactly the records of the batches up to
+// the first failure, final batch or "more data" batch without progress
+// arrive, in order, with every text well-formed UTF-16 that
 // equals the UTF-8 it came from where that was valid; that every buffer
 // handed out is released once and nothing else is released; and that the
 // derived column values agree with the type table.
@@ -232,18 +233,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ByteReader in(data, size);
     const std::vector<ScriptedBatch> script = ReadScript(in);
 
-    // The records expected: batches in order up to the first failure or the
-    // first final (status 0) batch.
+    // The records expected: batches in order up to the first failure, the
+    // first final (status 0) batch, or the first "more data" batch that
+    // brought no record or left the resume handle unchanged (asking again
+    // could go on for ever).
     std::vector<const ScriptedRecord*> expected;
     int goodBatches = 0;
+    std::uint32_t resume = 0;
     for (const ScriptedBatch& batch : script) {
         if (batch.status != NERR_Success && batch.status != ERROR_MORE_DATA)
             break;
         ++goodBatches;
         for (const ScriptedRecord& r : batch.records)
             expected.push_back(&r);
-        if (batch.status == NERR_Success)
+        if (batch.status == NERR_Success || batch.records.empty() || batch.resumeAfter == resume)
             break;
+        resume = batch.resumeAfter;
     }
 
     ScriptedSource source(script);

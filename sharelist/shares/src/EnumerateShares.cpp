@@ -21,9 +21,11 @@ void EnumerateShares(ShareSource& source, const std::u16string& server,
         const ShareInfo2* buffer = nullptr;
         std::uint32_t read = 0;
         std::uint32_t total = 0;
+        const std::uint32_t resumeBefore = resume;
         const std::uint32_t status = source.NetShareEnum(server, &buffer, &read, &total, &resume);
         if (status != NERR_Success && status != ERROR_MORE_DATA)
             return;
+        const bool delivered = buffer && read > 0;
         for (std::uint32_t i = 0; buffer && i < read; ++i) {
             const ShareInfo2& info = buffer[i];
             auto item = std::make_unique<ShareItem>();
@@ -37,6 +39,11 @@ void EnumerateShares(ShareSource& source, const std::u16string& server,
         if (buffer)
             source.NetApiBufferFree(buffer);
         if (status != ERROR_MORE_DATA)
+            return;
+        // "More data" that brought no record or left the resume handle where
+        // it was can only be answered the same way again: asking once more
+        // would never end.
+        if (!delivered || resume == resumeBefore)
             return;
     }
 }
