@@ -71,7 +71,8 @@ std::optional<std::uint32_t> ImageSize(const BitmapInfoHeader& h)
 
 std::uint16_t DibDepth(std::uint16_t planes, std::uint16_t bitsPerPixel, bool force24)
 {
-    const auto d = (std::uint16_t)(planes * bitsPerPixel);
+    // Unsigned: the two would be promoted to int, where 65535 x 65535 overflows.
+    const auto d = (std::uint16_t)((unsigned)planes * bitsPerPixel);
     if ((d == 16 || d == 32) && force24)
         return 24;
     return d;
