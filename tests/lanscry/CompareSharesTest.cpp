@@ -1,6 +1,6 @@
 // The share list's ordering and column widths.
-#include "shares/ColumnWidths.h"
 #include "shares/CompareShares.h"
+#include "shares/ColumnWidths.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,7 @@
 namespace {
 
 ShareItem Share(std::u16string name, std::uint32_t type = 0, std::uint32_t uses = 0,
-                std::u16string path = u"", std::u16string comment = u"")
-{
+                std::u16string path = u"", std::u16string comment = u"") {
     ShareItem s;
     s.shareName = std::move(name);
     s.shareType = type;
@@ -20,20 +19,21 @@ ShareItem Share(std::u16string name, std::uint32_t type = 0, std::uint32_t uses 
     return s;
 }
 
-int Sign(int v) { return (v > 0) - (v < 0); }
+int Sign(int v) {
+    return (v > 0) - (v < 0);
+}
 
 struct CompareCase {
     const char* what;
     ShareItem a;
     ShareItem b;
     int column;
-    int expected;  // sign of the ascending result
+    int expected; // sign of the ascending result
 };
 
 class CompareSharesTable : public testing::TestWithParam<CompareCase> {};
 
-TEST_P(CompareSharesTable, AscendingAndDescending)
-{
+TEST_P(CompareSharesTable, AscendingAndDescending) {
     const CompareCase& c = GetParam();
     EXPECT_EQ(Sign(CompareShares(c.a, c.b, c.column, true)), c.expected) << c.what;
     EXPECT_EQ(Sign(CompareShares(c.a, c.b, c.column, false)), -c.expected) << c.what;
@@ -59,8 +59,7 @@ const CompareCase kCases[] = {
     {"type: special disk after plain IPC", Share(u"a", 0x80000000u), Share(u"b", 3), 1, 1},
     {"type: equal codes", Share(u"a", 1), Share(u"b", 1), 1, 0},
     {"users: 9 before 10", Share(u"a", 0, 9), Share(u"b", 0, 10), 2, -1},
-    {"users: unsigned, 0xFFFFFFFF after 1", Share(u"a", 0, 0xFFFFFFFFu), Share(u"b", 0, 1), 2,
-     1},
+    {"users: unsigned, 0xFFFFFFFF after 1", Share(u"a", 0, 0xFFFFFFFFu), Share(u"b", 0, 1), 2, 1},
     {"users: equal counts", Share(u"a", 0, 7), Share(u"b", 0, 7), 2, 0},
     {"path without regard to case", Share(u"a", 0, 0, u"C:\\Data"), Share(u"b", 0, 0, u"c:\\data"),
      3, 0},
@@ -74,8 +73,7 @@ const CompareCase kCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Columns, CompareSharesTable, testing::ValuesIn(kCases));
 
-TEST(CompareNoCase, ExactSigns)
-{
+TEST(CompareNoCase, ExactSigns) {
     EXPECT_EQ(CompareNoCase(u"ABC", u"abc"), 0);
     EXPECT_EQ(CompareNoCase(u"abc", u"abd"), -1);
     EXPECT_EQ(CompareNoCase(u"abd", u"ABC"), 1);
@@ -91,8 +89,7 @@ struct WidthCase {
 
 class ColumnWidthTable : public testing::TestWithParam<WidthCase> {};
 
-TEST_P(ColumnWidthTable, SplitsTheRest)
-{
+TEST_P(ColumnWidthTable, SplitsTheRest) {
     const WidthCase& c = GetParam();
     const NameTypeWidths w = ComputeColumnWidths(c.client, c.users, c.scroll);
     EXPECT_EQ(w.nameWidth, c.name);
@@ -107,8 +104,7 @@ INSTANTIATE_TEST_SUITE_P(Widths, ColumnWidthTable,
                                          WidthCase{232, 40, 17, -3, -2},
                                          WidthCase{237, 40, 17, 0, 0}));
 
-TEST(ListColumnWidths, MeasuresTheUsersHeading)
-{
+TEST(ListColumnWidths, MeasuresTheUsersHeading) {
     std::u16string measured;
     const ColumnWidths c = ListColumnWidths(600, 17, u"Users", [&](std::u16string_view t) {
         measured = std::u16string(t);
@@ -122,4 +118,4 @@ TEST(ListColumnWidths, MeasuresTheUsersHeading)
     EXPECT_EQ(c.widths[4], 90);
 }
 
-}  // namespace
+} // namespace
