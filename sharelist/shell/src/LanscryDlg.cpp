@@ -52,7 +52,9 @@ constexpr int kHeadingIds[5] = {IDS_SHARE_NAME, IDS_SHARE_TYPE, IDS_USERS, IDS_P
 } // namespace
 
 CLanscryDlg::CLanscryDlg(ShareSource& source, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+    // A normal top-level window, not a transient dialog: it has its own
+    // taskbar entry. No maximize button and no sizing.
+    : QDialog(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowCloseButtonHint),
       m_source(source) {

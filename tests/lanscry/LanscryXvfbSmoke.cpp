@@ -1,0 +1,140 @@
+// Lanscry as a user meets it: build/bin/lanscry on an X server with a window
+// manager, driven by real X input (xdotool) and checked on screenshots.
+// Runs under tests/support/xvfb-session.sh.
+#include "ArrowPattern.h"
+
+#include "common/DialogFont.h"
+#include "common/DialogUnits.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+QString Run(const QString& program, const QStringList& args, int timeoutMs = 10000) {
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForFinished(timeoutMs)) {
+        p.kill();
+        p.waitForFinished();
+        return QString();
+    }
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+QString Xdotool(const QStringList& args) {
+    return Run(QStringLiteral("xdotool"), args);
+}
+
+QImage Screenshot(const QString& path) {
+    Run(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), path});
+    return QImage(path).convertToFormat(QImage::Format_RGB32);
+}
+
+} // namespace
+
+class LanscryXvfbSmoke : public QObject {
+    Q_OBJECT
+
+private slots:
+    void startRefreshSortClose() {
+        if (qEnvironmentVariableIsEmpty("DISPLAY"))
+            QSKIP("needs an X display (run under tests/support/xvfb-session.sh)");
+        const QString program = qEnvironmentVariable("QM_BIN_DIR") + QStringLiteral("/lanscry");
+        QVERIFY2(QFile::exists(program), qPrintable(program));
+        QTemporaryDir shots;
+        QVERIFY(shots.isValid());
+
+        QProcess lanscry;
+        lanscry.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        lanscry.start(program, {});
+        QVERIFY(lanscry.waitForStarted());
+
+        // The dialog appears, at the size of its template.
+        QString id;
+        QElapsedTimer wait;
+        wait.start();
+        while (id.isEmpty() && wait.elapsed() < 20000) {
+            id = Xdotool({"search", "--onlyvisible", "--name", "^Lanscry$"}).split(u'\n').value(0);
+            if (id.isEmpty())
+                QTest::qWait(100);
+        }
+        QVERIFY2(!id.isEmpty(), "no Lanscry window");
+        QTest::qWait(500);
+        int x = 0, y = 0, w = 0, h = 0;
+        for (const QString& line : Xdotool({"getwindowgeometry", "--shell", id}).split(u'\n')) {
+            const QStringList kv = line.split(u'=');
+            if (kv.size() != 2)
+                continue;
+            if (kv[0] == "X")
+                x = kv[1].toInt();
+            if (kv[0] == "Y")
+                y = kv[1].toInt();
+            if (kv[0] == "WIDTH")
+                w = kv[1].toInt();
+            if (kv[0] == "HEIGHT")
+                h = kv[1].toInt();
+        }
+        // An application window: no owner it would be transient for, no maximize.
+        const QString props = Run(QStringLiteral("xprop"),
+                                  {"-id", id, "WM_TRANSIENT_FOR", "_NET_WM_ALLOWED_ACTIONS"});
+        QVERIFY2(props.contains("WM_TRANSIENT_FOR:  not found"), qPrintable(props));
+        QVERIFY2(props.contains("_NET_WM_ACTION_MINIMIZE"), qPrintable(props));
+        QVERIFY2(!props.contains("MAXIMIZE"), qPrintable(props));
+        QVERIFY2(!props.contains("_NET_WM_ACTION_RESIZE"), qPrintable(props));
+        const DialogBaseUnits units = DialogBaseUnitsOf(DialogTemplateFont());
+        const DialogRect size = DialogUnitsToPixels({0, 0, 362, 151}, units);
+        QCOMPARE(w, size.w);
+        QCOMPARE(h, size.h);
+
+        // The header of the list: the ascending arrow on "Share Name" only.
+        // The window manager's idea of the client's top may be off by its
+        // title bar, so the header is looked for from above the window.
+        const DialogRect list = DialogUnitsToPixels({5, 15, 350, 100}, units);
+        const QRect header(x + list.x, y - 40, list.w, list.y + 80);
+        const QRect nameColumn(header.left(), header.top(), list.w / 3, header.height());
+        QImage shot = Screenshot(shots.filePath("start.png"));
+        shot.save(QDir::current().filePath("lanscry-xvfb-start.png"));
+        std::vector<ArrowHit> hits = FindArrows(shot, header);
+        QCOMPARE(hits.size(), size_t(1));
+        QVERIFY(hits[0].ascending);
+        QVERIFY(nameColumn.contains(hits[0].cell));
+
+        // F5 refreshes (here the local machine, which may list nothing);
+        // the program keeps running with its arrow in place.
+        Xdotool({"windowactivate", "--sync", id});
+        Xdotool({"key", "F5"});
+        QTest::qWait(1500);
+        QCOMPARE(lanscry.state(), QProcess::Running);
+        QCOMPARE(FindArrows(Screenshot(shots.filePath("f5.png")), header).size(), size_t(1));
+
+        // A click on "Share Type" moves the arrow there.
+        const int typeX = header.left() + list.w * 45 / 100;
+        const int headingY = hits[0].cell.y() + 8;
+        Xdotool({"mousemove", QString::number(typeX), QString::number(headingY)});
+        Xdotool({"click", "1"});
+        QTest::qWait(500);
+        shot = Screenshot(shots.filePath("sorted.png"));
+        shot.save(QDir::current().filePath("lanscry-xvfb-sorted.png"));
+        hits = FindArrows(shot, header);
+        QCOMPARE(hits.size(), size_t(1));
+        QVERIFY(hits[0].ascending);
+        const int arrowX = hits[0].cell.x() - header.left();
+        QVERIFY2(arrowX > list.w / 3 && arrowX < list.w * 2 / 3,
+                 qPrintable(QString::number(arrowX)));
+
+        // Escape ends the program.
+        Xdotool({"key", "Escape"});
+        QVERIFY(lanscry.waitForFinished(10000));
+        QCOMPARE(lanscry.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(lanscry.exitCode(), 0);
+    }
+};
+
+QTEST_MAIN(LanscryXvfbSmoke)
+#include "LanscryXvfbSmoke.moc"
