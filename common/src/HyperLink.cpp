@@ -73,6 +73,9 @@ bool CHyperLink::CtlColor(QPainter& painter) {
     if (!m_font) {
         QFont underlined = font();
         underlined.setUnderline(true);
+        // Every property counts as set, so that the painter takes none of
+        // them from the control's font as it is later.
+        underlined.setResolveMask(QFont::AllPropertiesResolved);
         m_font = underlined;
     }
     painter.setFont(*m_font);

@@ -1,6 +1,7 @@
 #pragma once
 // CAboutDlg: the About box of both programs, built from template 100.
 
+#include "common/DialogResult.h"
 #include "common/DialogUnits.h"
 #include "common/HyperLink.h"
 
