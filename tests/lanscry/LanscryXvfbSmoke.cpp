@@ -128,6 +128,33 @@ private slots:
         QVERIFY2(arrowX > list.w / 3 && arrowX < list.w * 2 / 3,
                  qPrintable(QString::number(arrowX)));
 
+        // The About entry is in the dialog's context menu: a right click on
+        // the dialog between Refresh and Close, then the entry's mnemonic.
+        const DialogRect gap = DialogUnitsToPixels({250, 137, 1, 1}, units);
+        const int dialogTop = headingY - 8 - list.y - 1;
+        Xdotool({"mousemove", QString::number(x + gap.x), QString::number(dialogTop + gap.y)});
+        Xdotool({"click", "3"});
+        QTest::qWait(500);
+        Xdotool({"key", "a"});
+        QString about;
+        wait.restart();
+        while (about.isEmpty() && wait.elapsed() < 10000) {
+            about = Xdotool({"search", "--onlyvisible", "--name", "^About Lanscry$"})
+                        .split(u'\n')
+                        .value(0);
+            if (about.isEmpty())
+                QTest::qWait(100);
+        }
+        QVERIFY2(!about.isEmpty(), "the About box did not open");
+        QTest::qWait(300);
+        Screenshot(shots.filePath("about.png"))
+            .save(QDir::current().filePath("lanscry-xvfb-about.png"));
+        Xdotool({"key", "Escape"});
+        QTest::qWait(500);
+        QVERIFY(
+            Xdotool({"search", "--onlyvisible", "--name", "^About Lanscry$"}).trimmed().isEmpty());
+        QCOMPARE(lanscry.state(), QProcess::Running);
+
         // Escape ends the program.
         Xdotool({"key", "Escape"});
         QVERIFY(lanscry.waitForFinished(10000));

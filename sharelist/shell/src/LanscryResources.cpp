@@ -1,7 +1,7 @@
 #include "shell/LanscryResources.h"
 
-#include <QBitmap>
-#include <QHash>
+#include <QGuiApplication>
+#include <QScreen>
 
 static void InitResourcesOutsideNamespace() {
     Q_INIT_RESOURCE(lanscry);
@@ -91,7 +91,12 @@ std::vector<QIcon> LoadShareImages(int id) {
 
 QPixmap LoadProgramIcon(int size) {
     InitLanscryResources();
-    return QPixmap(QStringLiteral(":/lanscry/icons/lanscry-%1.png").arg(size));
+    // The 16-colour pictures serve screens of fewer than 8 bits per pixel.
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const bool fewColours = screen && screen->depth() < 8;
+    return QPixmap(QStringLiteral(":/lanscry/icons/lanscry-%1%2.png")
+                       .arg(size)
+                       .arg(fewColours ? QStringLiteral("-4bit") : QString()));
 }
 
 QIcon LoadProgramIcon() {

@@ -25,13 +25,26 @@ CShareListCtrl::CShareListCtrl(QWidget* parent)
     setTextElideMode(Qt::ElideRight);
     setIconSize(QSize(16, 16));
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    KeepSelectionColours();
+}
+
+void CShareListCtrl::KeepSelectionColours() {
     // The selection keeps its colours while the list is not focused.
     QPalette pal = palette();
-    pal.setColor(QPalette::Inactive, QPalette::Highlight,
-                 pal.color(QPalette::Active, QPalette::Highlight));
-    pal.setColor(QPalette::Inactive, QPalette::HighlightedText,
-                 pal.color(QPalette::Active, QPalette::HighlightedText));
+    const QColor highlight = pal.color(QPalette::Active, QPalette::Highlight);
+    const QColor text = pal.color(QPalette::Active, QPalette::HighlightedText);
+    if (pal.color(QPalette::Inactive, QPalette::Highlight) == highlight &&
+        pal.color(QPalette::Inactive, QPalette::HighlightedText) == text)
+        return;
+    pal.setColor(QPalette::Inactive, QPalette::Highlight, highlight);
+    pal.setColor(QPalette::Inactive, QPalette::HighlightedText, text);
     setPalette(pal);
+}
+
+void CShareListCtrl::changeEvent(QEvent* event) {
+    QTreeWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        KeepSelectionColours();
 }
 
 CShareRow* CShareListCtrl::GetRow(int index) const {

@@ -26,7 +26,10 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
+    void KeepSelectionColours();
+
     CSortHeader* m_header;
 };
