@@ -443,18 +443,26 @@ private slots:
 
     void paletteChangeRecoloursTheArrow() {
         auto dlg = Shown();
-        const QPixmap before = List(*dlg)->GetHeaderCtrl()->GetItemBitmap(0).pixmap;
-        QPalette pal = dlg->palette();
+        auto check = [&](QRgb face, QRgb shadow) {
+            const CSortHeader::Bitmap arrow = List(*dlg)->GetHeaderCtrl()->GetItemBitmap(0);
+            QCOMPARE(arrow.id, IDB_SORT_ASCENDING);
+            const QImage img = arrow.pixmap.toImage();
+            QCOMPARE(img.pixel(0, 0) & 0xFFFFFFu, face);
+            QCOMPARE(img.pixel(ArrowLeft(5, true), 5) & 0xFFFFFFu, shadow);         // left slope
+            QCOMPARE(img.pixel(15 - ArrowLeft(5, true), 5) & 0xFFFFFFu, 0xFFFFFFu); // white stays
+        };
+        const QPalette original = dlg->palette();
+        QPalette pal = original;
         pal.setColor(QPalette::Button, QColor(0x12, 0x34, 0x56));
         pal.setColor(QPalette::Dark, QColor(0xA0, 0x10, 0x20));
         dlg->setPalette(pal);
-        const CSortHeader::Bitmap arrow = List(*dlg)->GetHeaderCtrl()->GetItemBitmap(0);
-        QCOMPARE(arrow.id, IDB_SORT_ASCENDING);
-        QVERIFY(arrow.pixmap.cacheKey() != before.cacheKey());
-        const QImage img = arrow.pixmap.toImage();
-        QCOMPARE(img.pixel(0, 0) & 0xFFFFFFu, 0x123456u);                  // face
-        QCOMPARE(img.pixel(ArrowLeft(5, true), 5) & 0xFFFFFFu, 0xA01020u); // shadow, left slope
-        QCOMPARE(img.pixel(15 - ArrowLeft(5, true), 5) & 0xFFFFFFu, 0xFFFFFFu); // white stays
+        check(0x123456u, 0xA01020u);
+        pal.setColor(QPalette::Button, QColor(0x65, 0x43, 0x21));
+        dlg->setPalette(pal);
+        check(0x654321u, 0xA01020u);
+        dlg->setPalette(QPalette());
+        check(original.color(QPalette::Button).rgb() & 0xFFFFFFu,
+              original.color(QPalette::Dark).rgb() & 0xFFFFFFu);
     }
 
     void f5RefreshesThroughTheAccelerator() {
