@@ -528,6 +528,22 @@ private slots:
         QApplication::sendEvent(dlg.get(), &event);
         QTRY_COMPARE(titles.size(), 3);
         QCOMPARE(menuText, QStringLiteral("&About Lanscry..."));
+
+        // The Machine field's own menu ends with it.
+        CMachineEdit* edit = Edit(*dlg);
+        QContextMenuEvent editEvent(QContextMenuEvent::Mouse, QPoint(5, 5),
+                                    edit->mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(edit, &editEvent);
+        auto* editMenu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        QVERIFY(editMenu);
+        QAction* last = editMenu->actions().value(editMenu->actions().size() - 1);
+        QVERIFY(last);
+        QCOMPARE(last->text(), QStringLiteral("&About Lanscry..."));
+        QVERIFY(editMenu->actions().size() > 2); // the field's own entries stay
+        WhenModal(dlg.get(), closeAbout);
+        editMenu->setActiveAction(last);
+        QTest::keyClick(editMenu, Qt::Key_Return);
+        QTRY_COMPARE(titles.size(), 4);
     }
 };
 
