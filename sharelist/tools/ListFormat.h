@@ -2,7 +2,7 @@
 // lanscry-list's output format: one line per share, five tab-separated
 // fields (name, type text, users, path, comment), UTF-8. Characters that
 // could break the format or drive a terminal are escaped. A backslash stays
-// as it is: server paths are full of them ("C:\\srv\\data").
+// as it is: server paths are full of them.
 
 #include "shares/ShareItem.h"
 
