@@ -26,9 +26,7 @@ std::string EscapeField(std::u16string_view text)
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char16_t c = text[i];
         char escape[8] = {};
-        if (c == u'\\')
-            std::snprintf(escape, sizeof escape, "\\\\");
-        else if (c == u'\t')
+        if (c == u'\t')
             std::snprintf(escape, sizeof escape, "\\t");
         else if (c == u'\n')
             std::snprintf(escape, sizeof escape, "\\n");

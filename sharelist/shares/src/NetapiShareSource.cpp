@@ -12,10 +12,13 @@
 #include <stdint.h>
 #include <netapi.h>
 
+#include "NetapiCredentials.h"
+
 namespace {
 
-// The platform's ERROR_BUSY.
+// The platform's ERROR_BUSY and ERROR_NOT_ENOUGH_MEMORY.
 constexpr std::uint32_t kErrorBusy = 170;
+constexpr std::uint32_t kErrorNotEnoughMemory = 8;
 
 // libnetapi prints to stdout by itself; while one of its calls runs, file
 // descriptor 1 points at /dev/null. Single-threaded use makes the swap safe.
@@ -107,6 +110,23 @@ void NetapiShareSource::CloseContext()
     libnetapi_free(m_ctx);
     m_ctx = nullptr;
     m_closePending = false;
+    // The context's connections referred to these credentials.
+    if (m_creds) {
+        LanscryFreeCredentials(m_creds);
+        m_creds = nullptr;
+    }
+}
+
+ShareCredentials NetapiShareSource::MakeCredentials(ShareCredentials wanted)
+{
+    if (wanted == ShareCredentials::KerberosCcache) {
+        m_creds = LanscryCcacheCredentials();
+        if (m_creds)
+            return ShareCredentials::KerberosCcache;
+        // A cache that cannot be read holds no ticket: anonymous, as with none.
+    }
+    m_creds = LanscryAnonymousCredentials();
+    return ShareCredentials::Anonymous;
 }
 
 std::uint32_t NetapiShareSource::NetShareEnum(const std::u16string& server,
@@ -134,19 +154,22 @@ std::uint32_t NetapiShareSource::NetShareEnum(const std::u16string& server,
     }
     std::uint32_t status = 0;
     if (!m_ctx && !OpenContext(credentials, status)) {
-        m_last.status = status ? status : 1u;
+        m_last.status = status ? status : kErrorNotEnoughMemory;
         m_last.reason = "the Samba client library did not start (is /etc/samba/smb.conf there?)";
         return m_last.status;
     }
-
+    if (!m_creds)
+        m_ctxUsed = MakeCredentials(credentials);
+    m_last.credentials = m_ctxUsed;
+    if (!m_creds) {
+        m_last.status = kErrorNotEnoughMemory;
+        m_last.reason = "no memory for credentials";
+        CloseContext();
+        return m_last.status;
+    }
     // Credentials go in before every call: without them libnetapi asks for
     // a password on the terminal and waits.
-    if (credentials == ShareCredentials::KerberosCcache) {
-        libnetapi_set_use_kerberos(m_ctx);
-        libnetapi_set_use_ccache(m_ctx);
-    } else {
-        libnetapi_set_username(m_ctx, "%");
-    }
+    libnetapi_set_creds(m_ctx, m_creds);
 
     const std::optional<std::string> name = NetapiServerName(server);
     uint8_t* raw = nullptr;

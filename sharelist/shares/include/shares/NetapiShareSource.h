@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+struct cli_credentials;
 struct libnetapi_ctx;
 
 // The outcome of the most recent NetShareEnum call, for tools that report
@@ -21,6 +22,8 @@ struct libnetapi_ctx;
 struct ShareCallStatus {
     std::uint32_t status = 0;  // 0 success, 234 more data, anything else a failure
     std::string reason;        // libnetapi's text for a failure, else empty
+    // What the call presented: a wanted Kerberos cache that cannot be read
+    // counts as none, and the call goes anonymous.
     ShareCredentials credentials = ShareCredentials::Anonymous;
     bool called = false;  // false until the first call
 };
@@ -51,11 +54,14 @@ private:
 
     bool OpenContext(ShareCredentials credentials, std::uint32_t& status);
     void CloseContext();
+    ShareCredentials MakeCredentials(ShareCredentials wanted);
 
     std::function<ShareCredentials()> m_chooseCredentials;
     libnetapi_ctx* m_ctx = nullptr;
     bool m_closePending = false;  // close once the buffers still out are released
-    ShareCredentials m_ctxCredentials = ShareCredentials::Anonymous;
+    ShareCredentials m_ctxCredentials = ShareCredentials::Anonymous;  // as chosen
+    cli_credentials* m_creds = nullptr;                                // as made
+    ShareCredentials m_ctxUsed = ShareCredentials::Anonymous;
     std::map<const ShareInfo2*, Batch> m_batches;
     ShareCallStatus m_last;
 };
