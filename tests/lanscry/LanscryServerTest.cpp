@@ -1,7 +1,8 @@
 // Lanscry's dialog over the real libnetapi source against a running smbd:
 // type the server's address, press F5, and the list shows the shares the
-// server announces, in name order. The server comes from LANSCRY_TEST_SERVER
-// (an address smbclient reaches anonymously); without it the test skips.
+// server announces, in name order. Runs inside tests/support/smbd-fixture.sh
+// (server 127.0.0.1), or against LANSCRY_TEST_SERVER, an address smbclient
+// reaches anonymously; without either the test skips.
 #include "shares/CompareShares.h"
 #include "shares/NetapiShareSource.h"
 #include "shell/LanscryApp.h"
@@ -47,9 +48,11 @@ class LanscryServerTest : public QObject {
 
 private slots:
     void f5ListsTheServersSharesInNameOrder() {
-        const QString server = qEnvironmentVariable("LANSCRY_TEST_SERVER");
+        QString server = qEnvironmentVariable("LANSCRY_TEST_SERVER");
+        if (server.isEmpty() && !qEnvironmentVariableIsEmpty("LANSCRY_FIXTURE"))
+            server = QStringLiteral("127.0.0.1");
         if (server.isEmpty())
-            QSKIP("LANSCRY_TEST_SERVER is not set (the smbd fixture sets it)");
+            QSKIP("no server: run inside tests/support/smbd-fixture.sh or set LANSCRY_TEST_SERVER");
         QList<Announced> expected = SmbclientShares(server);
         QVERIFY2(expected.size() >= 2, "smbclient lists fewer than two shares");
         std::stable_sort(
