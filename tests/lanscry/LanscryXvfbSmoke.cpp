@@ -31,6 +31,32 @@ QString Xdotool(const QStringList& args) {
     return Run(QStringLiteral("xdotool"), args);
 }
 
+// Cell `index` of the 256-colour row-image strip; magenta stays see-through.
+QImage RowImage(int index) {
+    const QImage strip(qEnvironmentVariable("QM_SOURCE_DIR") +
+                       QStringLiteral("/sharelist/resources/bitmaps/129.bmp"));
+    return strip.convertToFormat(QImage::Format_RGB32).copy(index * 16, 0, 16, 16);
+}
+
+// The rows (top y) where row image `cell` is drawn inside `area`: every
+// pixel of it that is not magenta matches.
+QList<int> FindRowImage(const QImage& shot, const QRect& area, const QImage& cell) {
+    QList<int> rows;
+    for (int y = area.top(); y + 16 <= area.bottom() + 1; ++y)
+        for (int x = area.left(); x + 16 <= area.right() + 1; ++x) {
+            bool match = true;
+            for (int cy = 0; match && cy < 16; ++cy)
+                for (int cx = 0; match && cx < 16; ++cx) {
+                    const QRgb want = cell.pixel(cx, cy) & 0xFFFFFFu;
+                    if (want != 0xFF00FFu && (shot.pixel(x + cx, y + cy) & 0xFFFFFFu) != want)
+                        match = false;
+                }
+            if (match)
+                rows << y;
+        }
+    return rows;
+}
+
 QImage Screenshot(const QString& path) {
     Run(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), path});
     return QImage(path).convertToFormat(QImage::Format_RGB32);
@@ -47,6 +73,10 @@ private slots:
             QSKIP("needs an X display (run under tests/support/xvfb-session.sh)");
         const QString program = qEnvironmentVariable("QM_BIN_DIR") + QStringLiteral("/lanscry");
         QVERIFY2(QFile::exists(program), qPrintable(program));
+        const bool server = !qEnvironmentVariableIsEmpty("LANSCRY_FIXTURE");
+        // Screenshots stay in the working folder for a look afterwards.
+        const QString prefix =
+            server ? QStringLiteral("lanscry-xvfb-server-") : QStringLiteral("lanscry-xvfb-");
         QTemporaryDir shots;
         QVERIFY(shots.isValid());
 
@@ -99,19 +129,38 @@ private slots:
         const QRect header(x + list.x, y - 40, list.w, list.y + 80);
         const QRect nameColumn(header.left(), header.top(), list.w / 3, header.height());
         QImage shot = Screenshot(shots.filePath("start.png"));
-        shot.save(QDir::current().filePath("lanscry-xvfb-start.png"));
+        shot.save(QDir::current().filePath(prefix + "start.png"));
         std::vector<ArrowHit> hits = FindArrows(shot, header);
         QCOMPARE(hits.size(), size_t(1));
         QVERIFY(hits[0].ascending);
         QVERIFY(nameColumn.contains(hits[0].cell));
 
-        // F5 refreshes (here the local machine, which may list nothing);
-        // the program keeps running with its arrow in place.
+        // F5 refreshes; the program keeps running with its arrow in place.
+        // Inside the smbd fixture the field first gets the server's address,
+        // and the rows of its shares appear with their images, in name order:
+        // Bücher, hidden$, IPC$, lp, nocomment, odd, public.
         Xdotool({"windowactivate", "--sync", id});
+        if (server) {
+            Xdotool({"key", "ctrl+a"});
+            Xdotool({"type", "127.0.0.1"});
+        }
         Xdotool({"key", "F5"});
         QTest::qWait(1500);
         QCOMPARE(lanscry.state(), QProcess::Running);
-        QCOMPARE(FindArrows(Screenshot(shots.filePath("f5.png")), header).size(), size_t(1));
+        shot = Screenshot(shots.filePath("f5.png"));
+        shot.save(QDir::current().filePath(prefix + "f5.png"));
+        QCOMPARE(FindArrows(shot, header).size(), size_t(1));
+        const QRect rowsArea(x + list.x, hits[0].cell.y() + 16, list.w / 3, list.h);
+        if (server) {
+            // hidden$ is a plain disk share to Samba; only IPC$ is special.
+            const QList<int> disks = FindRowImage(shot, rowsArea, RowImage(0));
+            const QList<int> printer = FindRowImage(shot, rowsArea, RowImage(2));
+            const QList<int> ipc = FindRowImage(shot, rowsArea, RowImage(7));
+            QCOMPARE(disks.size(), 5);
+            QCOMPARE(printer.size(), 1);
+            QCOMPARE(ipc.size(), 1);
+            QVERIFY(disks[1] < ipc[0] && ipc[0] < printer[0] && printer[0] < disks[2]);
+        }
 
         // A click on "Share Type" moves the arrow there.
         const int typeX = header.left() + list.w * 45 / 100;
@@ -120,13 +169,23 @@ private slots:
         Xdotool({"click", "1"});
         QTest::qWait(500);
         shot = Screenshot(shots.filePath("sorted.png"));
-        shot.save(QDir::current().filePath("lanscry-xvfb-sorted.png"));
+        shot.save(QDir::current().filePath(prefix + "sorted.png"));
         hits = FindArrows(shot, header);
         QCOMPARE(hits.size(), size_t(1));
         QVERIFY(hits[0].ascending);
         const int arrowX = hits[0].cell.x() - header.left();
         QVERIFY2(arrowX > list.w / 3 && arrowX < list.w * 2 / 3,
                  qPrintable(QString::number(arrowX)));
+        if (server) {
+            // By type code: the five plain disks, the printer, then IPC$.
+            const QList<int> disks = FindRowImage(shot, rowsArea, RowImage(0));
+            const QList<int> printer = FindRowImage(shot, rowsArea, RowImage(2));
+            const QList<int> ipc = FindRowImage(shot, rowsArea, RowImage(7));
+            QCOMPARE(disks.size(), 5);
+            QCOMPARE(printer.size(), 1);
+            QCOMPARE(ipc.size(), 1);
+            QVERIFY(disks[4] < printer[0] && printer[0] < ipc[0]);
+        }
 
         // The About entry is in the dialog's context menu: a right click on
         // the dialog between Refresh and Close, then the entry's mnemonic.
@@ -148,7 +207,7 @@ private slots:
         QVERIFY2(!about.isEmpty(), "the About box did not open");
         QTest::qWait(300);
         Screenshot(shots.filePath("about.png"))
-            .save(QDir::current().filePath("lanscry-xvfb-about.png"));
+            .save(QDir::current().filePath(prefix + "about.png"));
         Xdotool({"key", "Escape"});
         QTest::qWait(500);
         QVERIFY(
