@@ -463,6 +463,22 @@ private slots:
         dlg->setPalette(QPalette());
         check(original.color(QPalette::Button).rgb() & 0xFFFFFFu,
               original.color(QPalette::Dark).rgb() & 0xFFFFFFu);
+
+        // A change of the desktop's colours arrives through the application
+        // palette, delivered from the event loop.
+        const QPalette appPalette = QApplication::palette();
+        QPalette desktop = appPalette;
+        desktop.setColor(QPalette::Button, QColor(0x24, 0x68, 0xAC));
+        desktop.setColor(QPalette::Dark, QColor(0x13, 0x57, 0x9B));
+        QApplication::setPalette(desktop);
+        QTRY_COMPARE(List(*dlg)->GetHeaderCtrl()->GetItemBitmap(0).pixmap.toImage().pixel(0, 0) &
+                         0xFFFFFFu,
+                     0x2468ACu);
+        check(0x2468ACu, 0x13579Bu);
+        QApplication::setPalette(appPalette);
+        QTRY_COMPARE(List(*dlg)->GetHeaderCtrl()->GetItemBitmap(0).pixmap.toImage().pixel(0, 0) &
+                         0xFFFFFFu,
+                     original.color(QPalette::Button).rgb() & 0xFFFFFFu);
     }
 
     void f5RefreshesThroughTheAccelerator() {
