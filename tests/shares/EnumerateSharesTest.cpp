@@ -10,32 +10,28 @@
 
 namespace {
 
-ScriptedRecord Disk(const std::string& name)
-{
+ScriptedRecord Disk(const std::string& name) {
     return ScriptedRecord{name, STYPE_DISKTREE, "comment of " + name, 0, "C:\\" + name};
 }
 
 std::vector<std::unique_ptr<ShareItem>> Collect(ScriptedShareSource& source,
-                                            const std::u16string& server = u"SERVER")
-{
+                                                const std::u16string& server = u"SERVER") {
     std::vector<std::unique_ptr<ShareItem>> items;
     EnumerateShares(source, server,
                     [&](std::unique_ptr<ShareItem> item) { items.push_back(std::move(item)); });
     return items;
 }
 
-std::vector<std::u16string> Names(const std::vector<std::unique_ptr<ShareItem>>& items)
-{
+std::vector<std::u16string> Names(const std::vector<std::unique_ptr<ShareItem>>& items) {
     std::vector<std::u16string> names;
     for (const auto& item : items)
         names.push_back(item->shareName);
     return names;
 }
 
-}  // namespace
+} // namespace
 
-TEST(EnumerateShares, FollowsMoreDataBatchesInOrderAndReleasesEachBufferOnce)
-{
+TEST(EnumerateShares, FollowsMoreDataBatchesInOrderAndReleasesEachBufferOnce) {
     ScriptedShareSource source({
         {ERROR_MORE_DATA, {Disk("a"), Disk("b")}, 17},
         {ERROR_MORE_DATA, {Disk("c")}, 42},
@@ -53,8 +49,7 @@ TEST(EnumerateShares, FollowsMoreDataBatchesInOrderAndReleasesEachBufferOnce)
     EXPECT_EQ(items[2]->sharePath, u"C:\\c");
 }
 
-TEST(EnumerateShares, FailureAfterMoreDataKeepsExactlyTheFirstBatch)
-{
+TEST(EnumerateShares, FailureAfterMoreDataKeepsExactlyTheFirstBatch) {
     ScriptedShareSource source({
         {ERROR_MORE_DATA, {Disk("first"), Disk("second"), Disk("third")}, 3},
         {5 /* access denied */, {}, 0, false},
@@ -67,8 +62,7 @@ TEST(EnumerateShares, FailureAfterMoreDataKeepsExactlyTheFirstBatch)
     EXPECT_EQ(source.badFrees, 0);
 }
 
-TEST(EnumerateShares, FailingCallsDeliverNothing)
-{
+TEST(EnumerateShares, FailingCallsDeliverNothing) {
     // Statuses that are neither success nor more data, including one with
     // records in its buffer: none of them is read.
     for (const std::uint32_t status : {5u, 53u, 1003u, 2114u, 0xC0000022u, 233u, 235u}) {
@@ -80,8 +74,7 @@ TEST(EnumerateShares, FailingCallsDeliverNothing)
     }
 }
 
-TEST(EnumerateShares, SuccessWithZeroEntriesReleasesTheBufferOnce)
-{
+TEST(EnumerateShares, SuccessWithZeroEntriesReleasesTheBufferOnce) {
     ScriptedShareSource source({{NERR_Success, {}, 0}});
     EXPECT_TRUE(Collect(source).empty());
     EXPECT_EQ(source.frees, 1);
@@ -89,17 +82,18 @@ TEST(EnumerateShares, SuccessWithZeroEntriesReleasesTheBufferOnce)
     EXPECT_EQ(source.outstanding(), 0u);
 }
 
-TEST(EnumerateShares, MissingTextsBecomeEmptyAndFieldsAreCopiedInFull)
-{
+TEST(EnumerateShares, MissingTextsBecomeEmptyAndFieldsAreCopiedInFull) {
     const std::string longComment(100000, 'x');
-    ScriptedShareSource source({{NERR_Success,
-                                 {
-                                     {std::nullopt, 0x80000003u, std::nullopt, 7, std::nullopt},
-                                     {"B\xC3\xBC" "cher", STYPE_PRINTQ, longComment, 4294967295u,
-                                      "C:\\\xE6\x97\xA5\xE6\x9C\xAC"},
-                                     {"", 0x40000000u, "", 0, ""},
-                                 },
-                                 0}});
+    ScriptedShareSource source(
+        {{NERR_Success,
+          {
+              {std::nullopt, 0x80000003u, std::nullopt, 7, std::nullopt},
+              {"B\xC3\xBC"
+               "cher",
+               STYPE_PRINTQ, longComment, 4294967295u, "C:\\\xE6\x97\xA5\xE6\x9C\xAC"},
+              {"", 0x40000000u, "", 0, ""},
+          },
+          0}});
     const auto items = Collect(source);
     ASSERT_EQ(items.size(), 3u);
     EXPECT_EQ(items[0]->shareName, u"");
@@ -115,11 +109,10 @@ TEST(EnumerateShares, MissingTextsBecomeEmptyAndFieldsAreCopiedInFull)
     EXPECT_EQ(items[2]->shareType, 0x40000000u);
 }
 
-TEST(EnumerateShares, PassesTheServerTextUnchanged)
-{
-    for (const std::u16string& server : {std::u16string(), std::u16string(u"\\\\Host"),
-                                        std::u16string(u"mIxEd.example"),
-                                        std::u16string(u" spaced ")}) {
+TEST(EnumerateShares, PassesTheServerTextUnchanged) {
+    for (const std::u16string& server :
+         {std::u16string(), std::u16string(u"\\\\Host"), std::u16string(u"mIxEd.example"),
+          std::u16string(u" spaced ")}) {
         ScriptedShareSource source({{NERR_Success, {Disk("x")}, 0}});
         Collect(source, server);
         ASSERT_EQ(source.servers.size(), 1u);
@@ -127,8 +120,7 @@ TEST(EnumerateShares, PassesTheServerTextUnchanged)
     }
 }
 
-TEST(QueryComputerName, UpperCasesTheWholeHostName)
-{
+TEST(QueryComputerName, UpperCasesTheWholeHostName) {
     struct Case {
         std::optional<std::string> host;
         std::u16string expected;
@@ -136,7 +128,8 @@ TEST(QueryComputerName, UpperCasesTheWholeHostName)
     const Case cases[] = {
         {"lanscry", u"LANSCRY"},
         {"build-host.example.org", u"BUILD-HOST.EXAMPLE.ORG"},
-        {"a-very-long-host-name-beyond-fifteen-characters", u"A-VERY-LONG-HOST-NAME-BEYOND-FIFTEEN-CHARACTERS"},
+        {"a-very-long-host-name-beyond-fifteen-characters",
+         u"A-VERY-LONG-HOST-NAME-BEYOND-FIFTEEN-CHARACTERS"},
         {"Mixed09", u"MIXED09"},
         {std::nullopt, u""},
     };

@@ -2,8 +2,7 @@
 
 #include <gtest/gtest.h>
 
-TEST(ShareItem, TypeTextAndImageForEveryKindOfCode)
-{
+TEST(ShareItem, TypeTextAndImageForEveryKindOfCode) {
     struct Case {
         std::uint32_t type;
         std::u16string text;
@@ -36,8 +35,7 @@ TEST(ShareItem, TypeTextAndImageForEveryKindOfCode)
     }
 }
 
-TEST(ShareItem, UsersTextIsTheSigned32BitCount)
-{
+TEST(ShareItem, UsersTextIsTheSigned32BitCount) {
     const std::pair<std::uint32_t, std::u16string> cases[] = {
         {0, u"0"},
         {1, u"1"},

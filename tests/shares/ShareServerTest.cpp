@@ -28,21 +28,19 @@ struct Share {
     std::string comment;
 };
 
-bool FixtureIs(const char* config)
-{
+bool FixtureIs(const char* config) {
     const char* fixture = std::getenv("LANSCRY_FIXTURE");
     return fixture && std::string(fixture) == config;
 }
 
-#define REQUIRE_FIXTURE(config)                                                             \
-    do {                                                                                    \
-        if (!FixtureIs(config))                                                             \
-            GTEST_SKIP() << "needs the smbd fixture '" config                               \
-                         << "' (tests/support/smbd-fixture.sh " config " <this test>)";     \
+#define REQUIRE_FIXTURE(config)                                                                    \
+    do {                                                                                           \
+        if (!FixtureIs(config))                                                                    \
+            GTEST_SKIP() << "needs the smbd fixture '" config                                      \
+                         << "' (tests/support/smbd-fixture.sh " config " <this test>)";            \
     } while (0)
 
-std::vector<Share> List(NetapiShareSource& source, const std::u16string& server)
-{
+std::vector<Share> List(NetapiShareSource& source, const std::u16string& server) {
     std::vector<Share> shares;
     EnumerateShares(source, server, [&](std::unique_ptr<ShareItem> item) {
         shares.push_back({Utf16ToUtf8(item->shareName), item->shareType,
@@ -51,14 +49,12 @@ std::vector<Share> List(NetapiShareSource& source, const std::u16string& server)
     return shares;
 }
 
-std::string Tool()
-{
+std::string Tool() {
     const char* bin = std::getenv("QM_BIN_DIR");
     return std::string(bin ? bin : ".") + "/lanscry-list";
 }
 
-void Ctl(const char* what)
-{
+void Ctl(const char* what) {
     const char* ctl = std::getenv("LANSCRY_SMBD_CTL");
     ASSERT_NE(ctl, nullptr);
     ASSERT_EQ(std::system((std::string(ctl) + " " + what).c_str()), 0) << what;
@@ -66,14 +62,13 @@ void Ctl(const char* what)
 
 // A FILE credential cache that names user@EXAMPLE.TEST and holds no ticket
 // (there is no KDC here): enough for Samba to take it for the user's cache.
-std::string WriteTicketlessCcache()
-{
+std::string WriteTicketlessCcache() {
     const std::string path = "/tmp/lanscry-test-ccache";
     static const unsigned char bytes[] = {
-        0x05, 0x04, 0x00, 0x00,                          // version 4, no header tags
-        0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01,  // principal: type 1, 1 component
-        0x00, 0x00, 0x00, 0x0C, 'E', 'X', 'A', 'M', 'P', 'L', 'E', '.', 'T', 'E', 'S', 'T',
-        0x00, 0x00, 0x00, 0x04, 'u', 's', 'e', 'r'};
+        0x05, 0x04, 0x00, 0x00,                         // version 4, no header tags
+        0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, // principal: type 1, 1 component
+        0x00, 0x00, 0x00, 0x0C, 'E',  'X',  'A',  'M',  'P', 'L', 'E', '.',
+        'T',  'E',  'S',  'T',  0x00, 0x00, 0x00, 0x04, 'u', 's', 'e', 'r'};
     std::ofstream(path, std::ios::binary).write((const char*)bytes, sizeof bytes);
     chmod(path.c_str(), 0600);
     return path;
@@ -82,16 +77,19 @@ std::string WriteTicketlessCcache()
 const std::vector<Share> kKinds = {
     {"public", 0, "C:\\var\\lib\\samba\\shares\\public", "Public files"},
     {"nocomment", 0, "C:\\var\\lib\\samba\\shares\\nocomment", ""},
-    {"B\xC3\xBC" "cher", 0, "C:\\var\\lib\\samba\\shares\\books",
-     "\xC3\x9Cn\xC3\xAF" "c\xC3\xB6" "d\xC3\xA9 \xE2\x80\x94 \xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E \xE2\x9C\x93"},
+    {"B\xC3\xBC"
+     "cher",
+     0, "C:\\var\\lib\\samba\\shares\\books",
+     "\xC3\x9Cn\xC3\xAF"
+     "c\xC3\xB6"
+     "d\xC3\xA9 \xE2\x80\x94 \xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E \xE2\x9C\x93"},
     {"hidden$", 0, "C:\\var\\lib\\samba\\shares\\hidden", "Hidden share"},
     {"lp", 1, "C:\\var\\lib\\samba\\spool", "Line printer"},
     {"odd", 0, "C:\\var\\lib\\samba\\shares\\odd", "tab\there \x1B[31mred"},
     {"IPC$", 0x80000003u, "C:\\tmp", "IPC Service (Lanscry test server)"},
 };
 
-bool SameShares(const std::vector<Share>& a, const std::vector<Share>& b)
-{
+bool SameShares(const std::vector<Share>& a, const std::vector<Share>& b) {
     if (a.size() != b.size())
         return false;
     for (std::size_t i = 0; i < a.size(); ++i)
@@ -101,18 +99,16 @@ bool SameShares(const std::vector<Share>& a, const std::vector<Share>& b)
     return true;
 }
 
-std::string Describe(const std::vector<Share>& shares)
-{
+std::string Describe(const std::vector<Share>& shares) {
     std::string text;
     for (const Share& s : shares)
         text += s.name + " | " + std::to_string(s.type) + " | " + s.path + " | " + s.comment + "\n";
     return text;
 }
 
-}  // namespace
+} // namespace
 
-TEST(ServerKinds, BackendReadsEveryKindOfShareForEveryFormOfTheName)
-{
+TEST(ServerKinds, BackendReadsEveryKindOfShareForEveryFormOfTheName) {
     REQUIRE_FIXTURE("kinds");
     NetapiShareSource source;
     // "" is the local computer, where the fixture's smbd runs.
@@ -125,28 +121,30 @@ TEST(ServerKinds, BackendReadsEveryKindOfShareForEveryFormOfTheName)
     }
 }
 
-TEST(ServerKinds, ToolPrintsOneEscapedLinePerShare)
-{
+TEST(ServerKinds, ToolPrintsOneEscapedLinePerShare) {
     REQUIRE_FIXTURE("kinds");
     for (const StdinMode mode : {StdinMode::Closed, StdinMode::OpenPipe, StdinMode::Terminal}) {
         SCOPED_TRACE((int)mode);
         const ProgramResult r = RunProgram({Tool(), "127.0.0.1"}, mode, 20);
         EXPECT_EQ(r.exitCode, 0) << r.err;
-        EXPECT_EQ(r.out,
-                  "public\tDisk Drive\t0\tC:\\var\\lib\\samba\\shares\\public\tPublic files\n"
-                  "nocomment\tDisk Drive\t0\tC:\\var\\lib\\samba\\shares\\nocomment\t\n"
-                  "B\xC3\xBC" "cher\tDisk Drive\t0\tC:\\var\\lib\\samba\\shares\\books\t"
-                  "\xC3\x9Cn\xC3\xAF" "c\xC3\xB6" "d\xC3\xA9 \xE2\x80\x94 \xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E \xE2\x9C\x93\n"
-                  "hidden$\tDisk Drive\t0\tC:\\var\\lib\\samba\\shares\\hidden\tHidden share\n"
-                  "lp\tPrint Queue\t0\tC:\\var\\lib\\samba\\spool\tLine printer\n"
-                  "odd\tDisk Drive\t0\tC:\\var\\lib\\samba\\shares\\odd\ttab\\there \\e[31mred\n"
-                  "IPC$\tInterprocess Communication\t1\tC:\\tmp\tIPC Service (Lanscry test server)\n");
+        EXPECT_EQ(
+            r.out,
+            "public\tDisk Drive\t0\tC:\\var\\lib\\samba\\shares\\public\tPublic files\n"
+            "nocomment\tDisk Drive\t0\tC:\\var\\lib\\samba\\shares\\nocomment\t\n"
+            "B\xC3\xBC"
+            "cher\tDisk Drive\t0\tC:\\var\\lib\\samba\\shares\\books\t"
+            "\xC3\x9Cn\xC3\xAF"
+            "c\xC3\xB6"
+            "d\xC3\xA9 \xE2\x80\x94 \xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E \xE2\x9C\x93\n"
+            "hidden$\tDisk Drive\t0\tC:\\var\\lib\\samba\\shares\\hidden\tHidden share\n"
+            "lp\tPrint Queue\t0\tC:\\var\\lib\\samba\\spool\tLine printer\n"
+            "odd\tDisk Drive\t0\tC:\\var\\lib\\samba\\shares\\odd\ttab\\there \\e[31mred\n"
+            "IPC$\tInterprocess Communication\t1\tC:\\tmp\tIPC Service (Lanscry test server)\n");
         EXPECT_EQ(r.terminal, "");
     }
 }
 
-TEST(ServerKinds, KerberosOnlyWithACacheAndNeverAPrompt)
-{
+TEST(ServerKinds, KerberosOnlyWithACacheAndNeverAPrompt) {
     REQUIRE_FIXTURE("kinds");
     const std::string ccache = WriteTicketlessCcache();
 
@@ -183,8 +181,8 @@ TEST(ServerKinds, KerberosOnlyWithACacheAndNeverAPrompt)
 
     // The tool with a terminal to prompt on: it fails at once, and nothing
     // was written to the terminal.
-    const ProgramResult r = RunProgram({Tool(), "127.0.0.1"}, StdinMode::Terminal, 20,
-                                       {"KRB5CCNAME=FILE:" + ccache});
+    const ProgramResult r =
+        RunProgram({Tool(), "127.0.0.1"}, StdinMode::Terminal, 20, {"KRB5CCNAME=FILE:" + ccache});
     EXPECT_FALSE(r.timedOut);
     EXPECT_LT(r.seconds, 5.0);
     EXPECT_EQ(r.exitCode, 1);
@@ -194,8 +192,7 @@ TEST(ServerKinds, KerberosOnlyWithACacheAndNeverAPrompt)
     unlink(ccache.c_str());
 }
 
-TEST(ServerKinds, FreshContextAfterAFailedCall)
-{
+TEST(ServerKinds, FreshContextAfterAFailedCall) {
     REQUIRE_FIXTURE("kinds");
     NetapiShareSource source;
     ASSERT_TRUE(SameShares(List(source, u"127.0.0.1"), kKinds));
@@ -208,8 +205,7 @@ TEST(ServerKinds, FreshContextAfterAFailedCall)
     EXPECT_TRUE(SameShares(shares, kKinds)) << Describe(shares);
 }
 
-TEST(ServerKinds, NoRecordAndNoPromptWhereNothingAnswers)
-{
+TEST(ServerKinds, NoRecordAndNoPromptWhereNothingAnswers) {
     REQUIRE_FIXTURE("kinds");
     // A port that accepts connections but never speaks: libnetapi's own
     // time-out (20 s) ends the call.
@@ -228,11 +224,11 @@ TEST(ServerKinds, NoRecordAndNoPromptWhereNothingAnswers)
         double limit;
     };
     const Case cases[] = {
-        {"127.0.0.2", StdinMode::Closed, 5},     // nothing listens
+        {"127.0.0.2", StdinMode::Closed, 5}, // nothing listens
         {"127.0.0.2", StdinMode::Terminal, 5},
-        {"192.0.2.1", StdinMode::OpenPipe, 5},   // no route
+        {"192.0.2.1", StdinMode::OpenPipe, 5}, // no route
         {"no-such-host.invalid", StdinMode::Terminal, 5},
-        {"127.0.0.3", StdinMode::Terminal, 30},  // listens, never answers
+        {"127.0.0.3", StdinMode::Terminal, 30}, // listens, never answers
     };
     for (const Case& c : cases) {
         const ProgramResult r = RunProgram({Tool(), c.server}, c.mode, 60);
@@ -249,12 +245,11 @@ TEST(ServerKinds, NoRecordAndNoPromptWhereNothingAnswers)
     close(tarpit);
 }
 
-TEST(ManyShares, AllThreeThousandInServerOrder)
-{
+TEST(ManyShares, AllThreeThousandInServerOrder) {
     REQUIRE_FIXTURE("many");
     NetapiShareSource source;
     const std::vector<Share> shares = List(source, u"127.0.0.1");
-    ASSERT_EQ(shares.size(), 3001u);  // and IPC$
+    ASSERT_EQ(shares.size(), 3001u); // and IPC$
     for (int i = 1; i <= 3000; ++i) {
         char name[16];
         std::snprintf(name, sizeof name, "share%04d", i);
@@ -273,17 +268,15 @@ TEST(ManyShares, AllThreeThousandInServerOrder)
     EXPECT_EQ(r.out.rfind("share0001\tDisk Drive\t0\t", 0), 0u);
 }
 
-TEST(RefusedLogin, AnonymousListingGivesNothingQuickly)
-{
+TEST(RefusedLogin, AnonymousListingGivesNothingQuickly) {
     REQUIRE_FIXTURE("refused");
     // The server does list for its user: the refusal is of anonymous callers.
     const char* user = std::getenv("LANSCRY_USER");
     const char* password = std::getenv("LANSCRY_PASSWORD");
     ASSERT_TRUE(user && password);
-    const ProgramResult member =
-        RunProgram({"/usr/bin/smbclient", "-L", "//127.0.0.1", "-U",
-                    std::string(user) + "%" + password},
-                   StdinMode::Closed, 20);
+    const ProgramResult member = RunProgram(
+        {"/usr/bin/smbclient", "-L", "//127.0.0.1", "-U", std::string(user) + "%" + password},
+        StdinMode::Closed, 20);
     ASSERT_EQ(member.exitCode, 0) << member.err;
     ASSERT_NE(member.out.find("Members only"), std::string::npos);
 

@@ -9,8 +9,10 @@
 
 // netapi.h needs the fixed-width types declared first, and defines
 // ERROR_MORE_DATA as a macro: it comes after our own headers.
+// clang-format off
 #include <stdint.h>
 #include <netapi.h>
+// clang-format on
 
 #include "NetapiCredentials.h"
 
@@ -24,8 +26,7 @@ constexpr std::uint32_t kErrorNotEnoughMemory = 8;
 // descriptor 1 points at /dev/null. Single-threaded use makes the swap safe.
 class StdoutMuted {
 public:
-    StdoutMuted()
-    {
+    StdoutMuted() {
         std::fflush(stdout);
         const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
         if (null < 0)
@@ -37,8 +38,7 @@ public:
         }
         close(null);
     }
-    ~StdoutMuted()
-    {
+    ~StdoutMuted() {
         if (m_saved < 0)
             return;
         std::fflush(stdout);
@@ -52,8 +52,7 @@ private:
     int m_saved = -1;
 };
 
-std::string ErrorText(libnetapi_ctx* ctx, std::uint32_t status)
-{
+std::string ErrorText(libnetapi_ctx* ctx, std::uint32_t status) {
     char* text = ctx ? libnetapi_get_error_string(ctx, (NET_API_STATUS)status)
                      : libnetapi_errstr((NET_API_STATUS)status);
     std::string result = text ? text : "";
@@ -62,10 +61,9 @@ std::string ErrorText(libnetapi_ctx* ctx, std::uint32_t status)
     return result;
 }
 
-}  // namespace
+} // namespace
 
-std::optional<std::string> NetapiServerName(const std::u16string& server)
-{
+std::optional<std::string> NetapiServerName(const std::u16string& server) {
     std::size_t start = 0;
     while (start < server.size() && server[start] == u'\\')
         ++start;
@@ -75,20 +73,16 @@ std::optional<std::string> NetapiServerName(const std::u16string& server)
 }
 
 NetapiShareSource::NetapiShareSource(std::function<ShareCredentials()> chooseCredentials)
-    : m_chooseCredentials(std::move(chooseCredentials))
-{
-}
+    : m_chooseCredentials(std::move(chooseCredentials)) {}
 
-NetapiShareSource::~NetapiShareSource()
-{
+NetapiShareSource::~NetapiShareSource() {
     for (auto& entry : m_batches)
         ::NetApiBufferFree(entry.second.raw);
     m_batches.clear();
     CloseContext();
 }
 
-bool NetapiShareSource::OpenContext(ShareCredentials credentials, std::uint32_t& status)
-{
+bool NetapiShareSource::OpenContext(ShareCredentials credentials, std::uint32_t& status) {
     libnetapi_ctx* ctx = nullptr;
     status = (std::uint32_t)libnetapi_init(&ctx);
     if (status != 0 || !ctx)
@@ -98,8 +92,7 @@ bool NetapiShareSource::OpenContext(ShareCredentials credentials, std::uint32_t&
     return true;
 }
 
-void NetapiShareSource::CloseContext()
-{
+void NetapiShareSource::CloseContext() {
     if (!m_ctx)
         return;
     // Buffers that libnetapi handed out live in its context.
@@ -117,8 +110,7 @@ void NetapiShareSource::CloseContext()
     }
 }
 
-ShareCredentials NetapiShareSource::MakeCredentials(ShareCredentials wanted)
-{
+ShareCredentials NetapiShareSource::MakeCredentials(ShareCredentials wanted) {
     if (wanted == ShareCredentials::KerberosCcache) {
         m_creds = LanscryCcacheCredentials();
         if (m_creds)
@@ -130,11 +122,9 @@ ShareCredentials NetapiShareSource::MakeCredentials(ShareCredentials wanted)
 }
 
 std::uint32_t NetapiShareSource::NetShareEnum(const std::u16string& server,
-                                              const ShareInfo2** buffer,
-                                              std::uint32_t* entriesRead,
+                                              const ShareInfo2** buffer, std::uint32_t* entriesRead,
                                               std::uint32_t* totalEntries,
-                                              std::uint32_t* resumeHandle)
-{
+                                              std::uint32_t* resumeHandle) {
     *buffer = nullptr;
     *entriesRead = 0;
     *totalEntries = 0;
@@ -212,8 +202,7 @@ std::uint32_t NetapiShareSource::NetShareEnum(const std::u16string& server,
     return status;
 }
 
-void NetapiShareSource::NetApiBufferFree(const ShareInfo2* buffer)
-{
+void NetapiShareSource::NetApiBufferFree(const ShareInfo2* buffer) {
     const auto it = m_batches.find(buffer);
     if (it == m_batches.end())
         return;
@@ -224,8 +213,7 @@ void NetapiShareSource::NetApiBufferFree(const ShareInfo2* buffer)
         CloseContext();
 }
 
-bool NetapiShareSource::HostName(std::string& name)
-{
+bool NetapiShareSource::HostName(std::string& name) {
     char host[HOST_NAME_MAX + 1] = {};
     if (gethostname(host, sizeof host - 1) != 0)
         return false;
@@ -233,7 +221,6 @@ bool NetapiShareSource::HostName(std::string& name)
     return !name.empty();
 }
 
-std::unique_ptr<ShareSource> CreatePlatformShareSource()
-{
+std::unique_ptr<ShareSource> CreatePlatformShareSource() {
     return std::make_unique<NetapiShareSource>();
 }

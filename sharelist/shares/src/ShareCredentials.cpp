@@ -6,8 +6,7 @@
 #include <unistd.h>
 
 ShareCredentials ChooseShareCredentials(const char* ccacheName, unsigned uid,
-                                        const PathProbe& probe)
-{
+                                        const PathProbe& probe) {
     if (!ccacheName || !*ccacheName) {
         const std::string defaultCache = "/tmp/krb5cc_" + std::to_string(uid);
         return probe(defaultCache, false) ? ShareCredentials::KerberosCcache
@@ -17,7 +16,8 @@ ShareCredentials ChooseShareCredentials(const char* ccacheName, unsigned uid,
     const std::size_t colon = name.find(':');
     // A name without a type prefix, or whose "prefix" contains a slash, is a
     // file path.
-    if (colon == std::string_view::npos || name.substr(0, colon).find('/') != std::string_view::npos)
+    if (colon == std::string_view::npos ||
+        name.substr(0, colon).find('/') != std::string_view::npos)
         return probe(std::string(name), false) ? ShareCredentials::KerberosCcache
                                                : ShareCredentials::Anonymous;
     const std::string_view type = name.substr(0, colon);
@@ -35,8 +35,7 @@ ShareCredentials ChooseShareCredentials(const char* ccacheName, unsigned uid,
     return present ? ShareCredentials::KerberosCcache : ShareCredentials::Anonymous;
 }
 
-ShareCredentials CurrentShareCredentials()
-{
+ShareCredentials CurrentShareCredentials() {
     const PathProbe probe = [](const std::string& path, bool isDirectory) {
         struct stat st {};
         if (path.empty() || stat(path.c_str(), &st) != 0)
@@ -46,8 +45,7 @@ ShareCredentials CurrentShareCredentials()
     return ChooseShareCredentials(std::getenv("KRB5CCNAME"), (unsigned)getuid(), probe);
 }
 
-const char* ShareCredentialsText(ShareCredentials credentials)
-{
+const char* ShareCredentialsText(ShareCredentials credentials) {
     return credentials == ShareCredentials::KerberosCcache ? "Kerberos credential cache"
                                                            : "anonymous";
 }
