@@ -28,7 +28,8 @@
 namespace {
 
 // The shares of the scripted file server, in server order.
-std::vector<ScriptedShare> ServerShares() {
+std::vector<ScriptedShare> ServerShares()
+{
     return {
         {"public", 0, 10, "C:\\srv\\public", "Everyone's files"},
         {"IPC$", 0x80000003u, 1, "", "IPC Service"},
@@ -39,35 +40,42 @@ std::vector<ScriptedShare> ServerShares() {
     };
 }
 
-QStringList Column(const CShareListCtrl* list, int column) {
+QStringList Column(const CShareListCtrl* list, int column)
+{
     QStringList out;
     for (int i = 0; i < list->GetItemCount(); ++i)
         out << list->GetRow(i)->text(column);
     return out;
 }
 
-CShareListCtrl* List(CLanscryDlg& dlg) {
+CShareListCtrl* List(CLanscryDlg& dlg)
+{
     return static_cast<CShareListCtrl*>(dlg.GetDlgItem(IDC_SHARE_LIST));
 }
-CMachineEdit* Edit(CLanscryDlg& dlg) {
+CMachineEdit* Edit(CLanscryDlg& dlg)
+{
     return static_cast<CMachineEdit*>(dlg.GetDlgItem(IDC_MACHINE));
 }
-QPushButton* Refresh(CLanscryDlg& dlg) {
+QPushButton* Refresh(CLanscryDlg& dlg)
+{
     return static_cast<QPushButton*>(dlg.GetDlgItem(IDC_REFRESH));
 }
-QPushButton* Close(CLanscryDlg& dlg) {
+QPushButton* Close(CLanscryDlg& dlg)
+{
     return static_cast<QPushButton*>(dlg.GetDlgItem(IDCANCEL_BUTTON));
 }
 
 // Ids of the header bitmaps of the five sections.
-QList<int> ArrowIds(CLanscryDlg& dlg) {
+QList<int> ArrowIds(CLanscryDlg& dlg)
+{
     QList<int> ids;
     for (int c = 0; c < 5; ++c)
         ids << List(dlg)->GetHeaderCtrl()->GetItemBitmap(c).id;
     return ids;
 }
 
-void ClickHeading(CLanscryDlg& dlg, int column) {
+void ClickHeading(CLanscryDlg& dlg, int column)
+{
     CSortHeader* header = List(dlg)->GetHeaderCtrl();
     const int x = header->sectionViewportPosition(column) + header->sectionSize(column) / 2;
     QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(x, header->height() / 2));
@@ -75,7 +83,8 @@ void ClickHeading(CLanscryDlg& dlg, int column) {
 
 // Runs `step` once a modal widget other than `except` is active, from a
 // timer, and fails the test (rejecting every modal) after a watchdog.
-void WhenModal(QWidget* except, std::function<void(QWidget*)> step) {
+void WhenModal(QWidget* except, std::function<void(QWidget*)> step)
+{
     auto* timer = new QTimer;
     auto started = std::make_shared<QElapsedTimer>();
     started->start();
@@ -99,14 +108,15 @@ void WhenModal(QWidget* except, std::function<void(QWidget*)> step) {
     timer->start(20);
 }
 
-} // namespace
+}  // namespace
 
 class LanscryDlgTest : public QObject {
     Q_OBJECT
 
     std::unique_ptr<ScriptedShareSource> m_source;
 
-    std::unique_ptr<CLanscryDlg> Shown() {
+    std::unique_ptr<CLanscryDlg> Shown()
+    {
         auto dlg = std::make_unique<CLanscryDlg>(*m_source);
         dlg->show();
         if (!QTest::qWaitForWindowActive(dlg.get()))
@@ -115,18 +125,21 @@ class LanscryDlgTest : public QObject {
     }
 
 private slots:
-    void init() {
+    void init()
+    {
         m_source = std::make_unique<ScriptedShareSource>();
         m_source->shares[u"FILESERVER"] = ServerShares();
         QCOMPARE(CShareRow::LiveRecords(), 0);
     }
 
-    void cleanup() {
+    void cleanup()
+    {
         QCOMPARE(CShareRow::LiveRecords(), 0);
         QCOMPARE(m_source->buffersOut, 0);
     }
 
-    void startUpState() {
+    void startUpState()
+    {
         bool visibleAtFirstCall = true;
         bool redrawAtFirstCall = false;
         CLanscryDlg* created = nullptr;
@@ -138,13 +151,13 @@ private slots:
         };
         auto dlg = std::make_unique<CLanscryDlg>(*m_source);
         created = dlg.get();
-        QVERIFY(m_source->calls.empty()); // nothing is enumerated before the first showing
+        QVERIFY(m_source->calls.empty());  // nothing is enumerated before the first showing
         dlg->show();
         QVERIFY(QTest::qWaitForWindowActive(dlg.get()));
 
         // The first fill ran before the dialog was visible, for the computer's
         // name as the field shows it, under the wait cursor, redraw untouched.
-        QCOMPARE(m_source->calls.size(), size_t(3)); // three batches of two
+        QCOMPARE(m_source->calls.size(), size_t(3));  // three batches of two
         QCOMPARE(m_source->calls[0].server, std::u16string(u"FILESERVER"));
         QVERIFY(m_source->calls[0].waitCursor);
         QVERIFY(!visibleAtFirstCall);
@@ -195,7 +208,8 @@ private slots:
                  int(Qt::AlignRight));
     }
 
-    void columnWidths() {
+    void columnWidths()
+    {
         auto dlg = Shown();
         CShareListCtrl* list = List(*dlg);
         CSortHeader* header = list->GetHeaderCtrl();
@@ -214,7 +228,8 @@ private slots:
         QCOMPARE(sum, list->contentsRect().width() - scroll);
     }
 
-    void headerClicksMoveTheArrow() {
+    void headerClicksMoveTheArrow()
+    {
         auto dlg = Shown();
         CShareListCtrl* list = List(*dlg);
 
@@ -227,7 +242,7 @@ private slots:
         ClickHeading(*dlg, 2);
         QVERIFY(dlg->m_ascending);
         QCOMPARE(dlg->m_sortColumn, 2);
-        QCOMPARE(Column(list, 2).mid(2), (QStringList{"1", "2", "9", "10"})); // numbers, not text
+        QCOMPARE(Column(list, 2).mid(2), (QStringList{"1", "2", "9", "10"}));  // numbers, not text
         QCOMPARE(ArrowIds(*dlg), (QList<int>{0, 0, IDB_SORT_ASCENDING, 0, 0}));
 
         // Share Type orders by code: plain kinds, unknown 4, then the specials.
@@ -243,7 +258,8 @@ private slots:
         QCOMPARE(m_source->calls.size(), size_t(3));
     }
 
-    void arrowIsPaintedRightOfTheHeading() {
+    void arrowIsPaintedRightOfTheHeading()
+    {
         auto dlg = Shown();
         CSortHeader* header = List(*dlg)->GetHeaderCtrl();
         auto arrowsIn = [&](int column) {
@@ -272,10 +288,11 @@ private slots:
         QVERIFY(hits[0].ascending);
     }
 
-    void refreshKeepsTheSortAndFreesTheOldRecords() {
+    void refreshKeepsTheSortAndFreesTheOldRecords()
+    {
         auto dlg = Shown();
         ClickHeading(*dlg, 2);
-        ClickHeading(*dlg, 2); // users, descending
+        ClickHeading(*dlg, 2);  // users, descending
         bool redrawOff = false;
         m_source->onCall = [&] { redrawOff = !List(*dlg)->updatesEnabled(); };
         m_source->shares[u"FILESERVER"] = {{"a", 0, 5}, {"b", 0, 50}, {"c", 0, 7}};
@@ -283,7 +300,7 @@ private slots:
         QTest::mouseClick(Refresh(*dlg), Qt::LeftButton);
         QVERIFY(m_source->calls.size() > before);
         QVERIFY(m_source->calls.back().waitCursor);
-        QVERIFY(redrawOff); // a visible list is refilled with its redrawing off
+        QVERIFY(redrawOff);  // a visible list is refilled with its redrawing off
         QVERIFY(List(*dlg)->updatesEnabled());
         QVERIFY(!QApplication::overrideCursor());
         QCOMPARE(Column(List(*dlg), 0), (QStringList{"b", "c", "a"}));
@@ -302,7 +319,8 @@ private slots:
         QCOMPARE(ArrowIds(*dlg), (QList<int>{0, 0, IDB_SORT_DESCENDING, 0, 0}));
     }
 
-    void emptyMachineFieldDisablesRefresh() {
+    void emptyMachineFieldDisablesRefresh()
+    {
         auto dlg = Shown();
         CMachineEdit* edit = Edit(*dlg);
         QPushButton* refresh = Refresh(*dlg);
@@ -326,7 +344,8 @@ private slots:
         QVERIFY(dlg->isVisible());
     }
 
-    void machineFieldLimitAndCase() {
+    void machineFieldLimitAndCase()
+    {
         auto dlg = Shown();
         CMachineEdit* edit = Edit(*dlg);
         edit->selectAll();
@@ -348,7 +367,8 @@ private slots:
         QCOMPARE(edit->text(), QStringLiteral("Q-0123456789-PST"));
     }
 
-    void longComputerNameLoadsWhole() {
+    void longComputerNameLoadsWhole()
+    {
         m_source->hostName = "a-rather-long-computer-name";
         m_source->shares[u"A-RATHER-LONG-COMPUTER-NAME"] = {{"x"}};
         auto dlg = Shown();
@@ -356,13 +376,14 @@ private slots:
         QCOMPARE(edit->text(), QStringLiteral("A-RATHER-LONG-COMPUTER-NAME"));
         QCOMPARE(List(*dlg)->GetItemCount(), 1);
         edit->end(false);
-        QTest::keyClick(edit, Qt::Key_Z); // over the limit: refused
+        QTest::keyClick(edit, Qt::Key_Z);  // over the limit: refused
         QCOMPARE(edit->text(), QStringLiteral("A-RATHER-LONG-COMPUTER-NAME"));
-        QTest::keyClick(edit, Qt::Key_Backspace); // deleting still works
+        QTest::keyClick(edit, Qt::Key_Backspace);  // deleting still works
         QCOMPARE(edit->text(), QStringLiteral("A-RATHER-LONG-COMPUTER-NAM"));
     }
 
-    void failedNameLookupStartsEmpty() {
+    void failedNameLookupStartsEmpty()
+    {
         m_source->hostNameFails = true;
         m_source->shares[u""] = {{"local"}};
         auto dlg = Shown();
@@ -373,7 +394,8 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(Edit(*dlg)));
     }
 
-    void recordsFreedOnClose() {
+    void recordsFreedOnClose()
+    {
         for (int how = 0; how < 3; ++how) {
             auto dlg = Shown();
             QCOMPARE(CShareRow::LiveRecords(), 6);
@@ -382,7 +404,7 @@ private slots:
             else if (how == 1)
                 QTest::mouseClick(Close(*dlg), Qt::LeftButton);
             else
-                dlg->close(); // the window's close box
+                dlg->close();  // the window's close box
             QVERIFY2(!dlg->isVisible(), QByteArray::number(how).constData());
             QCOMPARE(dlg->result(), int(QDialog::Rejected));
             QCOMPARE(CShareRow::LiveRecords(), 0);
@@ -390,7 +412,8 @@ private slots:
         }
     }
 
-    void mnemonics() {
+    void mnemonics()
+    {
         auto dlg = Shown();
         QTest::keyClick(dlg.get(), Qt::Key_S, Qt::AltModifier);
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(List(*dlg)));
@@ -411,16 +434,17 @@ private slots:
         QTRY_VERIFY(!dlg->isVisible());
     }
 
-    void copyRowAndList() {
+    void copyRowAndList()
+    {
         auto dlg = Shown();
         CShareListCtrl* list = List(*dlg);
         QClipboard* clipboard = QGuiApplication::clipboard();
         clipboard->setText(QStringLiteral("untouched"));
         list->setFocus();
-        QTest::keyClick(list, Qt::Key_C, Qt::ControlModifier); // nothing selected
+        QTest::keyClick(list, Qt::Key_C, Qt::ControlModifier);  // nothing selected
         QCOMPARE(clipboard->text(), QStringLiteral("untouched"));
 
-        ClickHeading(*dlg, 2); // users ascending: _backup/Apps (0), IPC$, odd, Printer, public
+        ClickHeading(*dlg, 2);  // users ascending: _backup/Apps (0), IPC$, odd, Printer, public
         list->setCurrentItem(list->GetRow(4));
         QCOMPARE(list->GetSelectedRow()->text(0), QStringLiteral("Printer"));
         QTest::keyClick(list, Qt::Key_C, Qt::ControlModifier);
@@ -428,7 +452,7 @@ private slots:
 
         QTest::keyClick(list, Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
         const QStringList lines = clipboard->text().split(u'\n');
-        QCOMPARE(lines.size(), 8); // header, six rows, the empty rest after the last newline
+        QCOMPARE(lines.size(), 8);  // header, six rows, the empty rest after the last newline
         QCOMPARE(lines[0], QStringLiteral("Share Name\tShare Type\tUsers\tPath\tComment"));
         QCOMPARE(lines[3], QStringLiteral("IPC$\tInterprocess Communication\t1\t\tIPC Service"));
         QCOMPARE(lines[6],
@@ -441,15 +465,16 @@ private slots:
         QCOMPARE(list->GetSelectedRow()->text(0), QStringLiteral("Printer"));
     }
 
-    void paletteChangeRecoloursTheArrow() {
+    void paletteChangeRecoloursTheArrow()
+    {
         auto dlg = Shown();
         auto check = [&](QRgb face, QRgb shadow) {
             const CSortHeader::Bitmap arrow = List(*dlg)->GetHeaderCtrl()->GetItemBitmap(0);
             QCOMPARE(arrow.id, IDB_SORT_ASCENDING);
             const QImage img = arrow.pixmap.toImage();
             QCOMPARE(img.pixel(0, 0) & 0xFFFFFFu, face);
-            QCOMPARE(img.pixel(ArrowLeft(5, true), 5) & 0xFFFFFFu, shadow);         // left slope
-            QCOMPARE(img.pixel(15 - ArrowLeft(5, true), 5) & 0xFFFFFFu, 0xFFFFFFu); // white stays
+            QCOMPARE(img.pixel(ArrowLeft(5, true), 5) & 0xFFFFFFu, shadow);          // left slope
+            QCOMPARE(img.pixel(15 - ArrowLeft(5, true), 5) & 0xFFFFFFu, 0xFFFFFFu);  // white stays
         };
         const QPalette original = dlg->palette();
         QPalette pal = original;
@@ -481,7 +506,46 @@ private slots:
                      original.color(QPalette::Button).rgb() & 0xFFFFFFu);
     }
 
-    void f5RefreshesThroughTheAccelerator() {
+    void bitmapResources()
+    {
+        const QImage strip256 = LoadBitmapResource(IDB_SHARES256);
+        const QImage strip16 = LoadBitmapResource(IDB_SHARES16);
+        QCOMPARE(strip256.size(), QSize(144, 16));
+        QCOMPARE(strip16.size(), QSize(144, 16));
+        QVERIFY(strip256.colorCount() > 16 && strip256.colorCount() <= 256);
+        QCOMPARE(strip16.colorCount(), 16);
+        for (const QImage* strip : {&strip256, &strip16})
+            for (QPoint corner : {QPoint(0, 0), QPoint(143, 0), QPoint(143, 15)})
+                QCOMPARE(strip->pixel(corner) | 0xFF000000u, kStripMaskColor);
+        // Special shares: paler pictures in 256 colours, the same in 16.
+        for (int kind = 0; kind < 4; ++kind) {
+            const int plain = 2 * kind * 16;
+            QVERIFY(strip256.copy(plain, 0, 16, 16) != strip256.copy(plain + 16, 0, 16, 16));
+            QCOMPARE(strip16.copy(plain, 0, 16, 16).convertToFormat(QImage::Format_RGB32),
+                     strip16.copy(plain + 16, 0, 16, 16).convertToFormat(QImage::Format_RGB32));
+        }
+        // Every row image has something drawn beside the mask colour.
+        for (const QIcon& icon : LoadShareImages(IDB_SHARES16)) {
+            const QImage img = icon.pixmap(16).toImage();
+            int opaque = 0;
+            for (int y = 0; y < 16; ++y)
+                for (int x = 0; x < 16; ++x)
+                    opaque += qAlpha(img.pixel(x, y)) == 255;
+            QVERIFY(opaque > 40);
+        }
+        for (int id : {IDB_SORT_ASCENDING, IDB_SORT_DESCENDING}) {
+            const QImage arrow = LoadBitmapResource(id);
+            QCOMPARE(arrow.size(), QSize(16, 16));
+            QCOMPARE(arrow.colorCount(), 16);
+            QVERIFY(ArrowAt(arrow, 0, 0, id == IDB_SORT_ASCENDING));
+            QVERIFY(!ArrowAt(arrow, 0, 0, id != IDB_SORT_ASCENDING));
+        }
+        QCOMPARE(LoadProgramIcon(32).size(), QSize(32, 32));
+        QCOMPARE(LoadProgramIcon(16).size(), QSize(16, 16));
+    }
+
+    void f5RefreshesThroughTheAccelerator()
+    {
         CLanscryApp app;
         m_source->shares[u""] = {{"local-share"}};
         QStringList afterF5;
@@ -495,9 +559,9 @@ private slots:
             edit->selectAll();
             QTest::keyClick(edit, Qt::Key_Delete);
             refreshWasEnabled = Refresh(*dlg)->isEnabled();
-            QTest::keyClick(edit, Qt::Key_F5); // Refresh is disabled: F5 still lists
+            QTest::keyClick(edit, Qt::Key_F5);  // Refresh is disabled: F5 still lists
             afterF5 = Column(List(*dlg), 0);
-            QTest::keyClick(List(*dlg), Qt::Key_F5, Qt::ShiftModifier); // not in the table
+            QTest::keyClick(List(*dlg), Qt::Key_F5, Qt::ShiftModifier);  // not in the table
             stillRunning = dlg->isVisible();
             QTest::keyClick(dlg, Qt::Key_Escape);
         });
@@ -507,11 +571,12 @@ private slots:
         QVERIFY(stillRunning);
         QCOMPARE(m_source->calls.back().server, std::u16string());
         QVERIFY(m_source->calls.back().waitCursor);
-        QCOMPARE(m_source->calls.size(), size_t(4)); // three batches at start, one F5
+        QCOMPARE(m_source->calls.size(), size_t(4));  // three batches at start, one F5
         QVERIFY(!app.m_pMainWnd);
     }
 
-    void aboutFromTheSystemCommandAndTheMenus() {
+    void aboutFromTheSystemCommandAndTheMenus()
+    {
         auto dlg = Shown();
         QStringList titles;
         auto closeAbout = [&](QWidget* w) {
@@ -524,7 +589,7 @@ private slots:
             dlg->OnSysCommand(id);
         }
         QCOMPARE(titles, (QStringList{"About Lanscry", "About Lanscry"}));
-        dlg->OnSysCommand(32); // not the About entry: nothing opens
+        dlg->OnSysCommand(32);  // not the About entry: nothing opens
         QCOMPARE(titles.size(), 2);
 
         // The dialog's context menu carries the entry.
@@ -555,7 +620,7 @@ private slots:
         QAction* last = editMenu->actions().value(editMenu->actions().size() - 1);
         QVERIFY(last);
         QCOMPARE(last->text(), QStringLiteral("&About Lanscry..."));
-        QVERIFY(editMenu->actions().size() > 2); // the field's own entries stay
+        QVERIFY(editMenu->actions().size() > 2);  // the field's own entries stay
         WhenModal(dlg.get(), closeAbout);
         editMenu->setActiveAction(last);
         QTest::keyClick(editMenu, Qt::Key_Return);
