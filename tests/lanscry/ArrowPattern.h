@@ -10,16 +10,18 @@
 #include <vector>
 
 struct ArrowHit {
-    QPoint cell; // top-left of the 16 x 16 cell
+    QPoint cell;  // top-left of the 16 x 16 cell
     bool ascending = true;
 };
 
-inline int ArrowLeft(int row, bool ascending) {
+inline int ArrowLeft(int row, bool ascending)
+{
     const int k = ascending ? row - 4 : 10 - row;
     return 7 - (k + 1) / 2;
 }
 
-inline bool ArrowAt(const QImage& img, int x0, int y0, bool ascending) {
+inline bool ArrowAt(const QImage& img, int x0, int y0, bool ascending)
+{
     auto px = [&](int x, int y) { return img.pixel(x0 + x, y0 + y) & 0xFFFFFFu; };
     const QRgb face = px(0, 0);
     const QRgb white = 0xFFFFFFu;
@@ -48,7 +50,8 @@ inline bool ArrowAt(const QImage& img, int x0, int y0, bool ascending) {
 }
 
 // Every arrow cell that lies wholly inside `area` of `img`.
-inline std::vector<ArrowHit> FindArrows(const QImage& image, QRect area) {
+inline std::vector<ArrowHit> FindArrows(const QImage& image, QRect area)
+{
     const QImage img = image.convertToFormat(QImage::Format_RGB32);
     area &= img.rect();
     std::vector<ArrowHit> hits;

@@ -9,7 +9,8 @@
 namespace {
 
 ShareItem Share(std::u16string name, std::uint32_t type = 0, std::uint32_t uses = 0,
-                std::u16string path = u"", std::u16string comment = u"") {
+                std::u16string path = u"", std::u16string comment = u"")
+{
     ShareItem s;
     s.shareName = std::move(name);
     s.shareType = type;
@@ -19,7 +20,8 @@ ShareItem Share(std::u16string name, std::uint32_t type = 0, std::uint32_t uses 
     return s;
 }
 
-int Sign(int v) {
+int Sign(int v)
+{
     return (v > 0) - (v < 0);
 }
 
@@ -28,12 +30,13 @@ struct CompareCase {
     ShareItem a;
     ShareItem b;
     int column;
-    int expected; // sign of the ascending result
+    int expected;  // sign of the ascending result
 };
 
 class CompareSharesTable : public testing::TestWithParam<CompareCase> {};
 
-TEST_P(CompareSharesTable, AscendingAndDescending) {
+TEST_P(CompareSharesTable, AscendingAndDescending)
+{
     const CompareCase& c = GetParam();
     EXPECT_EQ(Sign(CompareShares(c.a, c.b, c.column, true)), c.expected) << c.what;
     EXPECT_EQ(Sign(CompareShares(c.a, c.b, c.column, false)), -c.expected) << c.what;
@@ -73,7 +76,8 @@ const CompareCase kCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Columns, CompareSharesTable, testing::ValuesIn(kCases));
 
-TEST(CompareNoCase, ExactSigns) {
+TEST(CompareNoCase, ExactSigns)
+{
     EXPECT_EQ(CompareNoCase(u"ABC", u"abc"), 0);
     EXPECT_EQ(CompareNoCase(u"abc", u"abd"), -1);
     EXPECT_EQ(CompareNoCase(u"abd", u"ABC"), 1);
@@ -89,7 +93,8 @@ struct WidthCase {
 
 class ColumnWidthTable : public testing::TestWithParam<WidthCase> {};
 
-TEST_P(ColumnWidthTable, SplitsTheRest) {
+TEST_P(ColumnWidthTable, SplitsTheRest)
+{
     const WidthCase& c = GetParam();
     const NameTypeWidths w = ComputeColumnWidths(c.client, c.users, c.scroll);
     EXPECT_EQ(w.nameWidth, c.name);
@@ -104,7 +109,8 @@ INSTANTIATE_TEST_SUITE_P(Widths, ColumnWidthTable,
                                          WidthCase{232, 40, 17, -3, -2},
                                          WidthCase{237, 40, 17, 0, 0}));
 
-TEST(ListColumnWidths, MeasuresTheUsersHeading) {
+TEST(ListColumnWidths, MeasuresTheUsersHeading)
+{
     std::u16string measured;
     const ColumnWidths c = ListColumnWidths(600, 17, u"Users", [&](std::u16string_view t) {
         measured = std::u16string(t);
@@ -118,4 +124,4 @@ TEST(ListColumnWidths, MeasuresTheUsersHeading) {
     EXPECT_EQ(c.widths[4], 90);
 }
 
-} // namespace
+}  // namespace

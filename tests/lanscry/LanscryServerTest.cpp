@@ -27,7 +27,8 @@ struct Announced {
 };
 
 // The shares as `smbclient -N -g -L` lists them ("Disk|name|comment").
-QList<Announced> SmbclientShares(const QString& server) {
+QList<Announced> SmbclientShares(const QString& server)
+{
     QProcess p;
     p.start(QStringLiteral("smbclient"), {"-N", "-g", "-L", "//" + server});
     QList<Announced> out;
@@ -41,13 +42,14 @@ QList<Announced> SmbclientShares(const QString& server) {
     return out;
 }
 
-} // namespace
+}  // namespace
 
 class LanscryServerTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void f5ListsTheServersSharesInNameOrder() {
+    void f5ListsTheServersSharesInNameOrder()
+    {
         QString server = qEnvironmentVariable("LANSCRY_TEST_SERVER");
         if (server.isEmpty() && !qEnvironmentVariableIsEmpty("LANSCRY_FIXTURE"))
             server = QStringLiteral("127.0.0.1");

@@ -16,7 +16,8 @@
 
 namespace {
 
-QString Run(const QString& program, const QStringList& args, int timeoutMs = 10000) {
+QString Run(const QString& program, const QStringList& args, int timeoutMs = 10000)
+{
     QProcess p;
     p.start(program, args);
     if (!p.waitForFinished(timeoutMs)) {
@@ -27,12 +28,14 @@ QString Run(const QString& program, const QStringList& args, int timeoutMs = 100
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
-QString Xdotool(const QStringList& args) {
+QString Xdotool(const QStringList& args)
+{
     return Run(QStringLiteral("xdotool"), args);
 }
 
 // Cell `index` of the 256-colour row-image strip; magenta stays see-through.
-QImage RowImage(int index) {
+QImage RowImage(int index)
+{
     const QImage strip(qEnvironmentVariable("QM_SOURCE_DIR") +
                        QStringLiteral("/sharelist/resources/bitmaps/129.bmp"));
     return strip.convertToFormat(QImage::Format_RGB32).copy(index * 16, 0, 16, 16);
@@ -40,7 +43,8 @@ QImage RowImage(int index) {
 
 // The rows (top y) where row image `cell` is drawn inside `area`: every
 // pixel of it that is not magenta matches.
-QList<int> FindRowImage(const QImage& shot, const QRect& area, const QImage& cell) {
+QList<int> FindRowImage(const QImage& shot, const QRect& area, const QImage& cell)
+{
     QList<int> rows;
     for (int y = area.top(); y + 16 <= area.bottom() + 1; ++y)
         for (int x = area.left(); x + 16 <= area.right() + 1; ++x) {
@@ -57,18 +61,20 @@ QList<int> FindRowImage(const QImage& shot, const QRect& area, const QImage& cel
     return rows;
 }
 
-QImage Screenshot(const QString& path) {
+QImage Screenshot(const QString& path)
+{
     Run(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), path});
     return QImage(path).convertToFormat(QImage::Format_RGB32);
 }
 
-} // namespace
+}  // namespace
 
 class LanscryXvfbSmoke : public QObject {
     Q_OBJECT
 
 private slots:
-    void startRefreshSortClose() {
+    void startRefreshSortClose()
+    {
         if (qEnvironmentVariableIsEmpty("DISPLAY"))
             QSKIP("needs an X display (run under tests/support/xvfb-session.sh)");
         const QString program = qEnvironmentVariable("QM_BIN_DIR") + QStringLiteral("/lanscry");

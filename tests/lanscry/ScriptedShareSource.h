@@ -17,7 +17,9 @@
 struct ScriptedShare {
     ScriptedShare(std::string n, std::uint32_t t = 0, std::uint32_t u = 0, std::string p = {},
                   std::string c = {})
-        : name(std::move(n)), type(t), uses(u), path(std::move(p)), comment(std::move(c)) {}
+        : name(std::move(n)), type(t), uses(u), path(std::move(p)), comment(std::move(c))
+    {
+    }
     std::string name;
     std::uint32_t type = 0;
     std::uint32_t uses = 0;
@@ -38,7 +40,7 @@ public:
     std::map<std::u16string, std::vector<ScriptedShare>> shares;
     std::size_t batchSize = 2;
     // Status for a server with no entry in `shares`.
-    std::uint32_t refusal = 53; // ERROR_BAD_NETPATH
+    std::uint32_t refusal = 53;  // ERROR_BAD_NETPATH
     // Run at every NetShareEnum call, before it answers.
     std::function<void()> onCall;
 
@@ -47,7 +49,8 @@ public:
 
     std::uint32_t NetShareEnum(const std::u16string& server, const ShareInfo2** buffer,
                                std::uint32_t* entriesRead, std::uint32_t* totalEntries,
-                               std::uint32_t* resumeHandle) override {
+                               std::uint32_t* resumeHandle) override
+    {
         const QCursor* cursor = QApplication::overrideCursor();
         calls.push_back({server, cursor && cursor->shape() == Qt::WaitCursor});
         if (onCall)
@@ -78,7 +81,8 @@ public:
 
     void NetApiBufferFree(const ShareInfo2*) override { --buffersOut; }
 
-    bool HostName(std::string& name) override {
+    bool HostName(std::string& name) override
+    {
         if (hostNameFails)
             return false;
         name = hostName;

@@ -1,16 +1,18 @@
 #include "shares/ColumnWidths.h"
 
-NameTypeWidths ComputeColumnWidths(int clientWidth, int usersWidth, int scrollWidth) {
+NameTypeWidths ComputeColumnWidths(int clientWidth, int usersWidth, int scrollWidth)
+{
     const int rest =
         clientWidth - usersWidth - scrollWidth - kPathColumnWidth - kCommentColumnWidth;
     NameTypeWidths w;
-    w.typeWidth = rest / 2; // C++ division truncates toward zero
+    w.typeWidth = rest / 2;  // C++ division truncates toward zero
     w.nameWidth = rest - w.typeWidth;
     return w;
 }
 
 ColumnWidths ListColumnWidths(int clientWidth, int scrollWidth, std::u16string_view usersHeading,
-                              const std::function<int(std::u16string_view)>& textWidth) {
+                              const std::function<int(std::u16string_view)>& textWidth)
+{
     const int usersWidth = textWidth(usersHeading);
     const NameTypeWidths nt = ComputeColumnWidths(clientWidth, usersWidth, scrollWidth);
     ColumnWidths c;

@@ -12,16 +12,18 @@ const AcceleratorEntry kAccelerators128[] = {
     {Qt::Key_F5, Qt::NoModifier, IDC_REFRESH},
 };
 
-} // namespace
+}  // namespace
 
 CLanscryApp::CLanscryApp() = default;
 
-CLanscryApp::~CLanscryApp() {
+CLanscryApp::~CLanscryApp()
+{
     if (qApp)
         qApp->removeEventFilter(this);
 }
 
-bool CLanscryApp::InitInstance(ShareSource& source) {
+bool CLanscryApp::InitInstance(ShareSource& source)
+{
     m_hAccel = kAccelerators128;
     m_accelCount = int(std::size(kAccelerators128));
     qApp->installEventFilter(this);
@@ -35,7 +37,8 @@ bool CLanscryApp::InitInstance(ShareSource& source) {
     return false;
 }
 
-bool CLanscryApp::ProcessMessageFilter(QObject* receiver, QEvent* event) {
+bool CLanscryApp::ProcessMessageFilter(QObject* receiver, QEvent* event)
+{
     if (!m_hAccel || !m_pMainWnd || event->type() != QEvent::KeyPress)
         return false;
     auto* widget = qobject_cast<QWidget*>(receiver);
@@ -55,6 +58,7 @@ bool CLanscryApp::ProcessMessageFilter(QObject* receiver, QEvent* event) {
     return false;
 }
 
-bool CLanscryApp::eventFilter(QObject* watched, QEvent* event) {
+bool CLanscryApp::eventFilter(QObject* watched, QEvent* event)
+{
     return ProcessMessageFilter(watched, event) || QObject::eventFilter(watched, event);
 }

@@ -27,19 +27,22 @@
 
 namespace {
 
-QString ToQString(const std::u16string& s) {
+QString ToQString(const std::u16string& s)
+{
     return QString::fromStdU16String(s);
 }
 
 // One field of a copied line: tabs and line breaks would break the line up.
-QString CopyField(QString s) {
+QString CopyField(QString s)
+{
     for (QChar& c : s)
         if (c == u'\t' || c == u'\n' || c == u'\r')
             c = u' ';
     return s;
 }
 
-QString CopyLine(const ShareItem& item) {
+QString CopyLine(const ShareItem& item)
+{
     return CopyField(ToQString(item.shareName)) + u'\t' +
            CopyField(ToQString(ShareTypeText(item.shareType))) + u'\t' +
            CopyField(ToQString(UsersText(item.currentUses))) + u'\t' +
@@ -49,7 +52,7 @@ QString CopyLine(const ShareItem& item) {
 
 constexpr int kHeadingIds[5] = {IDS_SHARE_NAME, IDS_SHARE_TYPE, IDS_USERS, IDS_PATH, IDS_COMMENT};
 
-} // namespace
+}  // namespace
 
 CLanscryDlg::CLanscryDlg(ShareSource& source, QWidget* parent)
     // A normal top-level window, not a transient dialog: it has its own
@@ -57,7 +60,8 @@ CLanscryDlg::CLanscryDlg(ShareSource& source, QWidget* parent)
     : QDialog(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowCloseButtonHint),
-      m_source(source) {
+      m_source(source)
+{
     InitLanscryResources();
     setObjectName(QStringLiteral("CLanscryDlg"));
     setWindowTitle(QStringLiteral("Lanscry"));
@@ -120,26 +124,24 @@ CLanscryDlg::CLanscryDlg(ShareSource& source, QWidget* parent)
             [this] { OnSysCommand(IDM_ABOUTBOX); });
 }
 
-CLanscryDlg::~CLanscryDlg() {
+CLanscryDlg::~CLanscryDlg()
+{
     ClearList();
 }
 
-QWidget* CLanscryDlg::GetDlgItem(int id) const {
+QWidget* CLanscryDlg::GetDlgItem(int id) const
+{
     switch (id) {
-    case IDC_SHARE_LIST:
-        return m_list;
-    case IDC_MACHINE:
-        return m_machineEdit;
-    case IDC_REFRESH:
-        return m_refreshButton;
-    case IDCANCEL_BUTTON:
-        return m_closeButton;
-    default:
-        return nullptr;
+    case IDC_SHARE_LIST: return m_list;
+    case IDC_MACHINE: return m_machineEdit;
+    case IDC_REFRESH: return m_refreshButton;
+    case IDCANCEL_BUTTON: return m_closeButton;
+    default: return nullptr;
     }
 }
 
-bool CLanscryDlg::UpdateData(bool save) {
+bool CLanscryDlg::UpdateData(bool save)
+{
     m_inDataExchange = true;
     if (save) {
         m_machine = m_machineEdit->text();
@@ -151,7 +153,8 @@ bool CLanscryDlg::UpdateData(bool save) {
     return true;
 }
 
-void CLanscryDlg::setVisible(bool visible) {
+void CLanscryDlg::setVisible(bool visible)
+{
     // The first fill happens before the dialog is first shown.
     if (visible && !m_initialised) {
         m_initialised = true;
@@ -160,7 +163,8 @@ void CLanscryDlg::setVisible(bool visible) {
     QDialog::setVisible(visible);
 }
 
-bool CLanscryDlg::OnInitDialog() {
+bool CLanscryDlg::OnInitDialog()
+{
     UpdateData(false);
     QIcon icon;
     icon.addPixmap(m_hIcon);
@@ -176,7 +180,8 @@ bool CLanscryDlg::OnInitDialog() {
     return false;
 }
 
-void CLanscryDlg::UpdateRefreshButton() {
+void CLanscryDlg::UpdateRefreshButton()
+{
     const bool enable = !m_machine.isEmpty();
     if (!enable && m_refreshButton->hasFocus())
         focusNextChild();
@@ -185,18 +190,21 @@ void CLanscryDlg::UpdateRefreshButton() {
         m_refreshButton->setDefault(true);
 }
 
-void CLanscryDlg::OnChangeMachine() {
+void CLanscryDlg::OnChangeMachine()
+{
     UpdateData(true);
     UpdateRefreshButton();
 }
 
-void CLanscryDlg::OnRefresh() {
+void CLanscryDlg::OnRefresh()
+{
     CWaitCursor wait;
     UpdateData(true);
     FillList();
 }
 
-void CLanscryDlg::OnSysCommand(unsigned id) {
+void CLanscryDlg::OnSysCommand(unsigned id)
+{
     if ((id & 0xFFF0u) != IDM_ABOUTBOX)
         return;
     CAboutDlg about(LanscryAboutValues(windowIcon()));
@@ -204,31 +212,36 @@ void CLanscryDlg::OnSysCommand(unsigned id) {
     about.DoModal();
 }
 
-void CLanscryDlg::contextMenuEvent(QContextMenuEvent* event) {
+void CLanscryDlg::contextMenuEvent(QContextMenuEvent* event)
+{
     QMenu menu(this);
     QAction* about = menu.addAction(LoadString(IDS_ABOUTBOX));
     if (menu.exec(event->globalPos()) == about)
         OnSysCommand(IDM_ABOUTBOX);
 }
 
-void CLanscryDlg::done(int result) {
+void CLanscryDlg::done(int result)
+{
     DestroyWindow();
     QDialog::done(result);
 }
 
-void CLanscryDlg::DestroyWindow() {
+void CLanscryDlg::DestroyWindow()
+{
     ClearList();
     // A later showing initialises the dialog again, as a new window would be.
     m_initialised = false;
 }
 
-void CLanscryDlg::changeEvent(QEvent* event) {
+void CLanscryDlg::changeEvent(QEvent* event)
+{
     QDialog::changeEvent(event);
     if (event->type() == QEvent::PaletteChange && m_list && m_initialised)
         OnSysColorChange();
 }
 
-void CLanscryDlg::SetupList() {
+void CLanscryDlg::SetupList()
+{
     // Rows are selected whole (CShareListCtrl); the strip follows the screen depth.
     const QScreen* screen = QGuiApplication::primaryScreen();
     const int strip = (screen && screen->depth() >= 8) ? IDB_SHARES256 : IDB_SHARES16;
@@ -258,14 +271,16 @@ void CLanscryDlg::SetupList() {
     SetSortArrow(m_sortColumn);
 }
 
-void CLanscryDlg::ClearList() {
+void CLanscryDlg::ClearList()
+{
     for (int i = 0; i < m_list->GetItemCount(); ++i)
         if (CShareRow* row = m_list->GetRow(i))
             row->FreeItemData();
     m_list->clear();
 }
 
-void CLanscryDlg::FillList() {
+void CLanscryDlg::FillList()
+{
     CWaitCursor wait;
     const bool visible = m_list->isVisible();
     if (visible)
@@ -294,7 +309,8 @@ void CLanscryDlg::FillList() {
     }
 }
 
-void CLanscryDlg::SortList() {
+void CLanscryDlg::SortList()
+{
     const int count = m_list->GetItemCount();
     if (count == 0)
         return;
@@ -321,17 +337,20 @@ void CLanscryDlg::SortList() {
         selected->setSelected(true);
 }
 
-void CLanscryDlg::SetSortArrow(int column) {
+void CLanscryDlg::SetSortArrow(int column)
+{
     CSortHeader* header = m_list->GetHeaderCtrl();
     const int id = m_ascending ? IDB_SORT_ASCENDING : IDB_SORT_DESCENDING;
     header->SetItemBitmap(column, {id, LoadMap3DColors(id, palette())});
 }
 
-void CLanscryDlg::ClearSortArrow(int column) {
+void CLanscryDlg::ClearSortArrow(int column)
+{
     m_list->GetHeaderCtrl()->SetItemBitmap(column, {});
 }
 
-void CLanscryDlg::OnColumnClick(int column) {
+void CLanscryDlg::OnColumnClick(int column)
+{
     ClearSortArrow(m_sortColumn);
     if (column == m_sortColumn) {
         m_ascending = !m_ascending;
@@ -343,18 +362,21 @@ void CLanscryDlg::OnColumnClick(int column) {
     SetSortArrow(m_sortColumn);
 }
 
-void CLanscryDlg::OnSysColorChange() {
+void CLanscryDlg::OnSysColorChange()
+{
     SetSortArrow(m_sortColumn);
 }
 
-QString CLanscryDlg::SelectedRowText() const {
+QString CLanscryDlg::SelectedRowText() const
+{
     const CShareRow* row = m_list->GetSelectedRow();
     if (!row || !row->GetItemData())
         return QString();
     return CopyLine(*row->GetItemData());
 }
 
-QString CLanscryDlg::ListText() const {
+QString CLanscryDlg::ListText() const
+{
     QString text;
     for (int c = 0; c < 5; ++c)
         text += LoadString(kHeadingIds[c]) + (c < 4 ? u'\t' : u'\n');
@@ -364,12 +386,14 @@ QString CLanscryDlg::ListText() const {
     return text;
 }
 
-void CLanscryDlg::OnCopyRow() {
+void CLanscryDlg::OnCopyRow()
+{
     const QString text = SelectedRowText();
     if (!text.isEmpty())
         QGuiApplication::clipboard()->setText(text);
 }
 
-void CLanscryDlg::OnCopyList() {
+void CLanscryDlg::OnCopyList()
+{
     QGuiApplication::clipboard()->setText(ListText());
 }

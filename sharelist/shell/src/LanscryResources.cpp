@@ -3,40 +3,38 @@
 #include <QGuiApplication>
 #include <QScreen>
 
-static void InitResourcesOutsideNamespace() {
+static void InitResourcesOutsideNamespace()
+{
     Q_INIT_RESOURCE(lanscry);
 }
 
-void InitLanscryResources() {
+void InitLanscryResources()
+{
     static const bool done = (InitResourcesOutsideNamespace(), true);
     (void)done;
 }
 
-QString LoadString(int id) {
+QString LoadString(int id)
+{
     switch (id) {
-    case IDS_ABOUTBOX:
-        return QStringLiteral("&About Lanscry...");
-    case IDS_SHARE_NAME:
-        return QStringLiteral("Share Name");
-    case IDS_SHARE_TYPE:
-        return QStringLiteral("Share Type");
-    case IDS_USERS:
-        return QStringLiteral("Users");
-    case IDS_PATH:
-        return QStringLiteral("Path");
-    case IDS_COMMENT:
-        return QStringLiteral("Comment");
-    default:
-        return QString();
+    case IDS_ABOUTBOX: return QStringLiteral("&About Lanscry...");
+    case IDS_SHARE_NAME: return QStringLiteral("Share Name");
+    case IDS_SHARE_TYPE: return QStringLiteral("Share Type");
+    case IDS_USERS: return QStringLiteral("Users");
+    case IDS_PATH: return QStringLiteral("Path");
+    case IDS_COMMENT: return QStringLiteral("Comment");
+    default: return QString();
     }
 }
 
-QImage LoadBitmapResource(int id) {
+QImage LoadBitmapResource(int id)
+{
     InitLanscryResources();
     return QImage(QStringLiteral(":/lanscry/bitmaps/%1.bmp").arg(id));
 }
 
-QPixmap LoadMap3DColors(int id, const QPalette& palette) {
+QPixmap LoadMap3DColors(int id, const QPalette& palette)
+{
     QImage image = LoadBitmapResource(id);
     if (image.isNull())
         return QPixmap();
@@ -45,14 +43,10 @@ QPixmap LoadMap3DColors(int id, const QPalette& palette) {
     const QRgb light = palette.color(QPalette::Active, QPalette::Midlight).rgb();
     auto map = [&](QRgb c) -> QRgb {
         switch (c & 0xFFFFFFu) {
-        case 0xC0C0C0u:
-            return face;
-        case 0x808080u:
-            return shadow;
-        case 0xDFDFDFu:
-            return light;
-        default:
-            return c;
+        case 0xC0C0C0u: return face;
+        case 0x808080u: return shadow;
+        case 0xDFDFDFu: return light;
+        default: return c;
         }
     };
     if (image.format() == QImage::Format_Indexed8 || image.format() == QImage::Format_Mono) {
@@ -71,7 +65,8 @@ QPixmap LoadMap3DColors(int id, const QPalette& palette) {
     return QPixmap::fromImage(image);
 }
 
-std::vector<QIcon> LoadShareImages(int id) {
+std::vector<QIcon> LoadShareImages(int id)
+{
     std::vector<QIcon> icons;
     const QImage strip = LoadBitmapResource(id).convertToFormat(QImage::Format_ARGB32);
     if (strip.isNull())
@@ -89,7 +84,8 @@ std::vector<QIcon> LoadShareImages(int id) {
     return icons;
 }
 
-QPixmap LoadProgramIcon(int size) {
+QPixmap LoadProgramIcon(int size)
+{
     InitLanscryResources();
     // The 16-colour pictures serve screens of fewer than 8 bits per pixel.
     const QScreen* screen = QGuiApplication::primaryScreen();
@@ -99,7 +95,8 @@ QPixmap LoadProgramIcon(int size) {
                        .arg(fewColours ? QStringLiteral("-4bit") : QString()));
 }
 
-QIcon LoadProgramIcon() {
+QIcon LoadProgramIcon()
+{
     QIcon icon;
     icon.addPixmap(LoadProgramIcon(16));
     icon.addPixmap(LoadProgramIcon(32));

@@ -12,7 +12,8 @@ class CMachineValidator : public QValidator {
 public:
     explicit CMachineValidator(CMachineEdit* edit) : QValidator(edit), m_edit(edit) {}
 
-    State validate(QString& input, int& pos) const override {
+    State validate(QString& input, int& pos) const override
+    {
         if (m_edit->m_settingWhole)
             return Acceptable;
         const QString& before = m_edit->m_accepted;
@@ -50,23 +51,27 @@ private:
     CMachineEdit* m_edit;
 };
 
-CMachineEdit::CMachineEdit(QWidget* parent) : QLineEdit(parent) {
+CMachineEdit::CMachineEdit(QWidget* parent) : QLineEdit(parent)
+{
     setValidator(new CMachineValidator(this));
     connect(this, &QLineEdit::textChanged, this, [this](const QString& t) { m_accepted = t; });
 }
 
-void CMachineEdit::SetLimitText(int limit) {
+void CMachineEdit::SetLimitText(int limit)
+{
     m_limit = limit > 0 ? limit : 0x7FFFFFFE;
 }
 
-void CMachineEdit::SetWindowText(const QString& text) {
+void CMachineEdit::SetWindowText(const QString& text)
+{
     m_settingWhole = true;
     setText(text);
     m_accepted = text;
     m_settingWhole = false;
 }
 
-void CMachineEdit::keyPressEvent(QKeyEvent* event) {
+void CMachineEdit::keyPressEvent(QKeyEvent* event)
+{
     // Typed letters are upper-cased before the field sees them, so the
     // field's undo history stays intact.
     const QString text = event->text();
@@ -81,7 +86,8 @@ void CMachineEdit::keyPressEvent(QKeyEvent* event) {
     QLineEdit::keyPressEvent(event);
 }
 
-void CMachineEdit::contextMenuEvent(QContextMenuEvent* event) {
+void CMachineEdit::contextMenuEvent(QContextMenuEvent* event)
+{
     QMenu* menu = createStandardContextMenu();
     if (!m_extraMenuText.isEmpty()) {
         menu->addSeparator();

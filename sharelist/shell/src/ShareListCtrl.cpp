@@ -6,7 +6,8 @@
 #include <QKeyEvent>
 
 CShareListCtrl::CShareListCtrl(QWidget* parent)
-    : QTreeWidget(parent), m_header(new CSortHeader(this)) {
+    : QTreeWidget(parent), m_header(new CSortHeader(this))
+{
     setHeader(m_header);
     // Sorting is ours; switching Qt's off also makes the sections
     // unclickable, so they are made clickable again.
@@ -28,7 +29,8 @@ CShareListCtrl::CShareListCtrl(QWidget* parent)
     KeepSelectionColours();
 }
 
-void CShareListCtrl::KeepSelectionColours() {
+void CShareListCtrl::KeepSelectionColours()
+{
     // The selection keeps its colours while the list is not focused.
     QPalette pal = palette();
     const QColor highlight = pal.color(QPalette::Active, QPalette::Highlight);
@@ -41,22 +43,26 @@ void CShareListCtrl::KeepSelectionColours() {
     setPalette(pal);
 }
 
-void CShareListCtrl::changeEvent(QEvent* event) {
+void CShareListCtrl::changeEvent(QEvent* event)
+{
     QTreeWidget::changeEvent(event);
     if (event->type() == QEvent::PaletteChange)
         KeepSelectionColours();
 }
 
-CShareRow* CShareListCtrl::GetRow(int index) const {
+CShareRow* CShareListCtrl::GetRow(int index) const
+{
     return static_cast<CShareRow*>(topLevelItem(index));
 }
 
-CShareRow* CShareListCtrl::GetSelectedRow() const {
+CShareRow* CShareListCtrl::GetSelectedRow() const
+{
     const QList<QTreeWidgetItem*> rows = selectedItems();
     return rows.isEmpty() ? nullptr : static_cast<CShareRow*>(rows.first());
 }
 
-void CShareListCtrl::keyPressEvent(QKeyEvent* event) {
+void CShareListCtrl::keyPressEvent(QKeyEvent* event)
+{
     const Qt::KeyboardModifiers mods =
         event->modifiers() &
         (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);

@@ -6,11 +6,13 @@ int g_liveRecords = 0;
 
 CShareRow::CShareRow() : QTreeWidgetItem(QTreeWidgetItem::UserType) {}
 
-CShareRow::~CShareRow() {
+CShareRow::~CShareRow()
+{
     FreeItemData();
 }
 
-void CShareRow::SetItemData(std::unique_ptr<ShareItem> item) {
+void CShareRow::SetItemData(std::unique_ptr<ShareItem> item)
+{
     FreeItemData();
     if (item) {
         m_item = std::move(item);
@@ -18,13 +20,15 @@ void CShareRow::SetItemData(std::unique_ptr<ShareItem> item) {
     }
 }
 
-void CShareRow::FreeItemData() {
+void CShareRow::FreeItemData()
+{
     if (m_item) {
         m_item.reset();
         --g_liveRecords;
     }
 }
 
-int CShareRow::LiveRecords() {
+int CShareRow::LiveRecords()
+{
     return g_liveRecords;
 }

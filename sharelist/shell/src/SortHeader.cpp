@@ -3,7 +3,8 @@
 #include <QPainter>
 #include <QStyleOptionHeader>
 
-CSortHeader::CSortHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {
+CSortHeader::CSortHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent)
+{
     setSortIndicatorShown(false);
     setStretchLastSection(false);
     setSectionsMovable(false);
@@ -11,12 +12,14 @@ CSortHeader::CSortHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) 
     setHighlightSections(false);
 }
 
-CSortHeader::Bitmap CSortHeader::GetItemBitmap(int section) const {
+CSortHeader::Bitmap CSortHeader::GetItemBitmap(int section) const
+{
     const auto it = m_bitmaps.find(section);
     return it == m_bitmaps.end() ? Bitmap() : it->second;
 }
 
-void CSortHeader::SetItemBitmap(int section, Bitmap bitmap) {
+void CSortHeader::SetItemBitmap(int section, Bitmap bitmap)
+{
     if (bitmap.id == 0 || bitmap.pixmap.isNull())
         m_bitmaps.erase(section);
     else
@@ -24,7 +27,8 @@ void CSortHeader::SetItemBitmap(int section, Bitmap bitmap) {
     updateSection(section);
 }
 
-void CSortHeader::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const {
+void CSortHeader::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const
+{
     const auto it = m_bitmaps.find(logicalIndex);
     if (it == m_bitmaps.end() || !rect.isValid()) {
         QHeaderView::paintSection(painter, rect, logicalIndex);

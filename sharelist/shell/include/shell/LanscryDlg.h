@@ -34,8 +34,8 @@ public:
     CShareListCtrl* m_list = nullptr;
     QString m_machine;
     QString m_computerName;
-    QPixmap m_hIcon;      // icon 128, large
-    QPixmap m_hSmallIcon; // icon 128, small
+    QPixmap m_hIcon;       // icon 128, large
+    QPixmap m_hSmallIcon;  // icon 128, small
     bool m_ascending = true;
     int m_sortColumn = 0;
 

@@ -9,11 +9,11 @@
 
 #include <vector>
 
-inline constexpr int IDR_MAINFRAME = 128;      // icon and accelerator table
-inline constexpr int IDB_SHARES256 = 129;      // 144 x 16 strip, 8 bits per pixel
-inline constexpr int IDB_SHARES16 = 130;       // 144 x 16 strip, 4 bits per pixel
-inline constexpr int IDC_LINK_CURSOR = 131;    // the About link's hand cursor
-inline constexpr int IDB_SORT_ASCENDING = 132; // header arrow, apex up
+inline constexpr int IDR_MAINFRAME = 128;       // icon and accelerator table
+inline constexpr int IDB_SHARES256 = 129;       // 144 x 16 strip, 8 bits per pixel
+inline constexpr int IDB_SHARES16 = 130;        // 144 x 16 strip, 4 bits per pixel
+inline constexpr int IDC_LINK_CURSOR = 131;     // the About link's hand cursor
+inline constexpr int IDB_SORT_ASCENDING = 132;  // header arrow, apex up
 inline constexpr int IDB_SORT_DESCENDING = 133;
 inline constexpr int IDD_LANSCRY_DIALOG = 102;
 inline constexpr int IDC_SHARE_LIST = 1000;

@@ -31,6 +31,6 @@ private:
     friend class CMachineValidator;
     int m_limit = 0x7FFFFFFE;
     bool m_settingWhole = false;
-    QString m_accepted; // the text before the edit being validated
+    QString m_accepted;  // the text before the edit being validated
     QString m_extraMenuText;
 };
