@@ -134,8 +134,11 @@ std::uint32_t NetapiShareSource::NetShareEnum(const std::u16string& server,
     StdoutMuted muted;
     const ShareCredentials credentials = m_chooseCredentials();
     m_last.credentials = credentials;
-    // Kerberos, once switched on, cannot be switched off in a context.
-    if (m_ctx && (m_closePending || credentials != m_ctxCredentials))
+    // Kerberos, once switched on, cannot be switched off in a context. A
+    // context also keeps its connections, and one the server has dropped
+    // since (a restart, a cut line) fails the next call: every enumeration
+    // (resume handle 0) starts from a fresh context.
+    if (m_ctx && (m_closePending || credentials != m_ctxCredentials || *resumeHandle == 0))
         CloseContext();
     if (m_ctx && m_closePending) {
         m_last.status = kErrorBusy;
