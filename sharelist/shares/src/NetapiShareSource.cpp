@@ -154,8 +154,9 @@ std::uint32_t NetapiShareSource::NetShareEnum(const std::u16string& server,
     StdoutMuted muted;
     const ShareCredentials credentials = m_chooseCredentials();
     m_last.credentials = credentials;
-    // Kerberos, once switched on, cannot be switched off in a context.
-    if (m_ctx && (m_closePending || credentials != m_ctxCredentials))
+    // Kerberos, once switched on, cannot be switched off in a context; and a
+    // wanted cache that could not be read is looked for again (after kinit).
+    if (m_ctx && (m_closePending || credentials != m_ctxCredentials || credentials != m_ctxUsed))
         CloseContext();
     if (m_ctx && m_closePending) {
         m_last.status = kErrorBusy;
