@@ -38,13 +38,24 @@ window_named() {
   timeout 20 xdotool search --sync --onlyvisible --name "^$1\$" 2>/dev/null | head -n1
 }
 
+# Waits until window $1 has the input focus: keys typed before would go to
+# another window.
+wait_active() {
+  for _ in $(seq 100); do
+    [ "$(xdotool getactivewindow 2>/dev/null)" = "$1" ] && return 0
+    sleep 0.1
+  done
+  fail "window $1 ($2) never became active; active: $(xdotool getactivewindow getwindowname 2>&1)"
+}
+
 # Types a name into the file dialog titled $1, which has the keyboard focus
 # in its file name field, and presses Enter.
 type_into_dialog() {
   local title="$1" name="$2" shotname="$3" dialog
   dialog="$(window_named "$title")"
   [ -n "$dialog" ] || fail "no dialog titled $title"
-  sleep 0.5
+  wait_active "$dialog" "$title"
+  sleep 0.3
   xdotool type --delay 20 "$name"
   sleep 0.3
   import -window root "$out/$shotname.png"
@@ -53,6 +64,7 @@ type_into_dialog() {
     xdotool search --onlyvisible --name "^$title\$" >/dev/null 2>&1 || return 0
     sleep 0.1
   done
+  import -window root "$out/$shotname-still-open.png"
   fail "dialog $title still open"
 }
 
@@ -60,7 +72,8 @@ type_into_dialog() {
 pid=$!
 wid="$(window_named Setscape)"
 [ -n "$wid" ] || fail "no window titled Setscape"
-sleep 0.5
+wait_active "$wid" Setscape
+sleep 0.3
 info="$(xwininfo -id "$wid")"
 X=$(awk '/Absolute upper-left X/ {print $4}' <<<"$info")
 Y=$(awk '/Absolute upper-left Y/ {print $4}' <<<"$info")
@@ -86,6 +99,8 @@ done
 [ -n "$shown" ] || fail "the spot's picture is not shown ($diff pixels differ)"
 echo "the spot's picture is shown at $px,$py"
 
+wait_active "$wid" Setscape
+
 # Save as BMP through the dialog: the same picture, byte for byte.
 xdotool key ctrl+s
 type_into_dialog "Save As" "$out/my spots/seahorse" 3-save-dialog
@@ -93,6 +108,7 @@ cmp "$out/my spots/seahorse.bmp" "$out/expected.bmp" || fail "saved BMP differs 
 echo "Ctrl+S wrote the picture"
 
 # Save Spot: the same 40 bytes.
+wait_active "$wid" Setscape
 xdotool key F7
 type_into_dialog "Save As" "$out/my spots/again" 4-save-spot-dialog
 cmp "$out/my spots/again.spt" "$spot" || fail "saved spot differs from the loaded one"
@@ -101,6 +117,7 @@ echo "F7 wrote the spot"
 # The settings file is untouched by all of it.
 grep -q "^Max%20Iterations=60$" "$out/config/Quillmoor/Setscape.conf" || fail "settings changed"
 
+wait_active "$wid" Setscape
 xdotool key alt+f
 sleep 0.3
 xdotool key x
