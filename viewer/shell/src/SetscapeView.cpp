@@ -23,8 +23,8 @@ constexpr int kEdgeWidth = 2;
 
 }  // namespace
 
-// The view's command map. Options, Save, Copy and the spots join it with
-// their handlers; until then they are shown disabled.
+// The view's command map. An entry without a handler is shown disabled.
+// The file commands' handlers live in SetscapeViewFiles.cpp.
 const CSetscapeView::CommandEntry CSetscapeView::kCommandMap[] = {
     {ID_VIEW_RESTART, &CSetscapeView::OnViewRestart, nullptr},
     {ID_VIEW_REFRESH, &CSetscapeView::OnViewRefresh, nullptr},
