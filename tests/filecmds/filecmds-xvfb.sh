@@ -68,6 +68,16 @@ type_into_dialog() {
   fail "dialog $title still open"
 }
 
+# Waits until file $1 exists: the handler writes it after its dialog has gone.
+wait_file() {
+  for _ in $(seq 100); do
+    [ -s "$1" ] && return 0
+    sleep 0.1
+  done
+  import -window root "$out/no-file-$(basename "$1").png"
+  fail "$1 was not written"
+}
+
 "$app" >"$out/setscape.log" 2>&1 &
 pid=$!
 wid="$(window_named Setscape)"
@@ -104,6 +114,7 @@ wait_active "$wid" Setscape
 # Save as BMP through the dialog: the same picture, byte for byte.
 xdotool key ctrl+s
 type_into_dialog "Save As" "$out/my spots/seahorse" 3-save-dialog
+wait_file "$out/my spots/seahorse.bmp"
 cmp "$out/my spots/seahorse.bmp" "$out/expected.bmp" || fail "saved BMP differs from setscape-render's"
 echo "Ctrl+S wrote the picture"
 
@@ -111,6 +122,7 @@ echo "Ctrl+S wrote the picture"
 wait_active "$wid" Setscape
 xdotool key F7
 type_into_dialog "Save As" "$out/my spots/again" 4-save-spot-dialog
+wait_file "$out/my spots/again.spt"
 cmp "$out/my spots/again.spt" "$spot" || fail "saved spot differs from the loaded one"
 echo "F7 wrote the spot"
 
