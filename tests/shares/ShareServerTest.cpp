@@ -17,6 +17,7 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -295,4 +296,25 @@ TEST(RefusedLogin, AnonymousListingGivesNothingQuickly) {
         EXPECT_EQ(r.terminal, "");
         EXPECT_NE(r.err.find("status "), std::string::npos) << r.err;
     }
+}
+
+TEST(ServerKinds, OneContextOwnerAndOneThread)
+{
+    REQUIRE_FIXTURE("kinds");
+    NetapiShareSource first;
+    ASSERT_EQ(List(first, u"127.0.0.1").size(), kKinds.size());
+    {
+        // libnetapi's context is the process's: a second source must not free it.
+        NetapiShareSource second;
+        EXPECT_TRUE(List(second, u"127.0.0.1").empty());
+        EXPECT_EQ(second.LastCall().status, 170u);
+    }
+    EXPECT_EQ(List(first, u"127.0.0.1").size(), kKinds.size());
+    std::uint32_t otherThreadStatus = 0;
+    std::thread([&] {
+        List(first, u"127.0.0.1");
+        otherThreadStatus = first.LastCall().status;
+    }).join();
+    EXPECT_EQ(otherThreadStatus, 170u);
+    EXPECT_EQ(List(first, u"127.0.0.1").size(), kKinds.size());
 }

@@ -3,12 +3,14 @@
 
 #include "ListFormat.h"
 
+#include "shares/EnumerateShares.h"
 #include "shares/NetapiShareSource.h"
 #include "shares/ShareCredentials.h"
 #include "shares/Utf.h"
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <set>
 #include <string>
 
@@ -115,4 +117,17 @@ TEST(ListFormat, OneLineOfFiveFieldsPerShare) {
     EXPECT_EQ(line, "name\\twith tab\tInterprocess Communication\t-1\tC:\\tmp\ttwo\\nlines\n");
     ShareItem empty;
     EXPECT_EQ(FormatShareLine(empty), "\tDisk Drive\t0\t\t\n");
+}
+
+TEST(NetapiShareSource, ComputerNameIsTheKernelHostNameUpperCased)
+{
+    std::ifstream file("/proc/sys/kernel/hostname");
+    std::string host;
+    std::getline(file, host);
+    ASSERT_FALSE(host.empty());
+    for (char& c : host)
+        if (c >= 'a' && c <= 'z')
+            c = (char)(c - 'a' + 'A');
+    NetapiShareSource source;
+    EXPECT_EQ(Utf16ToUtf8(QueryComputerName(source)), host);
 }

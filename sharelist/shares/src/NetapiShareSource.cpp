@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdio>
 #include <fcntl.h>
+#include <thread>
 #include <unistd.h>
 
 // netapi.h needs the fixed-width types declared first, and defines
@@ -82,13 +83,23 @@ NetapiShareSource::~NetapiShareSource() {
     CloseContext();
 }
 
+// libnetapi has one context per process: libnetapi_init hands every caller
+// the same one and libnetapi_free ends it for all. One source owns it at a
+// time, used from the thread that first called.
+static NetapiShareSource* g_contextOwner = nullptr;
+
 bool NetapiShareSource::OpenContext(ShareCredentials credentials, std::uint32_t& status) {
+    if (g_contextOwner && g_contextOwner != this) {
+        status = kErrorBusy;
+        return false;
+    }
     libnetapi_ctx* ctx = nullptr;
     status = (std::uint32_t)libnetapi_init(&ctx);
     if (status != 0 || !ctx)
         return false;
     m_ctx = ctx;
     m_ctxCredentials = credentials;
+    g_contextOwner = this;
     return true;
 }
 
@@ -102,6 +113,7 @@ void NetapiShareSource::CloseContext() {
     }
     libnetapi_free(m_ctx);
     m_ctx = nullptr;
+    g_contextOwner = nullptr;
     m_closePending = false;
     // The context's connections referred to these credentials.
     if (m_creds) {
@@ -131,14 +143,24 @@ std::uint32_t NetapiShareSource::NetShareEnum(const std::u16string& server,
     m_last = ShareCallStatus();
     m_last.called = true;
 
+    // libnetapi crashes when two threads call it.
+    static const std::thread::id firstThread = std::this_thread::get_id();
+    if (std::this_thread::get_id() != firstThread) {
+        m_last.status = kErrorBusy;
+        m_last.reason = "libnetapi is in use by another thread";
+        return m_last.status;
+    }
+
     StdoutMuted muted;
     const ShareCredentials credentials = m_chooseCredentials();
     m_last.credentials = credentials;
-    // Kerberos, once switched on, cannot be switched off in a context. A
-    // context also keeps its connections, and one the server has dropped
+    // Kerberos, once switched on, cannot be switched off in a context; and a
+    // wanted cache that could not be read is looked for again (after kinit).
+    // A context also keeps its connections, and one the server has dropped
     // since (a restart, a cut line) fails the next call: every enumeration
     // (resume handle 0) starts from a fresh context.
-    if (m_ctx && (m_closePending || credentials != m_ctxCredentials || *resumeHandle == 0))
+    if (m_ctx && (m_closePending || credentials != m_ctxCredentials || credentials != m_ctxUsed ||
+                  *resumeHandle == 0))
         CloseContext();
     if (m_ctx && m_closePending) {
         m_last.status = kErrorBusy;
@@ -148,7 +170,10 @@ std::uint32_t NetapiShareSource::NetShareEnum(const std::u16string& server,
     std::uint32_t status = 0;
     if (!m_ctx && !OpenContext(credentials, status)) {
         m_last.status = status ? status : kErrorNotEnoughMemory;
-        m_last.reason = "the Samba client library did not start (is /etc/samba/smb.conf there?)";
+        m_last.reason =
+            status == kErrorBusy
+                ? "another share source holds the libnetapi context"
+                : "the Samba client library did not start (is /etc/samba/smb.conf there?)";
         return m_last.status;
     }
     if (!m_creds)

@@ -1,7 +1,8 @@
 #pragma once
-// The share source on Samba's libnetapi. One object per program, used from
-// one thread only: libnetapi keeps a process-wide context and crashes when
-// two threads call it at once.
+// The share source on Samba's libnetapi. libnetapi keeps one context per
+// process and crashes when two threads call it at once: while one object
+// holds the context another one's calls fail with ERROR_BUSY (170), and so
+// do calls from any thread but the first that called.
 
 #include "shares/ShareCredentials.h"
 #include "shares/ShareSource.h"
