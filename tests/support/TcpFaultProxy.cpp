@@ -129,8 +129,15 @@ int main(int argc, char** argv)
                 }
             }
         }
+        // Only the relays that were polled; one accepted just now waits for
+        // the next round.
+        const std::size_t polled = (fds.size() - 1) / 2;
         std::vector<Relay> kept;
         for (std::size_t i = 0; i < relays.size(); ++i) {
+            if (i >= polled) {
+                kept.push_back(relays[i]);
+                continue;
+            }
             Relay r = relays[i];
             const pollfd& c = fds[1 + 2 * i];
             const pollfd& s = fds[2 + 2 * i];
