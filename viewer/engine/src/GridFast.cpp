@@ -1,0 +1,240 @@
+// The fast path of the grid: the plan (column table, row copies, segments),
+// the choice of kernel, and the threads.
+
+#include "GridKernel.h"
+#include "RenderPool.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+bool CpuHas(GridTarget target)
+{
+    __builtin_cpu_init();
+    switch (target) {
+    case GridTarget::Auto:
+    case GridTarget::Scalar:
+    case GridTarget::Sse2:
+        return true;
+    case GridTarget::Avx2:
+        return __builtin_cpu_supports("avx2");
+    case GridTarget::Avx512:
+        return __builtin_cpu_supports("avx512f");
+    }
+    return false;
+}
+
+KernelFunction KernelFor(GridTarget target)
+{
+    switch (target) {
+    case GridTarget::Scalar:
+        return grid_scalar::Run;
+    case GridTarget::Sse2:
+        return grid_sse2::Run;
+    case GridTarget::Avx2:
+        return grid_avx2::Run;
+    case GridTarget::Avx512:
+        return grid_avx512::Run;
+    case GridTarget::Auto:
+        break;
+    }
+    return KernelFor(WidestGridTarget());
+}
+
+inline std::uint32_t Store(COLORREF c, PixelLayout layout)
+{
+    return layout == PixelLayout::Colorref ? c : ColorrefToArgb(c);
+}
+
+std::uint64_t Bits(double x)
+{
+    std::uint64_t u;
+    std::memcpy(&u, &x, sizeof u);
+    return u;
+}
+
+// Pixels per segment: small enough that the last segments of a heavy render
+// spread over all threads, large enough that dealing them costs nothing.
+constexpr std::int32_t kSegmentPixels = 256;
+
+// Below this bound on the work (pixels times the limit, in iterations) a
+// render runs on the calling thread alone: waking helpers would cost more
+// than they could save.
+constexpr std::int64_t kSmallWork = 1 << 18;
+
+struct RenderContext {
+    KernelJob job;
+    KernelFunction kernel = nullptr;
+    std::atomic<std::int64_t> cycles{0};
+    std::atomic<std::int32_t> threads{0};
+};
+
+void RunShare(void* context)
+{
+    auto* c = static_cast<RenderContext*>(context);
+    const KernelResult r = c->kernel(c->job);
+    if (r.pixels > 0) {
+        c->threads.fetch_add(1, std::memory_order_relaxed);
+        c->cycles.fetch_add(r.cyclesFound, std::memory_order_relaxed);
+    }
+}
+
+}  // namespace
+
+bool GridTargetSupported(GridTarget target) { return CpuHas(target); }
+
+GridTarget WidestGridTarget()
+{
+    if (CpuHas(GridTarget::Avx512))
+        return GridTarget::Avx512;
+    if (CpuHas(GridTarget::Avx2))
+        return GridTarget::Avx2;
+    return GridTarget::Sse2;
+}
+
+const char* GridTargetName(GridTarget target)
+{
+    switch (target) {
+    case GridTarget::Auto:
+        return "auto";
+    case GridTarget::Scalar:
+        return "scalar";
+    case GridTarget::Sse2:
+        return "sse2";
+    case GridTarget::Avx2:
+        return "avx2";
+    case GridTarget::Avx512:
+        return "avx512";
+    }
+    return "?";
+}
+
+void RenderGrid(const GridRequest& request, const GridOutput& out)
+{
+    RenderGrid(request, out, GridOptions{});
+}
+
+void RenderGrid(const GridRequest& request, const GridOutput& out, const GridOptions& options)
+{
+    GridStats stats;
+    struct StatsWriter {
+        GridStats& stats;
+        GridStats* target;
+        ~StatsWriter()
+        {
+            if (target)
+                *target = stats;
+        }
+    } writer{stats, options.stats};
+
+    if (request.size <= 0 || out.rowCount <= 0)
+        return;
+    const std::int32_t size = request.size;
+    auto rowPixels = [&](std::int32_t y) {
+        return out.pixels + (std::ptrdiff_t)(y - out.firstRow) * out.strideInPixels;
+    };
+
+    // Limits of 1 or less: every count is max(limit, 0), since the first test
+    // is made on z = 0 and passes whatever c is.
+    if (request.maxIter <= 1) {
+        const std::uint32_t px =
+            Store(ShadeForCount(std::max(request.maxIter, 0), request.steps, request.outColor),
+                  out.layout);
+        for (std::int32_t y = out.firstRow; y < out.firstRow + out.rowCount; ++y)
+            std::fill(rowPixels(y), rowPixels(y) + size, px);
+        stats.threadsUsed = 1;
+        return;
+    }
+
+    // Row copies. The iteration is symmetric under conjugation: for c' =
+    // conj(c) every operation of EscapeCount gives the negation of the
+    // original result (rounding to nearest is symmetric about zero, and the
+    // squares are equal), or NaN where the original is NaN, so the tests and
+    // therefore the counts are the same. cr depends only on the column, so a
+    // row whose ci has the same bits as another row's ci, up to the sign
+    // bit, has the same counts in every column and is copied from the first
+    // such row. Nothing else is taken as equal.
+    std::vector<std::pair<std::uint64_t, std::int32_t>> keys;
+    keys.reserve((std::size_t)out.rowCount);
+    std::vector<double> rowCi((std::size_t)out.rowCount);
+    for (std::int32_t r = 0; r < out.rowCount; ++r) {
+        rowCi[(std::size_t)r] = RowImaginary(out.firstRow + r, request.frame);
+        keys.emplace_back(Bits(rowCi[(std::size_t)r]) & ~(std::uint64_t(1) << 63), r);
+    }
+    std::vector<std::pair<std::int32_t, std::int32_t>> copies;  // (row, source row)
+    std::vector<std::int32_t> sources;
+    if (options.rowCopies) {
+        std::sort(keys.begin(), keys.end());
+        std::int32_t groupSource = 0;
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            if (i > 0 && keys[i].first == keys[i - 1].first) {
+                copies.emplace_back(keys[i].second, groupSource);
+            } else {
+                groupSource = keys[i].second;
+                sources.push_back(groupSource);
+            }
+        }
+        std::sort(sources.begin(), sources.end());
+    } else {
+        for (std::int32_t r = 0; r < out.rowCount; ++r)
+            sources.push_back(r);
+    }
+
+    std::vector<double> columnReal((std::size_t)size);
+    for (std::int32_t x = 0; x < size; ++x)
+        columnReal[(std::size_t)x] = ColumnReal(x, request.frame);
+
+    const std::int32_t perRow = (size + kSegmentPixels - 1) / kSegmentPixels;
+    std::vector<GridSegment> segments;
+    segments.reserve(sources.size() * (std::size_t)perRow);
+    for (std::int32_t r : sources) {
+        for (std::int32_t s = 0; s < perRow; ++s) {
+            const std::int32_t x0 = (std::int32_t)((std::int64_t)size * s / perRow);
+            const std::int32_t x1 = (std::int32_t)((std::int64_t)size * (s + 1) / perRow);
+            segments.push_back({rowCi[(std::size_t)r], rowPixels(out.firstRow + r), x0, x1});
+        }
+    }
+
+    std::atomic<std::int32_t> nextSegment{0};
+    RenderContext context;
+    context.job.columnReal = columnReal.data();
+    context.job.segments = segments.data();
+    context.job.segmentCount = (std::int32_t)segments.size();
+    context.job.nextSegment = &nextSegment;
+    context.job.limit = request.maxIter;
+    context.job.steps = request.steps;
+    context.job.outColor = request.outColor;
+    context.job.layout = out.layout;
+    context.job.cycleCheck = options.cycleCheck;
+    const GridTarget target = CpuHas(options.target) ? options.target : GridTarget::Auto;
+    context.kernel = KernelFor(target);
+
+    int threads = options.threads > 0 ? options.threads : UsableProcessors();
+    const std::int64_t work = (std::int64_t)sources.size() * size * request.maxIter;
+    if (work < kSmallWork)
+        threads = 1;
+    threads = std::min<std::int64_t>(threads, (std::int64_t)segments.size());
+
+    if (threads > 1) {
+        RenderPool& pool = RenderPool::Instance();
+        PoolJob job{&RunShare, &context, threads - 1};
+        if (pool.Begin(&job)) {
+            RunShare(&context);
+            pool.End();
+        } else {
+            RunShare(&context);
+        }
+    } else {
+        RunShare(&context);
+    }
+
+    for (const auto& [row, source] : copies)
+        std::memcpy(rowPixels(out.firstRow + row), rowPixels(out.firstRow + source),
+                    (std::size_t)size * sizeof(std::uint32_t));
+    stats.cyclesFound = context.cycles.load();
+    stats.threadsUsed = context.threads.load();
+    stats.copiedRows = (std::int32_t)copies.size();
+}
