@@ -208,7 +208,19 @@ void RenderGrid(const GridRequest& request, const GridOutput& out, const GridOpt
     context.job.steps = request.steps;
     context.job.outColor = request.outColor;
     context.job.layout = out.layout;
-    context.job.cycleCheck = options.cycleCheck;
+    // Orbit repetition is looked for from age kFirstSave (64) on; below
+    // twice that nothing could end early enough to pay for the checks.
+    context.job.cycleCheck = options.cycleCheck && request.maxIter >= 128;
+    // A table of the stored pixel of every count where it is small beside
+    // the picture.
+    std::vector<std::uint32_t> shades;
+    if ((std::int64_t)request.maxIter + 1 <= (std::int64_t)segments.size() * kSegmentPixels / 64 &&
+        request.maxIter <= 65535) {
+        shades.resize((std::size_t)request.maxIter + 1);
+        for (std::int32_t k = 0; k <= request.maxIter; ++k)
+            shades[(std::size_t)k] = Store(ShadeForCount(k, request.steps, request.outColor), out.layout);
+        context.job.shades = shades.data();
+    }
     const GridTarget target = CpuHas(options.target) ? options.target : GridTarget::Auto;
     context.kernel = KernelFor(target);
 

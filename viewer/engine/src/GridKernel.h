@@ -27,6 +27,7 @@ struct KernelJob {
     COLORREF outColor = 0;
     PixelLayout layout = PixelLayout::Colorref;
     bool cycleCheck = true;
+    const std::uint32_t* shades = nullptr;  // stored pixel of each count 0..limit, or null
 };
 
 struct KernelResult {

@@ -25,6 +25,16 @@ struct T {
     static V Mul(V a, V b) { return a * b; }
     static unsigned LessMask(V s, V four) { return s < four ? 1u : 0u; }
     static unsigned EqualMask(V zr, V sr, V zi, V si) { return (zr == sr && zi == si) ? 1u : 0u; }
+    // Where the clock `now` has reached nextSave: save z and set the next
+    // save at twice the current age (clocks are integers far below 2^53).
+    static void Save(V zr, V zi, V now, double* sr, double* si, double* next, const double* start)
+    {
+        if (now >= *next) {
+            *sr = zr;
+            *si = zi;
+            *next = now + (now - *start);
+        }
+    }
 };
 constexpr int kVectors = 4;
 
@@ -49,6 +59,15 @@ struct T {
     static unsigned EqualMask(V zr, V sr, V zi, V si)
     {
         return (unsigned)_mm_movemask_pd(_mm_and_pd(_mm_cmpeq_pd(zr, sr), _mm_cmpeq_pd(zi, si)));
+    }
+    static V Select(V m, V a, V b) { return _mm_or_pd(_mm_and_pd(m, a), _mm_andnot_pd(m, b)); }
+    static void Save(V zr, V zi, V now, double* sr, double* si, double* next, const double* start)
+    {
+        const V ns = Load(next);
+        const V due = _mm_cmpge_pd(now, ns);
+        Store(sr, Select(due, zr, Load(sr)));
+        Store(si, Select(due, zi, Load(si)));
+        Store(next, Select(due, Add(now, Sub(now, Load(start))), ns));
     }
 };
 constexpr int kVectors = 4;
@@ -81,6 +100,14 @@ struct T {
         return (unsigned)_mm256_movemask_pd(
             _mm256_and_pd(_mm256_cmp_pd(zr, sr, _CMP_EQ_OQ), _mm256_cmp_pd(zi, si, _CMP_EQ_OQ)));
     }
+    static void Save(V zr, V zi, V now, double* sr, double* si, double* next, const double* start)
+    {
+        const V ns = Load(next);
+        const V due = _mm256_cmp_pd(now, ns, _CMP_GE_OQ);
+        Store(sr, _mm256_blendv_pd(Load(sr), zr, due));
+        Store(si, _mm256_blendv_pd(Load(si), zi, due));
+        Store(next, _mm256_blendv_pd(ns, Add(now, Sub(now, Load(start))), due));
+    }
 };
 constexpr int kVectors = 4;
 
@@ -110,6 +137,14 @@ struct T {
     {
         return (unsigned)(_mm512_cmp_pd_mask(zr, sr, _CMP_EQ_OQ) &
                           _mm512_cmp_pd_mask(zi, si, _CMP_EQ_OQ));
+    }
+    static void Save(V zr, V zi, V now, double* sr, double* si, double* next, const double* start)
+    {
+        const V ns = Load(next);
+        const __mmask8 due = _mm512_cmp_pd_mask(now, ns, _CMP_GE_OQ);
+        Store(sr, _mm512_mask_mov_pd(Load(sr), due, zr));
+        Store(si, _mm512_mask_mov_pd(Load(si), due, zi));
+        Store(next, _mm512_mask_mov_pd(ns, due, Add(now, Sub(now, Load(start)))));
     }
 };
 constexpr int kVectors = 4;
