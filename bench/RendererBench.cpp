@@ -201,8 +201,12 @@ int main(int argc, char** argv)
                 "on %d cores\n",
                 peakRate / 1e9, cores * peakRate / 1e9, cores);
     std::printf("  the iteration's arithmetic alone (no test): %.2f G iterations/s (%.0f %% of "
-                "the peak)\n\n",
+                "the peak)\n",
                 peak.arithmeticOnlyPerSecond / 1e9, 100 * peak.arithmeticOnlyPerSecond / peakRate);
+    const double allCorePeak = ProbeAllCoreAdds(widest, cores) / 5.0;
+    std::printf("  all %d cores adding at once: peak %.1f G iterations/s (%.2f per core; other "
+                "load on the machine lowers it)\n\n",
+                cores, allCorePeak / 1e9, allCorePeak / cores / 1e9);
 
     const int half = quick ? 2 : 1;
     const View views[] = {
@@ -340,9 +344,9 @@ int main(int argc, char** argv)
                 pureOne / 1e9, 100 * pureOne / peakRate, peakRate / 1e9,
                 verdict(pureOne >= 0.85 * peakRate), 100 * pureOne / peak.arithmeticOnlyPerSecond);
     std::printf("  all %d cores, pure arithmetic: %.2f G/s = %.0f %% of %d x peak (goal 70 %%): "
-                "%s\n",
+                "%s; %.0f %% of the all-core peak measured at once\n",
                 cores, pureAll / 1e9, 100 * pureAll / (cores * peakRate), cores,
-                verdict(pureAll >= 0.70 * cores * peakRate));
+                verdict(pureAll >= 0.70 * cores * peakRate), 100 * pureAll / allCorePeak);
     std::printf("  %s, one thread: %.0f x literal (goal 90 x): %s\n", full.view.name,
                 full.literal / full.one, verdict(full.literal / full.one >= 90));
     std::printf("  %s, all threads: %.0f x literal = %.0f x per core (goal 60 x per core, "

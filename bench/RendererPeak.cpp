@@ -1,6 +1,9 @@
 #include "RendererPeak.h"
 
+#include <atomic>
 #include <chrono>
+#include <thread>
+#include <vector>
 #include <immintrin.h>
 
 namespace {
@@ -119,4 +122,24 @@ PeakProbe ProbePeak(GridTarget target)
     }
     p.dependentAddsPerSecond = DependentAdds(n);
     return p;
+}
+
+double ProbeAllCoreAdds(GridTarget target, int threads)
+{
+    std::vector<double> rates((std::size_t)threads);
+    std::vector<std::thread> t;
+    for (int i = 0; i < threads; ++i)
+        t.emplace_back([&rates, i, target] {
+            const long n = 200000000;
+            AddSse2(n / 20);
+            rates[(std::size_t)i] = target == GridTarget::Avx512 ? AddAvx512(n)
+                                    : target == GridTarget::Avx2 ? AddAvx2(n)
+                                                                 : AddSse2(n);
+        });
+    for (auto& th : t)
+        th.join();
+    double sum = 0;
+    for (double r : rates)
+        sum += r;
+    return sum;
 }

@@ -13,3 +13,6 @@ struct PeakProbe {
 
 // Measures on the calling thread with the widest vectors of `target`.
 PeakProbe ProbePeak(GridTarget target);
+// The sum of the addition rates of `threads` threads probing at once (the
+// clock of a processor may drop when all its cores are busy).
+double ProbeAllCoreAdds(GridTarget target, int threads);

@@ -59,6 +59,7 @@ std::uint64_t Bits(double x)
 // Pixels per segment: small enough that the last segments of a heavy render
 // spread over all threads, large enough that dealing them costs nothing.
 constexpr std::int32_t kSegmentPixels = 256;
+constexpr std::int32_t kHeavySegmentPixels = 64;  // for limits of 1000 and more
 
 // Below this bound on the work (pixels times the limit, in iterations) a
 // render runs on the calling thread alone: waking helpers would cost more
@@ -187,7 +188,9 @@ void RenderGrid(const GridRequest& request, const GridOutput& out, const GridOpt
     for (std::int32_t x = 0; x < size; ++x)
         columnReal[(std::size_t)x] = ColumnReal(x, request.frame);
 
-    const std::int32_t perRow = (size + kSegmentPixels - 1) / kSegmentPixels;
+    const std::int32_t segmentPixels =
+        request.maxIter >= 1000 ? kHeavySegmentPixels : kSegmentPixels;
+    const std::int32_t perRow = (size + segmentPixels - 1) / segmentPixels;
     std::vector<GridSegment> segments;
     segments.reserve(sources.size() * (std::size_t)perRow);
     for (std::int32_t r : sources) {
@@ -214,7 +217,7 @@ void RenderGrid(const GridRequest& request, const GridOutput& out, const GridOpt
     // A table of the stored pixel of every count where it is small beside
     // the picture.
     std::vector<std::uint32_t> shades;
-    if ((std::int64_t)request.maxIter + 1 <= (std::int64_t)segments.size() * kSegmentPixels / 64 &&
+    if ((std::int64_t)request.maxIter + 1 <= (std::int64_t)sources.size() * size / 64 &&
         request.maxIter <= 65535) {
         shades.resize((std::size_t)request.maxIter + 1);
         for (std::int32_t k = 0; k <= request.maxIter; ++k)
