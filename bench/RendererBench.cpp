@@ -28,8 +28,7 @@
 
 namespace {
 
-double Now()
-{
+double Now() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
@@ -41,8 +40,7 @@ struct View {
     double scale, cx, cy;
 };
 
-GridRequest RequestOf(const View& v)
-{
+GridRequest RequestOf(const View& v) {
     RenderState st;
     st.m_size = v.size;
     st.m_halfSize = v.size / 2;
@@ -54,8 +52,7 @@ GridRequest RequestOf(const View& v)
     return GridRequestFrom(st);
 }
 
-int Processors()
-{
+int Processors() {
     cpu_set_t set;
     CPU_ZERO(&set);
     if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
@@ -65,8 +62,7 @@ int Processors()
 
 // The sum of the literal counts (the iterations the literal algorithm
 // performs), computed on all processors with EscapeCount itself.
-std::int64_t LiteralIterations(const GridRequest& r)
-{
+std::int64_t LiteralIterations(const GridRequest& r) {
     std::atomic<std::int32_t> next{0};
     std::atomic<std::int64_t> total{0};
     auto work = [&] {
@@ -87,8 +83,7 @@ std::int64_t LiteralIterations(const GridRequest& r)
 }
 
 // A first attempt anyone might write: std::complex arithmetic and std::norm.
-void ComplexLoop(const GridRequest& r, std::uint32_t* px)
-{
+void ComplexLoop(const GridRequest& r, std::uint32_t* px) {
     for (std::int32_t y = 0; y < r.size; ++y) {
         for (std::int32_t x = 0; x < r.size; ++x) {
             const std::complex<double> c((double)x / r.frame.P + r.frame.L,
@@ -104,8 +99,7 @@ void ComplexLoop(const GridRequest& r, std::uint32_t* px)
     }
 }
 
-double BestOf(int reps, const GridRequest& r, std::uint32_t* px, const GridOptions& o)
-{
+double BestOf(int reps, const GridRequest& r, std::uint32_t* px, const GridOptions& o) {
     double best = 1e30;
     for (int i = 0; i < reps; ++i) {
         const double t0 = Now();
@@ -115,24 +109,37 @@ double BestOf(int reps, const GridRequest& r, std::uint32_t* px, const GridOptio
     return best;
 }
 
-long MaxRssKb()
-{
+// Best times of two option sets, measured in turns so that a change in the
+// machine's load or clock affects both alike. False if a grid differed.
+bool BestOfPair(int reps, const GridRequest& r, const std::vector<std::uint32_t>& want,
+                std::uint32_t* px, const GridOptions& a, const GridOptions& b, double& ta,
+                double& tb) {
+    bool exact = true;
+    ta = tb = 1e30;
+    for (int i = 0; i < reps; ++i) {
+        ta = std::min(ta, BestOf(1, r, px, a));
+        exact = exact && std::equal(want.begin(), want.end(), px);
+        tb = std::min(tb, BestOf(1, r, px, b));
+        exact = exact && std::equal(want.begin(), want.end(), px);
+    }
+    return exact;
+}
+
+long MaxRssKb() {
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
     return u.ru_maxrss;
 }
 
 // Runs `command` through /bin/sh and returns its wall time, or -1.
-double TimeCommand(const std::string& command)
-{
+double TimeCommand(const std::string& command) {
     const double t0 = Now();
     const int rc = std::system(command.c_str());
     const double t = Now() - t0;
     return (rc == 0) ? t : -1.0;
 }
 
-bool HaveProgram(const char* name)
-{
+bool HaveProgram(const char* name) {
     return std::system((std::string("command -v ") + name + " > /dev/null 2>&1").c_str()) == 0;
 }
 
@@ -145,10 +152,10 @@ struct Row {
     std::int32_t copied = 0;
 };
 
-}  // namespace
+} // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     bool quick = false, withComplex = true, withXaos = true;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--quick"))
@@ -235,23 +242,20 @@ int main(int argc, char** argv)
             ComplexLoop(r, got.data());
             row.complexLoop = Now() - t0;
         }
-        GridOptions o;
         GridStats stats;
-        o.stats = &stats;
-        const int repsAll = row.literal < 2.0 ? 20 : 5;
-        const int repsOne = row.literal < 2.0 ? 5 : 2;
-        o.threads = 1;
-        row.one = BestOf(repsOne, r, got.data(), o);
-        row.exact = row.exact && got == want;
-        o.cycleCheck = false;
-        row.oneNoCycles = BestOf(repsOne, r, got.data(), o);
-        row.exact = row.exact && got == want;
-        o.threads = 0;
-        row.allNoCycles = BestOf(repsAll, r, got.data(), o);
-        row.exact = row.exact && got == want;
-        o.cycleCheck = true;
-        row.all = BestOf(repsAll, r, got.data(), o);
-        row.exact = row.exact && got == want;
+        GridOptions with, without;
+        with.stats = &stats;
+        without.cycleCheck = false;
+        const int repsAll = row.literal < 2.0 ? 30 : 10;
+        const int repsOne = row.literal < 2.0 ? 10 : row.literal < 15.0 ? 5 : 3;
+        with.threads = without.threads = 1;
+        row.exact =
+            BestOfPair(repsOne, r, want, got.data(), with, without, row.one, row.oneNoCycles) &&
+            row.exact;
+        with.threads = without.threads = 0;
+        row.exact =
+            BestOfPair(repsAll, r, want, got.data(), with, without, row.all, row.allNoCycles) &&
+            row.exact;
         row.cycles = stats.cyclesFound;
         row.copied = stats.copiedRows;
         rows.push_back(row);
@@ -279,15 +283,19 @@ int main(int argc, char** argv)
 
     // Small renders: all threads against one.
     std::printf("small renders (best of 50), all threads against one thread:\n");
-    for (const View& v : {View{"128/2", 128, 2, 2.0, 0.0, 0.0}, View{"128/50", 128, 50, 2.0, 0.0, 0.0},
-                          View{"128/200 outside", 128, 200, 0.5, 1.5, 1.5},
-                          View{"400/200", 400, 200, 2.0, 0.0, 0.0}}) {
+    for (const View& v :
+         {View{"128/2", 128, 2, 2.0, 0.0, 0.0}, View{"128/50", 128, 50, 2.0, 0.0, 0.0},
+          View{"128/200 outside", 128, 200, 0.5, 1.5, 1.5},
+          View{"400/200", 400, 200, 2.0, 0.0, 0.0}}) {
         const GridRequest r = RequestOf(v);
         std::vector<std::uint32_t> px((std::size_t)r.size * r.size);
         GridOptions one;
         one.threads = 1;
-        const double t1 = BestOf(50, r, px.data(), one);
-        const double tn = BestOf(50, r, px.data(), GridOptions{});
+        double t1 = 1e30, tn = 1e30;
+        for (int i = 0; i < 50; ++i) {
+            t1 = std::min(t1, BestOf(1, r, px.data(), one));
+            tn = std::min(tn, BestOf(1, r, px.data(), GridOptions{}));
+        }
         std::printf("  %-16s one %8.1f us, all %8.1f us (%.2f x)\n", v.name, t1 * 1e6, tn * 1e6,
                     t1 / tn);
     }
@@ -304,15 +312,15 @@ int main(int argc, char** argv)
                 FILE* f = std::fopen(xaf.c_str(), "w");
                 if (!f)
                     break;
-                std::fprintf(f, "(initstate)\n(formula 'mandel)\n(maxiter 32767)\n"
-                                "(periodicity %s)\n(view 0 0 4 4)\n(usleep 100000)\n",
+                std::fprintf(f,
+                             "(initstate)\n(formula 'mandel)\n(maxiter 32767)\n"
+                             "(periodicity %s)\n(view 0 0 4 4)\n(usleep 100000)\n",
                              periodic ? "#t" : "#f");
                 std::fclose(f);
                 const std::string cmd = std::string("cd ") + dir +
                                         " && QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR=" + dir +
-                                        " xaos -render view.xaf -size " +
-                                        std::to_string(xaosSize) + "x" + std::to_string(xaosSize) +
-                                        " -basename " + dir +
+                                        " xaos -render view.xaf -size " + std::to_string(xaosSize) +
+                                        "x" + std::to_string(xaosSize) + " -basename " + dir +
                                         "/frame -renderframerate 10 > /dev/null 2>&1";
                 double best = -1;
                 for (int rep = 0; rep < 3; ++rep) {

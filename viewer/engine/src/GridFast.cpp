@@ -6,13 +6,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <vector>
 
 namespace {
 
-bool CpuHas(GridTarget target)
-{
+bool CpuHas(GridTarget target) {
     __builtin_cpu_init();
     switch (target) {
     case GridTarget::Auto:
@@ -27,8 +27,7 @@ bool CpuHas(GridTarget target)
     return false;
 }
 
-KernelFunction KernelFor(GridTarget target)
-{
+KernelFunction KernelFor(GridTarget target) {
     switch (target) {
     case GridTarget::Scalar:
         return grid_scalar::Run;
@@ -44,13 +43,11 @@ KernelFunction KernelFor(GridTarget target)
     return KernelFor(WidestGridTarget());
 }
 
-inline std::uint32_t Store(COLORREF c, PixelLayout layout)
-{
+inline std::uint32_t Store(COLORREF c, PixelLayout layout) {
     return layout == PixelLayout::Colorref ? c : ColorrefToArgb(c);
 }
 
-std::uint64_t Bits(double x)
-{
+std::uint64_t Bits(double x) {
     std::uint64_t u;
     std::memcpy(&u, &x, sizeof u);
     return u;
@@ -59,12 +56,17 @@ std::uint64_t Bits(double x)
 // Pixels per segment: small enough that the last segments of a heavy render
 // spread over all threads, large enough that dealing them costs nothing.
 constexpr std::int32_t kSegmentPixels = 256;
-constexpr std::int32_t kHeavySegmentPixels = 64;  // for limits of 1000 and more
+constexpr std::int32_t kHeavySegmentPixels = 64; // for limits of 1000 and more
 
 // Below this bound on the work (pixels times the limit, in iterations) a
 // render runs on the calling thread alone: waking helpers would cost more
-// than they could save.
+// than they could save. Above kLargeWork the helpers are woken at once;
+// between the two, the calling thread starts alone and wakes them when the
+// render has taken kWakeAfter and segments remain, so that a render whose
+// pixels turn out cheap never waits for helpers.
 constexpr std::int64_t kSmallWork = 1 << 18;
+constexpr std::int64_t kLargeWork = 100000000;
+constexpr std::chrono::microseconds kWakeAfter{30};
 
 struct RenderContext {
     KernelJob job;
@@ -73,22 +75,42 @@ struct RenderContext {
     std::atomic<std::int32_t> threads{0};
 };
 
-void RunShare(void* context)
-{
-    auto* c = static_cast<RenderContext*>(context);
-    const KernelResult r = c->kernel(c->job);
+void Account(RenderContext& c, const KernelResult& r) {
     if (r.pixels > 0) {
-        c->threads.fetch_add(1, std::memory_order_relaxed);
-        c->cycles.fetch_add(r.cyclesFound, std::memory_order_relaxed);
+        c.threads.fetch_add(1, std::memory_order_relaxed);
+        c.cycles.fetch_add(r.cyclesFound, std::memory_order_relaxed);
     }
 }
 
-}  // namespace
+void RunShare(void* context) {
+    auto* c = static_cast<RenderContext*>(context);
+    Account(*c, c->kernel(c->job, nullptr));
+}
 
-bool GridTargetSupported(GridTarget target) { return CpuHas(target); }
+// The calling thread's side of a render with helpers.
+struct CallerShare {
+    RenderPool* pool;
+    PoolJob* job;
+    std::chrono::steady_clock::time_point start;
+    bool begun = false;
+    bool waiting = true; // helpers not woken yet
 
-GridTarget WidestGridTarget()
-{
+    static void Taken(void* context) {
+        auto* s = static_cast<CallerShare*>(context);
+        if (s->waiting && std::chrono::steady_clock::now() - s->start >= kWakeAfter) {
+            s->waiting = false;
+            s->begun = s->pool->Begin(s->job);
+        }
+    }
+};
+
+} // namespace
+
+bool GridTargetSupported(GridTarget target) {
+    return CpuHas(target);
+}
+
+GridTarget WidestGridTarget() {
     if (CpuHas(GridTarget::Avx512))
         return GridTarget::Avx512;
     if (CpuHas(GridTarget::Avx2))
@@ -96,8 +118,7 @@ GridTarget WidestGridTarget()
     return GridTarget::Sse2;
 }
 
-const char* GridTargetName(GridTarget target)
-{
+const char* GridTargetName(GridTarget target) {
     switch (target) {
     case GridTarget::Auto:
         return "auto";
@@ -113,19 +134,16 @@ const char* GridTargetName(GridTarget target)
     return "?";
 }
 
-void RenderGrid(const GridRequest& request, const GridOutput& out)
-{
+void RenderGrid(const GridRequest& request, const GridOutput& out) {
     RenderGrid(request, out, GridOptions{});
 }
 
-void RenderGrid(const GridRequest& request, const GridOutput& out, const GridOptions& options)
-{
+void RenderGrid(const GridRequest& request, const GridOutput& out, const GridOptions& options) {
     GridStats stats;
     struct StatsWriter {
         GridStats& stats;
         GridStats* target;
-        ~StatsWriter()
-        {
+        ~StatsWriter() {
             if (target)
                 *target = stats;
         }
@@ -165,7 +183,7 @@ void RenderGrid(const GridRequest& request, const GridOutput& out, const GridOpt
         rowCi[(std::size_t)r] = RowImaginary(out.firstRow + r, request.frame);
         keys.emplace_back(Bits(rowCi[(std::size_t)r]) & ~(std::uint64_t(1) << 63), r);
     }
-    std::vector<std::pair<std::int32_t, std::int32_t>> copies;  // (row, source row)
+    std::vector<std::pair<std::int32_t, std::int32_t>> copies; // (row, source row)
     std::vector<std::int32_t> sources;
     if (options.rowCopies) {
         std::sort(keys.begin(), keys.end());
@@ -221,7 +239,8 @@ void RenderGrid(const GridRequest& request, const GridOutput& out, const GridOpt
         request.maxIter <= 65535) {
         shades.resize((std::size_t)request.maxIter + 1);
         for (std::int32_t k = 0; k <= request.maxIter; ++k)
-            shades[(std::size_t)k] = Store(ShadeForCount(k, request.steps, request.outColor), out.layout);
+            shades[(std::size_t)k] =
+                Store(ShadeForCount(k, request.steps, request.outColor), out.layout);
         context.job.shades = shades.data();
     }
     const GridTarget target = CpuHas(options.target) ? options.target : GridTarget::Auto;
@@ -236,12 +255,15 @@ void RenderGrid(const GridRequest& request, const GridOutput& out, const GridOpt
     if (threads > 1) {
         RenderPool& pool = RenderPool::Instance();
         PoolJob job{&RunShare, &context, threads - 1};
-        if (pool.Begin(&job)) {
-            RunShare(&context);
-            pool.End();
-        } else {
-            RunShare(&context);
+        CallerShare caller{&pool, &job, std::chrono::steady_clock::now()};
+        if (work >= kLargeWork) {
+            caller.waiting = false;
+            caller.begun = pool.Begin(&job);
         }
+        const SegmentHook hook{&CallerShare::Taken, &caller};
+        Account(context, context.kernel(context.job, &hook));
+        if (caller.begun)
+            pool.End();
     } else {
         RunShare(&context);
     }
