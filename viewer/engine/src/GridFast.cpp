@@ -169,13 +169,15 @@ void RenderGrid(const GridRequest& request, const GridOutput& out, const GridOpt
     }
 
     // Row copies. The iteration is symmetric under conjugation: for c' =
-    // conj(c) every operation of EscapeCount gives the negation of the
-    // original result (rounding to nearest is symmetric about zero, and the
-    // squares are equal), or NaN where the original is NaN, so the tests and
-    // therefore the counts are the same. cr depends only on the column, so a
-    // row whose ci has the same bits as another row's ci, up to the sign
-    // bit, has the same counts in every column and is copied from the first
-    // such row. Nothing else is taken as equal.
+    // conj(c) the orbit has zr' equal to zr and zi' equal to -zi at every
+    // step, as values (a zero may differ in sign) or both NaN. Each
+    // operation keeps that relation: rounding to nearest is symmetric about
+    // zero, the squares are equal, x + 0 = x for x != 0, and NaN operands
+    // give NaN. The tests read only the values of the squares, so the counts
+    // are the same. cr depends only on the column, so a row whose ci has the
+    // bits of another row's ci up to the sign bit has the same counts in
+    // every column and is copied from the first such row. Nothing else is
+    // taken as equal.
     std::vector<std::pair<std::uint64_t, std::int32_t>> keys;
     keys.reserve((std::size_t)out.rowCount);
     std::vector<double> rowCi((std::size_t)out.rowCount);
