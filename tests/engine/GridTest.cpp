@@ -58,6 +58,8 @@ struct ViewCase {
     std::int32_t maxIter;
 };
 
+void PrintTo(const ViewCase& c, std::ostream* os) { *os << c.name; }
+
 class ParallelGrid : public testing::TestWithParam<ViewCase> {};
 
 TEST_P(ParallelGrid, EqualsTheLiteralAlgorithm)

@@ -1,0 +1,5 @@
+#pragma once
+// Results of a modal dialog's DoModal.
+
+inline constexpr int IDOK = 1;
+inline constexpr int IDCANCEL = 2;
