@@ -28,7 +28,8 @@
 
 namespace {
 
-double Now() {
+double Now()
+{
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
@@ -40,7 +41,8 @@ struct View {
     double scale, cx, cy;
 };
 
-GridRequest RequestOf(const View& v) {
+GridRequest RequestOf(const View& v)
+{
     RenderState st;
     st.m_size = v.size;
     st.m_halfSize = v.size / 2;
@@ -52,7 +54,8 @@ GridRequest RequestOf(const View& v) {
     return GridRequestFrom(st);
 }
 
-int Processors() {
+int Processors()
+{
     cpu_set_t set;
     CPU_ZERO(&set);
     if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
@@ -62,7 +65,8 @@ int Processors() {
 
 // The sum of the literal counts (the iterations the literal algorithm
 // performs), computed on all processors with EscapeCount itself.
-std::int64_t LiteralIterations(const GridRequest& r) {
+std::int64_t LiteralIterations(const GridRequest& r)
+{
     std::atomic<std::int32_t> next{0};
     std::atomic<std::int64_t> total{0};
     auto work = [&] {
@@ -83,7 +87,8 @@ std::int64_t LiteralIterations(const GridRequest& r) {
 }
 
 // A first attempt anyone might write: std::complex arithmetic and std::norm.
-void ComplexLoop(const GridRequest& r, std::uint32_t* px) {
+void ComplexLoop(const GridRequest& r, std::uint32_t* px)
+{
     for (std::int32_t y = 0; y < r.size; ++y) {
         for (std::int32_t x = 0; x < r.size; ++x) {
             const std::complex<double> c((double)x / r.frame.P + r.frame.L,
@@ -99,7 +104,8 @@ void ComplexLoop(const GridRequest& r, std::uint32_t* px) {
     }
 }
 
-double BestOf(int reps, const GridRequest& r, std::uint32_t* px, const GridOptions& o) {
+double BestOf(int reps, const GridRequest& r, std::uint32_t* px, const GridOptions& o)
+{
     double best = 1e30;
     for (int i = 0; i < reps; ++i) {
         const double t0 = Now();
@@ -113,7 +119,8 @@ double BestOf(int reps, const GridRequest& r, std::uint32_t* px, const GridOptio
 // machine's load or clock affects both alike. False if a grid differed.
 bool BestOfPair(int reps, const GridRequest& r, const std::vector<std::uint32_t>& want,
                 std::uint32_t* px, const GridOptions& a, const GridOptions& b, double& ta,
-                double& tb) {
+                double& tb)
+{
     bool exact = true;
     ta = tb = 1e30;
     for (int i = 0; i < reps; ++i) {
@@ -125,21 +132,24 @@ bool BestOfPair(int reps, const GridRequest& r, const std::vector<std::uint32_t>
     return exact;
 }
 
-long MaxRssKb() {
+long MaxRssKb()
+{
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
     return u.ru_maxrss;
 }
 
 // Runs `command` through /bin/sh and returns its wall time, or -1.
-double TimeCommand(const std::string& command) {
+double TimeCommand(const std::string& command)
+{
     const double t0 = Now();
     const int rc = std::system(command.c_str());
     const double t = Now() - t0;
     return (rc == 0) ? t : -1.0;
 }
 
-bool HaveProgram(const char* name) {
+bool HaveProgram(const char* name)
+{
     return std::system((std::string("command -v ") + name + " > /dev/null 2>&1").c_str()) == 0;
 }
 
@@ -152,9 +162,10 @@ struct Row {
     std::int32_t copied = 0;
 };
 
-} // namespace
+}  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     bool quick = false, withComplex = true, withXaos = true;
     for (int i = 1; i < argc; ++i) {
@@ -301,9 +312,41 @@ int main(int argc, char** argv) {
     }
     std::printf("\n");
 
-    // The peer program on the full view 1024/32767, end to end.
-    double xaosPlain = -1, xaosPeriodic = -1;
+    // setscape-render (beside this program) and the peer program on the full
+    // view 1024/32767, end to end: start, render, write the file, exit.
+    double renderTool = -1;
     const int xaosSize = 1024 / half;
+    {
+        std::string self = argv[0];
+        const std::size_t slash = self.rfind('/');
+        const std::string tool =
+            (slash == std::string::npos ? std::string(".") : self.substr(0, slash)) +
+            "/setscape-render";
+        char dir[] = "/tmp/renderer_bench.XXXXXX";
+        if (access(tool.c_str(), X_OK) == 0 && mkdtemp(dir)) {
+            const std::string conf = std::string(dir) + "/Quillmoor";
+            std::system(("mkdir -p " + conf).c_str());
+            if (FILE* f = std::fopen((conf + "/Setscape.conf").c_str(), "w")) {
+                std::fprintf(f, "[General]\nMax%%20Iterations=32767\n");
+                std::fclose(f);
+                const std::string cmd = std::string("XDG_CONFIG_HOME=") + dir + " '" + tool +
+                                        "' --size " + std::to_string(xaosSize) + " " + dir +
+                                        "/full.bmp > /dev/null 2>&1";
+                for (int rep = 0; rep < 5; ++rep) {
+                    const double t = TimeCommand(cmd);
+                    if (t > 0 && (renderTool < 0 || t < renderTool))
+                        renderTool = t;
+                }
+            }
+            std::system((std::string("rm -rf ") + dir).c_str());
+        }
+        if (renderTool > 0)
+            std::printf("setscape-render --size %d, full view at 32767, end to end: %.3f s\n",
+                        xaosSize, renderTool);
+        else
+            std::printf("setscape-render: not built beside this program, no figure\n");
+    }
+    double xaosPlain = -1, xaosPeriodic = -1;
     if (withXaos && HaveProgram("xaos")) {
         char dir[] = "/tmp/renderer_bench.XXXXXX";
         if (mkdtemp(dir)) {
@@ -367,9 +410,15 @@ int main(int argc, char** argv) {
     for (const Row& r : rows)
         cheap = cheap && r.one <= 1.05 * r.oneNoCycles && r.all <= 1.05 * r.allNoCycles;
     std::printf("  cycle check at most 5 %% slower on every view: %s\n", verdict(cheap));
-    if (xaosPlain > 0)
+    if (xaosPlain > 0 && renderTool > 0)
+        std::printf("  setscape-render against XaoS end to end: %.3f s against %.3f s, %.1f x "
+                    "(goal 10 x): %s; against XaoS with its inexact periodicity check (%.3f s): "
+                    "%.1f x\n",
+                    renderTool, xaosPlain, xaosPlain / renderTool,
+                    verdict(xaosPlain >= 10 * renderTool), xaosPeriodic, xaosPeriodic / renderTool);
+    else if (xaosPlain > 0)
         std::printf("  against XaoS (%.3f s): the in-process render of that view takes %.4f s, "
-                    "%.0f x faster; the end-to-end figure needs setscape-render\n",
+                    "%.0f x faster (no setscape-render for the end-to-end figure)\n",
                     xaosPlain, full.all, xaosPlain / full.all);
     return 0;
 }
