@@ -12,42 +12,38 @@
 
 namespace {
 
-bool CpuHas(GridTarget target) {
+bool CpuHas(GridTarget target)
+{
     __builtin_cpu_init();
     switch (target) {
     case GridTarget::Auto:
     case GridTarget::Scalar:
-    case GridTarget::Sse2:
-        return true;
-    case GridTarget::Avx2:
-        return __builtin_cpu_supports("avx2");
-    case GridTarget::Avx512:
-        return __builtin_cpu_supports("avx512f");
+    case GridTarget::Sse2: return true;
+    case GridTarget::Avx2: return __builtin_cpu_supports("avx2");
+    case GridTarget::Avx512: return __builtin_cpu_supports("avx512f");
     }
     return false;
 }
 
-KernelFunction KernelFor(GridTarget target) {
+KernelFunction KernelFor(GridTarget target)
+{
     switch (target) {
-    case GridTarget::Scalar:
-        return grid_scalar::Run;
-    case GridTarget::Sse2:
-        return grid_sse2::Run;
-    case GridTarget::Avx2:
-        return grid_avx2::Run;
-    case GridTarget::Avx512:
-        return grid_avx512::Run;
-    case GridTarget::Auto:
-        break;
+    case GridTarget::Scalar: return grid_scalar::Run;
+    case GridTarget::Sse2: return grid_sse2::Run;
+    case GridTarget::Avx2: return grid_avx2::Run;
+    case GridTarget::Avx512: return grid_avx512::Run;
+    case GridTarget::Auto: break;
     }
     return KernelFor(WidestGridTarget());
 }
 
-inline std::uint32_t Store(COLORREF c, PixelLayout layout) {
+inline std::uint32_t Store(COLORREF c, PixelLayout layout)
+{
     return layout == PixelLayout::Colorref ? c : ColorrefToArgb(c);
 }
 
-std::uint64_t Bits(double x) {
+std::uint64_t Bits(double x)
+{
     std::uint64_t u;
     std::memcpy(&u, &x, sizeof u);
     return u;
@@ -56,17 +52,19 @@ std::uint64_t Bits(double x) {
 // Pixels per segment: small enough that the last segments of a heavy render
 // spread over all threads, large enough that dealing them costs nothing.
 constexpr std::int32_t kSegmentPixels = 256;
-constexpr std::int32_t kHeavySegmentPixels = 64; // for limits of 1000 and more
+constexpr std::int32_t kHeavySegmentPixels = 64;  // for limits of 1000 and more
 
 // Below this bound on the work (pixels times the limit, in iterations) a
 // render runs on the calling thread alone: waking helpers would cost more
 // than they could save. Above kLargeWork the helpers are woken at once;
-// between the two, the calling thread starts alone and wakes them when the
-// render has taken kWakeAfter and segments remain, so that a render whose
-// pixels turn out cheap never waits for helpers.
+// between the two, the calling thread starts alone and wakes them only when,
+// after kWakeAfter, the segments left would take it kWorthWaking or more at
+// the pace so far, so that a render whose pixels turn out cheap never pays
+// for helpers.
 constexpr std::int64_t kSmallWork = 1 << 18;
 constexpr std::int64_t kLargeWork = 100000000;
-constexpr std::chrono::microseconds kWakeAfter{30};
+constexpr std::chrono::microseconds kWakeAfter{20};
+constexpr std::chrono::microseconds kWorthWaking{150};
 
 struct RenderContext {
     KernelJob job;
@@ -75,14 +73,16 @@ struct RenderContext {
     std::atomic<std::int32_t> threads{0};
 };
 
-void Account(RenderContext& c, const KernelResult& r) {
+void Account(RenderContext& c, const KernelResult& r)
+{
     if (r.pixels > 0) {
         c.threads.fetch_add(1, std::memory_order_relaxed);
         c.cycles.fetch_add(r.cyclesFound, std::memory_order_relaxed);
     }
 }
 
-void RunShare(void* context) {
+void RunShare(void* context)
+{
     auto* c = static_cast<RenderContext*>(context);
     Account(*c, c->kernel(c->job, nullptr));
 }
@@ -91,26 +91,40 @@ void RunShare(void* context) {
 struct CallerShare {
     RenderPool* pool;
     PoolJob* job;
+    const KernelJob* kernelJob;
     std::chrono::steady_clock::time_point start;
     bool begun = false;
-    bool waiting = true; // helpers not woken yet
+    bool waiting = true;  // helpers not woken yet
+    unsigned seen = 0;    // segments taken by the calling thread
 
-    static void Taken(void* context) {
+    static void Taken(void* context)
+    {
         auto* s = static_cast<CallerShare*>(context);
-        if (s->waiting && std::chrono::steady_clock::now() - s->start >= kWakeAfter) {
-            s->waiting = false;
-            s->begun = s->pool->Begin(s->job);
-        }
+        // The clock is read at every fourth segment only (a read costs tens
+        // of nanoseconds, a cheap segment not much more).
+        if (!s->waiting || (++s->seen & 3) != 0)
+            return;
+        const auto elapsed = std::chrono::steady_clock::now() - s->start;
+        if (elapsed < kWakeAfter)
+            return;
+        const std::int64_t taken = s->kernelJob->nextSegment->load(std::memory_order_relaxed);
+        const std::int64_t left = s->kernelJob->segmentCount - taken;
+        if (left <= 0 || elapsed * left < kWorthWaking * taken)
+            return;
+        s->waiting = false;
+        s->begun = s->pool->Begin(s->job);
     }
 };
 
-} // namespace
+}  // namespace
 
-bool GridTargetSupported(GridTarget target) {
+bool GridTargetSupported(GridTarget target)
+{
     return CpuHas(target);
 }
 
-GridTarget WidestGridTarget() {
+GridTarget WidestGridTarget()
+{
     if (CpuHas(GridTarget::Avx512))
         return GridTarget::Avx512;
     if (CpuHas(GridTarget::Avx2))
@@ -118,32 +132,31 @@ GridTarget WidestGridTarget() {
     return GridTarget::Sse2;
 }
 
-const char* GridTargetName(GridTarget target) {
+const char* GridTargetName(GridTarget target)
+{
     switch (target) {
-    case GridTarget::Auto:
-        return "auto";
-    case GridTarget::Scalar:
-        return "scalar";
-    case GridTarget::Sse2:
-        return "sse2";
-    case GridTarget::Avx2:
-        return "avx2";
-    case GridTarget::Avx512:
-        return "avx512";
+    case GridTarget::Auto: return "auto";
+    case GridTarget::Scalar: return "scalar";
+    case GridTarget::Sse2: return "sse2";
+    case GridTarget::Avx2: return "avx2";
+    case GridTarget::Avx512: return "avx512";
     }
     return "?";
 }
 
-void RenderGrid(const GridRequest& request, const GridOutput& out) {
+void RenderGrid(const GridRequest& request, const GridOutput& out)
+{
     RenderGrid(request, out, GridOptions{});
 }
 
-void RenderGrid(const GridRequest& request, const GridOutput& out, const GridOptions& options) {
+void RenderGrid(const GridRequest& request, const GridOutput& out, const GridOptions& options)
+{
     GridStats stats;
     struct StatsWriter {
         GridStats& stats;
         GridStats* target;
-        ~StatsWriter() {
+        ~StatsWriter()
+        {
             if (target)
                 *target = stats;
         }
@@ -185,7 +198,7 @@ void RenderGrid(const GridRequest& request, const GridOutput& out, const GridOpt
         rowCi[(std::size_t)r] = RowImaginary(out.firstRow + r, request.frame);
         keys.emplace_back(Bits(rowCi[(std::size_t)r]) & ~(std::uint64_t(1) << 63), r);
     }
-    std::vector<std::pair<std::int32_t, std::int32_t>> copies; // (row, source row)
+    std::vector<std::pair<std::int32_t, std::int32_t>> copies;  // (row, source row)
     std::vector<std::int32_t> sources;
     if (options.rowCopies) {
         std::sort(keys.begin(), keys.end());
@@ -257,7 +270,7 @@ void RenderGrid(const GridRequest& request, const GridOutput& out, const GridOpt
     if (threads > 1) {
         RenderPool& pool = RenderPool::Instance();
         PoolJob job{&RunShare, &context, threads - 1};
-        CallerShare caller{&pool, &job, std::chrono::steady_clock::now()};
+        CallerShare caller{&pool, &job, &context.job, std::chrono::steady_clock::now()};
         if (work >= kLargeWork) {
             caller.waiting = false;
             caller.begun = pool.Begin(&job);
