@@ -261,7 +261,9 @@ void RenderGrid(const GridRequest& request, const GridOutput& out, const GridOpt
     const GridTarget target = CpuHas(options.target) ? options.target : GridTarget::Auto;
     context.kernel = KernelFor(target);
 
-    int threads = options.threads > 0 ? options.threads : UsableProcessors();
+    // The processors this process may use, read once (a system call).
+    static const int usable = UsableProcessors();
+    int threads = options.threads > 0 ? options.threads : usable;
     const std::int64_t work = (std::int64_t)sources.size() * size * request.maxIter;
     if (work < kSmallWork)
         threads = 1;
