@@ -245,9 +245,15 @@ int main(int argc, char** argv)
         const std::size_t n = (std::size_t)r.size * r.size;
         std::vector<std::uint32_t> want(n), got(n);
         row.iterations = LiteralIterations(r);
+        // The literal algorithm, best of three where it is short.
         double t0 = Now();
         RenderGridLiteral(r, WholeGrid(r, want.data()));
         row.literal = Now() - t0;
+        for (int rep = 1; rep < 3 && row.literal < 1.0; ++rep) {
+            t0 = Now();
+            RenderGridLiteral(r, WholeGrid(r, want.data()));
+            row.literal = std::min(row.literal, Now() - t0);
+        }
         if (withComplex) {
             t0 = Now();
             ComplexLoop(r, got.data());
