@@ -194,6 +194,7 @@ private slots:
         // Focus in the Machine field; Refresh enabled and the default, so
         // Enter refreshes.
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(Edit(*dlg)));
+        QCOMPARE(Edit(*dlg)->selectedText(), QStringLiteral("FILESERVER"));  // typing replaces it
         QVERIFY(Refresh(*dlg)->isEnabled());
         QVERIFY(Refresh(*dlg)->isDefault());
         QTest::keyClick(Edit(*dlg), Qt::Key_Return);
@@ -694,8 +695,12 @@ private slots:
         QStringList titles;
         auto closeAbout = [&](QWidget* w) {
             titles << w->windowTitle();
-            QVERIFY(qobject_cast<CAboutDlg*>(w));
-            static_cast<QDialog*>(w)->reject();
+            auto* about = qobject_cast<CAboutDlg*>(w);
+            QVERIFY(about);
+            // Lanscry's link id, and its hand cursor (resource 131) is in the program.
+            QCOMPARE(about->GetDlgItem(IDC_LINK), static_cast<QWidget*>(&about->m_link));
+            QVERIFY(about->m_link.HandCursor());
+            about->reject();
         };
         for (unsigned id : {16u, 31u}) {
             WhenModal(dlg.get(), closeAbout);
