@@ -410,6 +410,7 @@ private slots:
         bool redrawOff = false;
         m_source->onCall = [&] { redrawOff = !List(*dlg)->updatesEnabled(); };
         m_source->shares[u"FILESERVER"] = {{"a", 0, 5}, {"b", 0, 50}, {"c", 0, 7}};
+        List(*dlg)->setCurrentItem(List(*dlg)->GetRow(1));  // a selection before the refresh
         const size_t before = m_source->calls.size();
         QTest::mouseClick(Refresh(*dlg), Qt::LeftButton);
         QVERIFY(m_source->calls.size() > before);
@@ -418,6 +419,7 @@ private slots:
         QVERIFY(List(*dlg)->updatesEnabled());
         QVERIFY(!QApplication::overrideCursor());
         QCOMPARE(Column(List(*dlg), 0), (QStringList{"b", "c", "a"}));
+        QVERIFY(List(*dlg)->selectedItems().isEmpty());  // new rows carry no state
         QCOMPARE(ArrowIds(*dlg), (QList<int>{0, 0, IDB_SORT_DESCENDING, 0, 0}));
         QCOMPARE(CShareRow::LiveRecords(), 3);
 
