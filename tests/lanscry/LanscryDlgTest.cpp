@@ -3,6 +3,7 @@
 #include "ScriptedShareSource.h"
 
 #include "common/AboutDlg.h"
+#include "common/DialogFont.h"
 #include "shares/ColumnWidths.h"
 #include "shares/ShareItem.h"
 #include "shell/LanscryApp.h"
@@ -15,6 +16,7 @@
 
 #include <QClipboard>
 #include <QFontDatabase>
+#include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollBar>
@@ -192,6 +194,7 @@ private slots:
         // Focus in the Machine field; Refresh enabled and the default, so
         // Enter refreshes.
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(Edit(*dlg)));
+        QCOMPARE(Edit(*dlg)->selectedText(), QStringLiteral("FILESERVER"));  // typing replaces it
         QVERIFY(Refresh(*dlg)->isEnabled());
         QVERIFY(Refresh(*dlg)->isDefault());
         QTest::keyClick(Edit(*dlg), Qt::Key_Return);
@@ -203,9 +206,120 @@ private slots:
         QVERIFY(!list->rootIsDecorated());
         QVERIFY(!list->header()->stretchLastSection());
         QVERIFY(!list->header()->isSortIndicatorShown());
-        QCOMPARE(list->headerItem()->text(2), QStringLiteral("Users"));
-        QCOMPARE(list->headerItem()->textAlignment(2) & Qt::AlignHorizontal_Mask,
-                 int(Qt::AlignRight));
+
+        // Headings in column order; Users is right-aligned, in its heading
+        // and in every row, the other four are left-aligned.
+        const QStringList headings{"Share Name", "Share Type", "Users", "Path", "Comment"};
+        QCOMPARE(list->columnCount(), 5);
+        for (int c = 0; c < 5; ++c) {
+            const int want = c == 2 ? Qt::AlignRight : Qt::AlignLeft;
+            QCOMPARE(list->headerItem()->text(c), headings[c]);
+            QCOMPARE(list->headerItem()->textAlignment(c) & Qt::AlignHorizontal_Mask, want);
+            for (int i = 0; i < list->GetItemCount(); ++i) {
+                const int align = list->GetRow(i)->textAlignment(c) & Qt::AlignHorizontal_Mask;
+                QVERIFY2(c == 2 ? align == Qt::AlignRight : (align & Qt::AlignRight) == 0,
+                         qPrintable(QStringLiteral("row %1 column %2").arg(i).arg(c)));
+            }
+        }
+    }
+
+    // Template 102 in dialog units: the dialog's size, every control's
+    // rectangle, text and part in the tab order, the window's buttons.
+    void templateLayout()
+    {
+        auto dlg = Shown();
+        const DialogBaseUnits units = dlg->BaseUnits();
+        const DialogBaseUnits wanted = DialogBaseUnitsOf(DialogTemplateFont());
+        QCOMPARE(units.avgCharWidth, wanted.avgCharWidth);
+        QCOMPARE(units.charHeight, wanted.charHeight);
+        QCOMPARE(dlg->font().pointSize(), 8);
+        QCOMPARE(dlg->font().families().value(0), QStringLiteral("MS Sans Serif"));
+        auto px = [&](int x, int y, int w, int h) {
+            const DialogRect r = DialogUnitsToPixels({x, y, w, h}, units);
+            return QRect(r.x, r.y, r.w, r.h);
+        };
+        QCOMPARE(dlg->size(), px(0, 0, 362, 151).size());
+        QCOMPARE(dlg->minimumSize(), dlg->size());
+        QCOMPARE(dlg->maximumSize(), dlg->size());
+
+        QLabel* shares = nullptr;
+        QLabel* machine = nullptr;
+        for (QLabel* label : dlg->findChildren<QLabel*>()) {
+            if (label->text() == QStringLiteral("&Shares:"))
+                shares = label;
+            else if (label->text() == QStringLiteral("&Machine:"))
+                machine = label;
+        }
+        QVERIFY(shares && machine);
+        struct Control {
+            QWidget* widget;
+            QString text;
+            QRect rect;
+            bool tabStop;
+        };
+        const Control controls[] = {
+            {shares, "&Shares:", px(5, 5, 350, 8), false},
+            {List(*dlg), QString(), px(5, 15, 350, 100), true},
+            {machine, "&Machine:", px(5, 120, 130, 8), false},
+            {Edit(*dlg), "FILESERVER", px(5, 130, 130, 14), true},
+            {Refresh(*dlg), "&Refresh", px(140, 130, 45, 14), true},
+            {Close(*dlg), "&Close", px(310, 130, 45, 14), true},
+        };
+        for (const Control& c : controls) {
+            QVERIFY(c.widget);
+            const QByteArray what = c.text.toUtf8() + ' ' + c.widget->metaObject()->className();
+            QCOMPARE(c.widget->parentWidget(), static_cast<QWidget*>(dlg.get()));
+            QVERIFY2(c.widget->geometry() == c.rect, what.constData());
+            QVERIFY2(bool(c.widget->focusPolicy() & Qt::TabFocus) == c.tabStop, what.constData());
+            if (auto* label = qobject_cast<QLabel*>(c.widget))
+                QCOMPARE(label->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignLeft);
+            else if (auto* button = qobject_cast<QPushButton*>(c.widget))
+                QCOMPARE(button->text(), c.text);
+        }
+        QCOMPARE(shares->buddy(), static_cast<QWidget*>(List(*dlg)));
+        QCOMPARE(machine->buddy(), static_cast<QWidget*>(Edit(*dlg)));
+        QVERIFY(!Close(*dlg)->isDefault());
+
+        // Minimize and close, no maximize; a window of its own; both icon sizes.
+        const Qt::WindowFlags flags = dlg->windowFlags();
+        QVERIFY(flags & Qt::WindowMinimizeButtonHint);
+        QVERIFY(flags & Qt::WindowCloseButtonHint);
+        QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
+        QCOMPARE(flags & Qt::WindowType_Mask, Qt::Window);
+        QVERIFY(!dlg->parentWidget());
+        const QList<QSize> iconSizes = dlg->windowIcon().availableSizes();
+        QVERIFY(iconSizes.contains(QSize(16, 16)));
+        QVERIFY(iconSizes.contains(QSize(32, 32)));
+    }
+
+    // Full-row, single selection that stays visible without the focus.
+    void rowSelection()
+    {
+        auto dlg = Shown();
+        CShareListCtrl* list = List(*dlg);
+        auto clickCell = [&](int row, int column, Qt::KeyboardModifiers mods = {}) {
+            const QRect cell = list->visualRect(list->model()->index(row, column));
+            QVERIFY(cell.isValid());
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, mods, cell.center());
+        };
+        clickCell(1, 3);  // on the path, not the name
+        QCOMPARE(list->selectedItems(), QList<QTreeWidgetItem*>{list->GetRow(1)});
+        QVERIFY(list->selectionModel()->isRowSelected(1, QModelIndex()));
+        clickCell(3, 4, Qt::ControlModifier);
+        QCOMPARE(list->selectedItems(), QList<QTreeWidgetItem*>{list->GetRow(3)});
+        clickCell(4, 0, Qt::ShiftModifier);
+        QCOMPARE(list->selectedItems(), QList<QTreeWidgetItem*>{list->GetRow(4)});
+        // Also under colours whose inactive selection would be another.
+        QPalette desktop = list->palette();
+        desktop.setColor(QPalette::Active, QPalette::Highlight, QColor(0x10, 0x20, 0xC0));
+        desktop.setColor(QPalette::Inactive, QPalette::Highlight, QColor(0xE0, 0xE0, 0xE0));
+        desktop.setColor(QPalette::Active, QPalette::HighlightedText, QColor(0xFF, 0xFF, 0xF0));
+        desktop.setColor(QPalette::Inactive, QPalette::HighlightedText, QColor(0x20, 0x20, 0x20));
+        list->setPalette(desktop);
+        const QPalette& pal = list->palette();
+        QCOMPARE(pal.color(QPalette::Inactive, QPalette::Highlight), QColor(0x10, 0x20, 0xC0));
+        QCOMPARE(pal.color(QPalette::Inactive, QPalette::HighlightedText),
+                 QColor(0xFF, 0xFF, 0xF0));
     }
 
     void columnWidths()
@@ -296,6 +410,7 @@ private slots:
         bool redrawOff = false;
         m_source->onCall = [&] { redrawOff = !List(*dlg)->updatesEnabled(); };
         m_source->shares[u"FILESERVER"] = {{"a", 0, 5}, {"b", 0, 50}, {"c", 0, 7}};
+        List(*dlg)->setCurrentItem(List(*dlg)->GetRow(1));  // a selection before the refresh
         const size_t before = m_source->calls.size();
         QTest::mouseClick(Refresh(*dlg), Qt::LeftButton);
         QVERIFY(m_source->calls.size() > before);
@@ -304,6 +419,7 @@ private slots:
         QVERIFY(List(*dlg)->updatesEnabled());
         QVERIFY(!QApplication::overrideCursor());
         QCOMPARE(Column(List(*dlg), 0), (QStringList{"b", "c", "a"}));
+        QVERIFY(List(*dlg)->selectedItems().isEmpty());  // new rows carry no state
         QCOMPARE(ArrowIds(*dlg), (QList<int>{0, 0, IDB_SORT_DESCENDING, 0, 0}));
         QCOMPARE(CShareRow::LiveRecords(), 3);
 
@@ -581,8 +697,12 @@ private slots:
         QStringList titles;
         auto closeAbout = [&](QWidget* w) {
             titles << w->windowTitle();
-            QVERIFY(qobject_cast<CAboutDlg*>(w));
-            static_cast<QDialog*>(w)->reject();
+            auto* about = qobject_cast<CAboutDlg*>(w);
+            QVERIFY(about);
+            // Lanscry's link id, and its hand cursor (resource 131) is in the program.
+            QCOMPARE(about->GetDlgItem(IDC_LINK), static_cast<QWidget*>(&about->m_link));
+            QVERIFY(about->m_link.HandCursor());
+            about->reject();
         };
         for (unsigned id : {16u, 31u}) {
             WhenModal(dlg.get(), closeAbout);
