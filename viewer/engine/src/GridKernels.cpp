@@ -75,8 +75,14 @@ constexpr int kVectors = 4;
 
 } // namespace grid_sse2
 
+// clang ignores GCC's target pragmas; it takes the same target as an
+// attribute on every function of the block.
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("avx2")
+#endif
 
 namespace grid_avx2 {
 
@@ -111,10 +117,18 @@ constexpr int kVectors = 4;
 
 } // namespace grid_avx2
 
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
 #pragma GCC pop_options
+#endif
 
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx512f"))), apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("avx512f")
+#endif
 
 namespace grid_avx512 {
 
@@ -149,4 +163,8 @@ constexpr int kVectors = 4;
 
 } // namespace grid_avx512
 
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
 #pragma GCC pop_options
+#endif
