@@ -27,7 +27,7 @@ mkdir -p build-fuzz
       -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" >/dev/null
   fi
   cmake --build build-fuzz -j "$(nproc)" --target "fuzz_$target" >/dev/null
-) 9>build-fuzz/.build-lock
+) 9>build-fuzz/.build-lock || { echo "fuzz.sh: the build of fuzz_$target failed" >&2; exit 1; }
 
 bin="$root/build-fuzz/fuzz/bin/fuzz_$target"
 corpus="$root/fuzz/corpus/$target"
