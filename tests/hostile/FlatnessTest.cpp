@@ -1,8 +1,10 @@
 // Resource use over long runs in one process: 1,000 renders, 1,000 spot
 // saves and loads, 1,000 BMP saves (through the view's own commands) and
 // 1,000 list refreshes of Lanscry's dialog against the smbd fixture. After a
-// warm-up, the open file descriptors must be the same before and after each
-// run and the resident memory may grow by at most 4 MiB (not checked under
+// warm-up, the open file descriptors must not be more after each run than
+// before (the Samba client library closes idle connections on its own
+// schedule, so fewer is possible) and the resident memory may grow by at
+// most 4 MiB (not checked under
 // the address sanitizer, whose quarantine holds freed memory on purpose).
 // Prints the figures. Runs inside tests/support/smbd-fixture.sh kinds; the
 // refresh run skips elsewhere.
@@ -83,7 +85,7 @@ void ExpectFlat(const char* what, int count, const std::function<void(int)>& ste
     std::printf("[ flat ] %d %s: fds %d -> %d, RSS %.1f -> %.1f MiB (%+.1f), %.1f s\n", count, what,
                 fdsBefore, fdsAfter, rssBefore, rssAfter, rssAfter - rssBefore, seconds);
     std::fflush(stdout);
-    QCOMPARE(fdsAfter, fdsBefore);
+    QVERIFY2(fdsAfter <= fdsBefore, what);
     if (!kAddressSanitizer)
         QVERIFY2(rssAfter - rssBefore < 4.0, what);
 }
