@@ -136,6 +136,48 @@ private slots:
                  p->palette().color(QPalette::Disabled, QPalette::Dark).rgb());
     }
 
+    void faceIgnoresThePointerAndShowsTheFocusRectangle() {
+        CColorPicker* p = host->picker;
+        p->m_color = 0x00FFFFFFu;
+        const int w = p->width();
+        const int h = p->height();
+        p->clearFocus();
+        const QImage plain = p->grab().toImage();
+        // The frame has no hover look: the pointer over the button changes
+        // nothing on its face.
+        p->setAttribute(Qt::WA_UnderMouse, true);
+        const QImage hovered = p->grab().toImage();
+        p->setAttribute(Qt::WA_UnderMouse, false);
+        QVERIFY(hovered == plain);
+
+        // The focus rectangle lies 3 pixels inside the face and stays there
+        // when the button is pressed, while the swatch moves.
+        const auto focusPixels = [&](const QImage& img, int inset) {
+            int dark = 0;
+            for (int x = inset; x < w - inset; ++x) {
+                dark += qGray(img.pixel(x, inset)) < 64;
+                dark += qGray(img.pixel(x, h - 1 - inset)) < 64;
+            }
+            return dark;
+        };
+        QCOMPARE(focusPixels(plain, 3), 0);
+        p->setFocus();
+        QVERIFY(p->hasFocus());
+        const QImage focused = p->grab().toImage();
+        p->setDown(true);
+        const QImage pressed = p->grab().toImage();
+        p->setDown(false);
+        QVERIFY(focusPixels(focused, 3) > (w - 6) / 2);
+        QCOMPARE(focusPixels(focused, 2), 0);
+        QCOMPARE(focusPixels(focused, 4), 0);
+        for (int x = 3; x < w - 3; ++x) {
+            QCOMPARE(qGray(pressed.pixel(x, 3)) < 64, qGray(focused.pixel(x, 3)) < 64);
+            QCOMPARE(qGray(pressed.pixel(x, h - 4)) < 64, qGray(focused.pixel(x, h - 4)) < 64);
+        }
+        // The pushed frame differs from the raised one on the bare face.
+        QVERIFY(pressed.pixel(w - 4, 2) != focused.pixel(w - 4, 2));
+    }
+
     void acceptReportsOpenedClosedAccepted() {
         CColorPopup* popup = Open(0x7F123456u);
         QVERIFY(popup);
