@@ -5,6 +5,7 @@
 
 #include <QImage>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWindow>
@@ -478,6 +479,105 @@ private slots:
         // The separator.
         QCOMPARE(img.pixel(cr.left + 2 * m, cr.top), shadow);
         QCOMPARE(img.pixel(cr.left + 2 * m, cr.top + 1), light);
+        QTest::keyClick(popup, Qt::Key_Escape);
+    }
+
+    void hotEntriesAndTheRaisedEdge() {
+        CColorPopup* popup = Open(0x00C0C0C0u);
+        QVERIFY(popup);
+        QWindow* pw = popup->windowHandle();
+        const QRgb face = PaletteRgb(popup, QPalette::Button);
+        const QRgb light = PaletteRgb(popup, QPalette::Light);
+        const QRgb dark = PaletteRgb(popup, QPalette::Dark);
+        const QRgb midlight = PaletteRgb(popup, QPalette::Midlight);
+        const QRgb shadow = PaletteRgb(popup, QPalette::Shadow);
+        // Fill one pixel inside the top-left corner, then the top-left and
+        // bottom-right edge pixels.
+        const auto look = [&](const QImage& img, QRect r) {
+            return std::vector<QRgb>{img.pixel(r.left() + 1, r.top() + 1),
+                                     img.pixel(r.left(), r.top()),
+                                     img.pixel(r.right(), r.bottom())};
+        };
+        const auto cell = [&](int i) {
+            const picker::PickRect c = picker::CellRect(popup->Layout(), i);
+            return QRect(c.left, c.top, c.right - c.left, c.bottom - c.top);
+        };
+        const std::vector<QRgb> raised{face, light, dark};
+        const std::vector<QRgb> chosen{light, dark, light};
+        const std::vector<QRgb> plain{face, face, face};
+
+        // The chosen entry made hot shows raised on the face colour.
+        QTest::mouseMove(pw, CellCentre(popup, 2));
+        QImage img = popup->grab().toImage();
+        QCOMPARE(look(img, cell(2)), raised);
+        // Another entry hot: entry 2 is back to its chosen look.
+        QTest::mouseMove(pw, CellCentre(popup, 5));
+        img = popup->grab().toImage();
+        QCOMPARE(look(img, cell(5)), raised);
+        QCOMPARE(look(img, cell(2)), chosen);
+        // The custom entry hot: r is its rectangle below the separator, inset by 1.
+        QTest::mouseMove(pw, CustomCentre(popup));
+        img = popup->grab().toImage();
+        const picker::PickRect cr = popup->Layout().customRect;
+        const int m = popup->Layout().margin;
+        const QRect r = QRect(cr.left, cr.top + 2 * m, cr.right - cr.left, cr.bottom - cr.top - 2 * m)
+                            .adjusted(1, 1, -1, -1);
+        QCOMPARE(look(img, r), raised);
+        QCOMPARE(look(img, cell(5)), plain);
+        // A raised edge along the whole window: outer and inner line.
+        const int w = img.width();
+        const int h = img.height();
+        QCOMPARE(img.pixel(0, 0), midlight);
+        QCOMPARE(img.pixel(1, 1), light);
+        QCOMPARE(img.pixel(w - 1, h - 1), shadow);
+        QCOMPARE(img.pixel(w - 2, h - 2), dark);
+        QTest::keyClick(popup, Qt::Key_Escape);
+    }
+
+    void onlyTheLeftReleaseCounts() {
+        CColorPopup* popup = Open(0x7F123456u);
+        QVERIFY(popup);
+        QTest::mouseMove(popup->windowHandle(), CellCentre(popup, 6));
+        QTest::mouseClick(popup->windowHandle(), Qt::RightButton, {}, CellCentre(popup, 6));
+        QTest::mouseClick(popup->windowHandle(), Qt::RightButton, {}, QPoint(-40, 50));
+        QTest::mouseClick(popup->windowHandle(), Qt::MiddleButton, {}, CellCentre(popup, 6));
+        QCOMPARE(host->notes.size(), std::size_t(1));
+        QVERIFY(popup->isVisible());
+        QTest::mouseClick(popup->windowHandle(), Qt::LeftButton, {}, CellCentre(popup, 6));
+        QCOMPARE(host->notes.back(), (Note{PICKMSG_ACCEPTED, 0x0000FFFFu, kId}));
+    }
+
+    void popupAtTheScreensBottomRightLiesAboveThePicker() {
+        const QRect screen = QGuiApplication::primaryScreen()->geometry();
+        host->move(screen.right() - 100, screen.bottom() - 60);
+        QTRY_COMPARE(host->pos(), QPoint(screen.right() - 100, screen.bottom() - 60));
+        CColorPopup* popup = Open(0);
+        QVERIFY(popup);
+        const QRect picker(host->picker->mapToGlobal(QPoint(0, 0)), host->picker->size());
+        const QRect g = popup->geometry();
+        QVERIFY(picker.left() + g.width() > screen.right() + 1);
+        QCOMPARE(g.right(), screen.right());
+        QCOMPARE(g.bottom() + 1, picker.top());
+        QTest::keyClick(popup, Qt::Key_Escape);
+    }
+
+    void wideCaptionWidensThePopup() {
+        const QFont saved = QApplication::font("QMessageBox");
+        QFont big = saved;
+        big.setPixelSize(60);
+        QApplication::setFont(big, "QMessageBox");
+        CColorPopup* popup = Open(0);
+        QApplication::setFont(saved, "QMessageBox");
+        QVERIFY(popup);
+        const QFontMetrics fm(big);
+        const int tx = fm.horizontalAdvance(QStringLiteral("Other ..."));
+        QVERIFY(tx > 96);
+        const int m = popup->Layout().margin;
+        QCOMPARE(popup->width(), tx + 2 * m);
+        QCOMPARE(popup->height(), 96 + fm.height() + 9 * m + 2);
+        // The grid stays at the left; the custom entry spans the width.
+        QCOMPARE(picker::CellRect(popup->Layout(), 3), (picker::PickRect{74, 2, 98, 26}));
+        QCOMPARE(popup->Layout().customRect.right, tx + m);
         QTest::keyClick(popup, Qt::Key_Escape);
     }
 
