@@ -29,6 +29,15 @@ bool ClickAt(QPoint global) {
            Xdo({"click", "1"});
 }
 
+// The title of the window that has the X input focus.
+QString ActiveWindowName() {
+    QProcess xdo;
+    xdo.start(QStringLiteral("xdotool"), {"getactivewindow", "getwindowname"});
+    if (!xdo.waitForFinished(10000))
+        return QString();
+    return QString::fromLocal8Bit(xdo.readAllStandardOutput()).trimmed();
+}
+
 bool MoveTo(QPoint global) {
     return Xdo({"mousemove", "--sync", QString::number(global.x()), QString::number(global.y())});
 }
@@ -157,6 +166,10 @@ private slots:
         QTRY_COMPARE(host->notes.size(), std::size_t(3));
         QCOMPARE(host->notes[2], (Note{PICKMSG_CANCELLED, 0x00C0C0C0u, kId}));
         QTRY_VERIFY(guard.isNull());
+        // The popup's end does not take the focus back from the other program.
+        QTest::qWait(500);
+        QCOMPARE(ActiveWindowName(), kForeignTitle);
+        QVERIFY(!host->isActiveWindow());
     }
 
     void deactivationDuringTheColourDialogThenARealClickOnOk() {
