@@ -307,6 +307,9 @@ private slots:
         QCOMPARE(popup->HotIndex(), CUSTOM_INDEX);
         QTest::mouseMove(pw, CellCentre(popup, 1));
         QCOMPARE(popup->HotIndex(), 1);
+        // Moves within the hot entry send nothing more.
+        QTest::mouseMove(pw, CellCentre(popup, 1) + QPoint(4, 5));
+        QTest::mouseMove(pw, CellCentre(popup, 1) - QPoint(6, 2));
         // Margins and, under the grab, the picker above the popup.
         QTest::mouseMove(pw, QPoint(1, 40));
         QTest::mouseMove(pw, QPoint(40, 1));
