@@ -135,6 +135,8 @@ private slots:
         QCOMPARE(off.pixel(w / 2 - 5, h / 2), face);
         QCOMPARE(off.pixel(x0, y0 + 1),
                  p->palette().color(QPalette::Disabled, QPalette::Dark).rgb());
+        // The frame's outline is drawn inactive.
+        QVERIFY(off.pixel(w / 2, 0) != up.pixel(w / 2, 0));
     }
 
     void faceIgnoresThePointerAndShowsTheFocusRectangle() {
