@@ -397,6 +397,35 @@ private slots:
         QCOMPARE(host->notes.size(), std::size_t(3));
     }
 
+    void pendingDoubleClickIsSharedByEveryPicker() {
+        // A second picker of the same window: the release that follows a
+        // double-click press on the first one acts as a click on it.
+        auto* other = new CColorPicker(host.get());
+        other->SetDlgCtrlID(1009);
+        other->setGeometry(20, 60, 83, 23);
+        other->m_color = 0x00008000u;
+        other->show();
+        std::vector<Note> otherNotes;
+        connect(other, &CColorPicker::notify, this,
+                [&](int m, COLORREF c, int id) { otherNotes.push_back(Note{m, c, id}); });
+        const QPointF at(host->picker->rect().center());
+        QMouseEvent dbl(QEvent::MouseButtonDblClick, at, host->picker->mapToGlobal(at),
+                        Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(host->picker, &dbl);
+        QVERIFY(CColorPicker::s_dblClkPending);
+        const QPointF atOther(other->rect().center());
+        QMouseEvent up(QEvent::MouseButtonRelease, atOther, other->mapToGlobal(atOther),
+                       Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(other, &up);
+        QVERIFY(!CColorPicker::s_dblClkPending);
+        QVERIFY(host->notes.empty());
+        QCOMPARE(otherNotes, (std::vector<Note>{{PICKMSG_OPENED, 0x00008000u, 1009}}));
+        CColorPopup* popup = other->findChild<CColorPopup*>();
+        QVERIFY(popup);
+        QTest::keyClick(popup, Qt::Key_Escape);
+        QCOMPARE(otherNotes.size(), std::size_t(3));
+    }
+
     void spaceOnTheFocusedPickerOpensThePopup() {
         QCOMPARE(host->picker->focusPolicy(), Qt::StrongFocus);
         host->picker->setFocus();
