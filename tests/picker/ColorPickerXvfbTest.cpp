@@ -134,6 +134,24 @@ private slots:
         QCOMPARE(host->notes[2], (Note{PICKMSG_CANCELLED, 0x7F123456u, kId}));
     }
 
+    void realDoubleClickOpensThenCancels() {
+        QVERIFY(ActivateHost());
+        host->picker->m_color = 0x00808080u;
+        const QPoint centre = host->picker->mapToGlobal(host->picker->rect().center());
+        QVERIFY(MoveTo(centre));
+        QVERIFY(Xdo({"click", "--repeat", "2", "--delay", "60", "1"}));
+        QTRY_COMPARE(host->notes.size(), std::size_t(3));
+        QTest::qWait(300);
+        QCOMPARE(host->notes, (std::vector<Note>{{PICKMSG_OPENED, 0x00808080u, kId},
+                                                 {PICKMSG_CLOSED, 0x00808080u, kId},
+                                                 {PICKMSG_CANCELLED, 0x00808080u, kId}}));
+        QVERIFY(!CColorPicker::s_dblClkPending);
+        QVERIFY(!host->picker->isDown());
+        // Off the picker again: a synchronous move to where the pointer
+        // already is would wait for ever.
+        QVERIFY(MoveTo(QPoint(1500, 1000)));
+    }
+
     void realKeysAndReleaseInsideAccept() {
         QVERIFY(ActivateHost());
         host->picker->m_color = 0x00400040u;
