@@ -1,0 +1,229 @@
+// The spot record's 40 bytes, the six values it carries into a render state,
+// and spot files on disk (short files, long files, errors).
+#include "TestFiles.h"
+#include "engine/Grid.h"
+#include "engine/SpotRecord.h"
+#include "output/FileError.h"
+#include "output/SpotFile.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <limits>
+#include <sys/stat.h>
+#include <vector>
+
+namespace {
+
+std::vector<std::uint32_t> Picture(const RenderState& st)
+{
+    const GridRequest r = GridRequestFrom(st);
+    std::vector<std::uint32_t> px((std::size_t)r.size * r.size);
+    RenderGridLiteral(r, WholeGrid(r, px.data()));
+    return px;
+}
+
+TEST(SpotRecord, FullViewWithDefaultSettingsIsTheGivenBytes)
+{
+    RenderState st;  // the full view with the default settings
+    UpdateColorSteps(st);
+    const SpotBytes expected{0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x40,  // scale 2.0
+                             0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  // centre 0, 0
+                             0x40, 0x00, 0x40, 0x00, 0xC0, 0xC0, 0xC0, 0x00,  // in, out
+                             0xC8, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};  // 200, padding
+    EXPECT_EQ(EncodeSpotRecord(SpotRecordFrom(st)), expected);
+}
+
+TEST(SpotRecord, FieldsSitAtTheirOffsetsLittleEndian)
+{
+    const SpotRecord r{-0.75, 0.1, -1.0e-300, 0x7F123456, 0x80FEDCBA, -2};
+    const SpotBytes b = EncodeSpotRecord(r);
+    auto u64 = [&](int at) {
+        std::uint64_t v = 0;
+        for (int i = 7; i >= 0; --i)
+            v = v << 8 | b[at + i];
+        return v;
+    };
+    EXPECT_EQ(u64(0), std::bit_cast<std::uint64_t>(-0.75));
+    EXPECT_EQ(u64(8), std::bit_cast<std::uint64_t>(0.1));
+    EXPECT_EQ(u64(16), std::bit_cast<std::uint64_t>(-1.0e-300));
+    EXPECT_EQ(b[24], 0x56);  // red byte of 0x7F123456 first
+    EXPECT_EQ(b[27], 0x7F);                          // high byte kept
+    EXPECT_EQ(b[28], 0xBA);
+    EXPECT_EQ(b[31], 0x80);
+    EXPECT_EQ(b[32], 0xFE);  // -2
+    EXPECT_EQ(b[35], 0xFF);
+    for (int i = 36; i < 40; ++i)
+        EXPECT_EQ(b[i], 0) << i;
+}
+
+TEST(SpotRecord, DecodeIgnoresThePadding)
+{
+    const SpotRecord r{1.5, -0.25, 0.125, 0x7F123456, 0x00ABCDEF, 1234};
+    SpotBytes b = EncodeSpotRecord(r);
+    b[36] = 0xAA;
+    b[39] = 0x55;
+    EXPECT_EQ(EncodeSpotRecord(DecodeSpotRecord(b)), EncodeSpotRecord(r));
+}
+
+TEST(SpotRecord, ApplySetsTheSixValuesAndTheColourStepsOnly)
+{
+    RenderState st;
+    st.m_size = 129;
+    st.m_halfSize = 64;
+    st.m_zoomRate = 7;
+    st.m_force24 = 0;
+    UpdateColorSteps(st);
+    ApplySpotRecord(st, {0.5, -0.5, 0.25, 0x7F123456, 0x00ABCDEF, 10});
+    EXPECT_EQ(st.m_scale, 0.5);
+    EXPECT_EQ(st.m_centerX, -0.5);
+    EXPECT_EQ(st.m_centerY, 0.25);
+    EXPECT_EQ(st.m_inColor, 0x7F123456u);
+    EXPECT_EQ(st.m_outColor, 0x00ABCDEFu);
+    EXPECT_EQ(st.m_maxIter, 10);
+    const ColorSteps s = ComputeColorSteps(0x7F123456, 0x00ABCDEF, 10);
+    EXPECT_EQ(st.m_stepR, s.r);
+    EXPECT_EQ(st.m_stepG, s.g);
+    EXPECT_EQ(st.m_stepB, s.b);
+    EXPECT_TRUE(st.m_noPicture);
+    EXPECT_EQ(st.m_size, 129);
+    EXPECT_EQ(st.m_halfSize, 64);
+    EXPECT_EQ(st.m_zoomRate, 7);
+    EXPECT_EQ(st.m_force24, 0);
+}
+
+TEST(SpotRecord, MaxIterationsZeroDrawsAllOutColor)
+{
+    RenderState st;
+    st.m_size = 128;
+    st.m_halfSize = 64;
+    ApplySpotRecord(st, {2.0, 0.0, 0.0, 0x7F123456, 0x00ABCDEF, 0});
+    for (std::uint32_t c : Picture(st))
+        ASSERT_EQ(c, 0x00ABCDEFu);
+}
+
+class SpotFile : public TempDirTest {};
+
+TEST_F(SpotFile, SaveThenLoadRestoresTheValuesBitForBitAndThePicture)
+{
+    const double nan = std::bit_cast<double>(0x7FF80000DEADBEEFull);
+    const double negZero = -0.0;
+    struct Case {
+        SpotRecord r;
+    } cases[] = {
+        {{-0.0123456789, -0.743643887037151, 0.131825904205330, 0x7F123456, 0xFF00FF80, 777}},
+        {{nan, negZero, std::numeric_limits<double>::infinity(), 0xFFFFFFFF, 0, -5}},
+        {{std::numeric_limits<double>::denorm_min(), 1e308, -1e-308, 0x00000001, 0x01000000,
+          std::numeric_limits<std::int32_t>::max()}},
+    };
+    for (const Case& c : cases) {
+        RenderState saved;
+        saved.m_size = 128;
+        saved.m_halfSize = 64;
+        ApplySpotRecord(saved, c.r);
+        WriteSpotFile(Path("a.spt"), SpotRecordFrom(saved));
+        EXPECT_EQ(FileBytes(Path("a.spt")).size(), 40u);
+
+        RenderState loaded;
+        loaded.m_size = 128;
+        loaded.m_halfSize = 64;
+        const auto r = ReadSpotFile(Path("a.spt"));
+        ASSERT_TRUE(r);
+        ApplySpotRecord(loaded, *r);
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(loaded.m_scale),
+                  std::bit_cast<std::uint64_t>(saved.m_scale));
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(loaded.m_centerX),
+                  std::bit_cast<std::uint64_t>(saved.m_centerX));
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(loaded.m_centerY),
+                  std::bit_cast<std::uint64_t>(saved.m_centerY));
+        EXPECT_EQ(loaded.m_inColor, saved.m_inColor);
+        EXPECT_EQ(loaded.m_outColor, saved.m_outColor);
+        EXPECT_EQ(loaded.m_maxIter, saved.m_maxIter);
+        if (saved.m_maxIter < 100000) {  // the picture itself, where it is cheap
+            EXPECT_EQ(Picture(loaded), Picture(saved));
+        }
+    }
+}
+
+TEST_F(SpotFile, FileLengthsDecideValidity)
+{
+    const SpotBytes bytes = EncodeSpotRecord({0.5, -1.25, 0.375, 0x7F123456, 0x00ABCDEF, 99});
+    struct Case {
+        std::size_t length;
+        bool valid;
+    } cases[] = {{0, false}, {1, false}, {39, false}, {40, true}, {41, true}, {4096, true}};
+    for (const Case& c : cases) {
+        std::vector<std::uint8_t> content(c.length, 0xEE);
+        std::copy_n(bytes.begin(), std::min<std::size_t>(c.length, 40), content.begin());
+        WriteBytes(Path("f.spt"), content);
+        const auto r = ReadSpotFile(Path("f.spt"));
+        ASSERT_EQ(r.has_value(), c.valid) << c.length;
+        if (r) {
+            EXPECT_EQ(EncodeSpotRecord(*r), bytes) << c.length;
+        }
+    }
+}
+
+TEST_F(SpotFile, OpenAndReadErrorsCarryTheSystemsText)
+{
+    struct Case {
+        const char* name;
+        int errorNumber;
+    } cases[] = {{"missing.spt", ENOENT}, {"", EISDIR}};  // "" is the directory itself
+    for (const Case& c : cases) {
+        const auto path = Path(c.name);
+        try {
+            ReadSpotFile(path);
+            ADD_FAILURE() << "no error for " << path;
+        } catch (const FileError& e) {
+            EXPECT_EQ(e.errorNumber(), c.errorNumber);
+            EXPECT_EQ(e.osText(), std::string(std::strerror(c.errorNumber)));
+            EXPECT_NE(std::string(e.what()).find(e.osText()), std::string::npos);
+            EXPECT_NE(std::string(e.what()).find(path.string()), std::string::npos);
+        }
+    }
+}
+
+TEST_F(SpotFile, APipeWithoutAWriterIsAShortFileNotAHang)
+{
+    ASSERT_EQ(mkfifo(Path("pipe.spt").c_str(), 0600), 0);
+    EXPECT_FALSE(ReadSpotFile(Path("pipe.spt")).has_value());
+}
+
+TEST_F(SpotFile, SaveReplacesAWholeLongerFileAndKeepsItsMode)
+{
+    WriteBytes(Path("s.spt"), std::vector<std::uint8_t>(100, 0x11));
+    std::filesystem::permissions(Path("s.spt"), std::filesystem::perms(0640));
+    const SpotRecord r{0.5, 0.0, 0.0, 1, 2, 3};
+    WriteSpotFile(Path("s.spt"), r);
+    const auto bytes = FileBytes(Path("s.spt"));
+    const SpotBytes expected = EncodeSpotRecord(r);
+    EXPECT_EQ(bytes, std::vector<std::uint8_t>(expected.begin(), expected.end()));
+    EXPECT_EQ(std::filesystem::status(Path("s.spt")).permissions(), std::filesystem::perms(0640));
+    EXPECT_EQ(DirectoryEntries(), std::vector<std::string>{"s.spt"}) << "temporary file left";
+}
+
+TEST_F(SpotFile, SaveIntoAMissingDirectoryFailsWithItsText)
+{
+    try {
+        WriteSpotFile(Path("no/such/dir/x.spt"), {});
+        ADD_FAILURE();
+    } catch (const FileError& e) {
+        EXPECT_EQ(e.errorNumber(), ENOENT);
+        EXPECT_EQ(e.path(), Path("no/such/dir/x.spt").string());
+    }
+}
+
+TEST_F(SpotFile, SaveThroughASymbolicLinkWritesTheLinkedFile)
+{
+    WriteBytes(Path("real.spt"), {1, 2, 3});
+    std::filesystem::create_symlink("real.spt", Path("link.spt"));
+    WriteSpotFile(Path("link.spt"), {0.5, 0.0, 0.0, 1, 2, 3});
+    EXPECT_TRUE(std::filesystem::is_symlink(Path("link.spt")));
+    EXPECT_EQ(FileBytes(Path("real.spt")).size(), 40u);
+}
+
+}  // namespace

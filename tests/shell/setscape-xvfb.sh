@@ -1,0 +1,106 @@
+#!/bin/bash
+# End to end under a private X server (run through tests/support/xvfb-session.sh):
+# starts the viewer, clicks and types with real X input, and checks every
+# screenshot's picture against the engine's grid.
+#   setscape-xvfb.sh SETSCAPE SHOT_CHECK OUT_DIR
+set -u
+app="$1" check="$2" out="$3"
+rm -rf "$out"
+mkdir -p "$out/config/Quillmoor"
+export XDG_CONFIG_HOME="$out/config"
+# Asymmetric colours with their high bytes set; a limit that makes renders
+# of the set's inside take a while.
+cat >"$out/config/Quillmoor/Setscape.conf" <<CONF
+[General]
+In%20Color=$((0x7F123456))
+Out%20Color=$((0x80ABCDEF))
+Force%2024-bit=1
+Zoom%20Rate=3
+Max%20Iterations=1000
+Window%20Size=400
+CONF
+
+fail() {
+  echo "FAIL: $*" >&2
+  [ -n "${pid:-}" ] && kill "$pid" 2>/dev/null
+  exit 1
+}
+
+"$app" >"$out/setscape.log" 2>&1 &
+pid=$!
+wid="$(timeout 20 xdotool search --sync --onlyvisible --name '^Setscape$' | head -n1)"
+[ -n "$wid" ] || fail "no window titled Setscape"
+sleep 0.5
+info="$(xwininfo -id "$wid")"
+X=$(awk '/Absolute upper-left X/ {print $4}' <<<"$info")
+Y=$(awk '/Absolute upper-left Y/ {print $4}' <<<"$info")
+W=$(awk '/Width:/ {print $2}' <<<"$info")
+H=$(awk '/Height:/ {print $2}' <<<"$info")
+echo "window $wid at $X,$Y size ${W}x$H"
+
+# Fixed size, no maximising, no resizing.
+hints="$(xprop -id "$wid" WM_NORMAL_HINTS _NET_WM_ALLOWED_ACTIONS)"
+grep -q "program specified minimum size: $W by $H" <<<"$hints" || fail "minimum size: $hints"
+grep -q "program specified maximum size: $W by $H" <<<"$hints" || fail "maximum size: $hints"
+if grep -qE '_NET_WM_ACTION_(MAXIMIZE|RESIZE)' <<<"$hints"; then fail "resizable: $hints"; fi
+
+shot() { # name, steps...
+  local name="$1"
+  shift
+  "$check" --window "$X" "$Y" "$W" "$H" --shot "$out/$name.png" --timeout 30 "$@" ||
+    fail "$name: picture not shown"
+}
+
+read -r px py < <(shot 1-black --black) || exit 1
+[ "$px" -eq $((X + 2)) ] && [ "$py" -eq $((Y + H - 402)) ] ||
+  fail "picture at $px,$py, expected inside the sunken edge at the window's bottom"
+echo "picture at $px,$py"
+
+# The first click, anywhere, draws the full view.
+xdotool mousemove $((px + 37)) $((py + 251)) click 3
+shot 2-full-view >/dev/null || exit 1
+
+# Three quick releases: the first zooms in, the second is made while its
+# render runs and is dropped, the third is a new click.
+xdotool mousemove $((px + 150)) $((py + 200)) click --repeat 3 --delay 1 1
+shot 3-triple-click L:150,200 L:150,200 >/dev/null || exit 1
+
+xdotool mousemove $((px + 300)) $((py + 100)) click 3
+shot 4-zoom-out L:150,200 L:150,200 R:300,100 >/dev/null || exit 1
+
+xdotool key ctrl+r
+shot 5-restart >/dev/null || exit 1
+
+xdotool mousemove $((px + 250)) $((py + 150)) click 2
+shot 6-recentre M:250,150 >/dev/null || exit 1
+
+xdotool key F5
+sleep 0.3
+shot 7-refresh M:250,150 >/dev/null || exit 1
+
+# Help > About by the keyboard opens the About box; Enter closes it.
+xdotool key alt+h
+sleep 0.3
+xdotool key a
+about="$(timeout 10 xdotool search --sync --onlyvisible --name '^About Setscape$' | head -n1)"
+[ -n "$about" ] || fail "no About Setscape window"
+sleep 0.3
+import -window root "$out/8-about.png"
+xdotool key Return
+for _ in $(seq 50); do
+  xdotool search --onlyvisible --name '^About Setscape$' >/dev/null || break
+  sleep 0.1
+done
+xdotool search --onlyvisible --name '^About Setscape$' >/dev/null && fail "About box still open"
+
+# File > Exit by the keyboard ends the program without a question.
+xdotool key alt+f
+sleep 0.3
+xdotool key x
+for _ in $(seq 50); do
+  kill -0 "$pid" 2>/dev/null || break
+  sleep 0.1
+done
+kill -0 "$pid" 2>/dev/null && fail "still running after File > Exit"
+wait "$pid" || fail "exit status $?"
+echo "PASS"

@@ -1,0 +1,47 @@
+#pragma once
+// POSIX file access for spots and pictures. Reads are plain; writes go to a
+// temporary file in the target's directory, are flushed to the disk and then
+// renamed over the target, so a failed write never leaves a partial file in
+// place of the old one. Every failure throws FileError naming the target.
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+// Up to `count` bytes from the start of the file; fewer when the file is
+// shorter. The rest of the file is never read. A pipe gives what it holds
+// at once and never blocks.
+std::vector<std::uint8_t> ReadFilePrefix(const std::filesystem::path& path, std::size_t count);
+
+// A file written in pieces and put in place by Commit. Until Commit the
+// data sit in an unnamed file of the target's directory (a named temporary
+// file where the file system has no unnamed ones). Destroying an
+// uncommitted writer removes it and leaves the target as it was. A new file gets the mode 0666 less the umask, a replaced file keeps
+// its mode; a symbolic link as target is followed, not replaced.
+class AtomicFileWriter {
+public:
+    explicit AtomicFileWriter(const std::filesystem::path& target);
+    ~AtomicFileWriter();
+    AtomicFileWriter(const AtomicFileWriter&) = delete;
+    AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
+
+    void Write(const void* data, std::size_t size);
+    // Flushes, closes and renames the temporary file over the target.
+    void Commit();
+
+private:
+    void Discard() noexcept;
+    void NameUnnamedFile();
+
+    std::filesystem::path m_target;  // as the caller named it, for messages
+    std::filesystem::path m_final;   // where the file is put (a link followed)
+    std::filesystem::path m_dir;
+    std::string m_leaf;             // the temporary name without its random part
+    std::filesystem::path m_temp;   // empty while the file has no name
+    int m_fd = -1;
+};
+
+// Writes `size` bytes as the whole new content of `path`.
+void WriteFileAtomically(const std::filesystem::path& path, const void* data, std::size_t size);

@@ -1,0 +1,23 @@
+#pragma once
+// Save as BMP of a picture held as 32-bit pixels.
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+
+// A picture of width x height pixels 0xAARRGGBB (QImage::Format_RGB32),
+// top row first. The display it stands for has 32 bits per pixel.
+struct PictureView {
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    const std::uint32_t* pixels = nullptr;
+    std::ptrdiff_t strideInPixels = 0;
+};
+
+// Copies the cx x cy rectangle at (x, y) of the picture (parts outside it
+// black), converts it with MakePackedDib (no palette: the display is not
+// palette-based) and writes it with WriteBmpFile. Returns false, creating no
+// file, when no packed DIB could be made; true once the block was handed to
+// the writer. A write failure throws FileError.
+bool SavePictureAsBmp(const PictureView& source, std::int32_t x, std::int32_t y, std::int32_t cx,
+                      std::int32_t cy, const std::filesystem::path& path, bool force24);

@@ -1,0 +1,207 @@
+#include "output/AtomicFile.h"
+
+#include "output/FileError.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <ctime>
+#include <cstdlib>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+[[noreturn]] void Fail(const fs::path& path, int errorNumber)
+{
+    throw FileError(path.string(), errorNumber);
+}
+
+// The file the bytes end up in: the target, or what a symbolic link there
+// points to (resolved relative to the link's directory).
+fs::path FinalPath(const fs::path& target)
+{
+    fs::path p = target;
+    for (int hops = 0; hops < 40; ++hops) {
+        std::error_code ec;
+        if (!fs::is_symlink(fs::symlink_status(p, ec)))
+            return p;
+        const fs::path to = fs::read_symlink(p, ec);
+        if (ec)
+            return p;
+        p = to.is_absolute() ? to : p.parent_path() / to;
+    }
+    return p;
+}
+
+mode_t CurrentUmask()
+{
+    const mode_t m = umask(0);
+    umask(m);
+    return m;
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> ReadFilePrefix(const fs::path& path, std::size_t count)
+{
+    // Non-blocking, so that a pipe without a writer reads as empty instead
+    // of waiting for ever; regular files are not affected.
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        Fail(path, errno);
+    std::vector<std::uint8_t> bytes(count);
+    std::size_t got = 0;
+    while (got < count) {
+        const ssize_t n = read(fd, bytes.data() + got, count - got);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            if (errno == EAGAIN)
+                break;  // a pipe with nothing more to give now
+            const int e = errno;
+            close(fd);
+            Fail(path, e);
+        }
+        if (n == 0)
+            break;
+        got += (std::size_t)n;
+    }
+    close(fd);
+    bytes.resize(got);
+    return bytes;
+}
+
+AtomicFileWriter::AtomicFileWriter(const fs::path& target)
+    : m_target(target), m_final(FinalPath(target))
+{
+    m_dir = m_final.parent_path().empty() ? fs::path(".") : m_final.parent_path();
+    // "." + name + ".XXXXXX", the name shortened so the result stays within
+    // the 255 bytes a file name may have.
+    const std::string name = m_final.filename().string();
+    m_leaf.assign(1, '.');
+    m_leaf.append(name, 0, 200);
+    m_leaf.push_back('.');
+
+    // An unnamed file first: if the process dies before Commit, nothing is
+    // left behind. It gets its name through /proc when it is complete.
+    if (access("/proc/self/fd", X_OK) == 0)
+        m_fd = open(m_dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (m_fd < 0) {
+        std::string temp = (m_dir / (m_leaf + "XXXXXX")).string();
+        m_fd = mkostemp(temp.data(), O_CLOEXEC);
+        if (m_fd < 0)
+            Fail(m_target, errno);
+        m_temp = temp;
+    }
+
+    struct stat st{};
+    const mode_t mode = stat(m_final.c_str(), &st) == 0 && S_ISREG(st.st_mode)
+                            ? (st.st_mode & 07777)
+                            : (0666 & ~CurrentUmask());
+    if (fchmod(m_fd, mode) != 0) {
+        const int e = errno;
+        Discard();
+        Fail(m_target, e);
+    }
+}
+
+AtomicFileWriter::~AtomicFileWriter() { Discard(); }
+
+void AtomicFileWriter::Discard() noexcept
+{
+    if (m_fd >= 0) {
+        close(m_fd);
+        m_fd = -1;
+    }
+    if (!m_temp.empty()) {
+        unlink(m_temp.c_str());
+        m_temp.clear();
+    }
+}
+
+void AtomicFileWriter::NameUnnamedFile()
+{
+    std::string proc = "/proc/self/fd/";
+    proc += std::to_string(m_fd);
+    static unsigned counter = 0;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        char suffix[16];
+        const unsigned salt = (unsigned)getpid() * 2654435761u ^ (unsigned)time(nullptr);
+        std::snprintf(suffix, sizeof suffix, "%06x", (salt + ++counter * 40503u) & 0xFFFFFFu);
+        const std::string name = (m_dir / (m_leaf + suffix)).string();
+        if (linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+            m_temp = name;
+            return;
+        }
+        if (errno != EEXIST) {
+            const int e = errno;
+            Discard();
+            Fail(m_target, e);
+        }
+    }
+    Discard();
+    Fail(m_target, EEXIST);
+}
+
+void AtomicFileWriter::Write(const void* data, std::size_t size)
+{
+    if (m_fd < 0)
+        Fail(m_target, EBADF);
+    const auto* p = static_cast<const std::uint8_t*>(data);
+    while (size > 0) {
+        const ssize_t n = write(m_fd, p, size);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            const int e = errno;
+            Discard();
+            Fail(m_target, e);
+        }
+        p += n;
+        size -= (std::size_t)n;
+    }
+}
+
+void AtomicFileWriter::Commit()
+{
+    if (m_fd < 0)
+        Fail(m_target, EBADF);
+    if (fsync(m_fd) != 0) {
+        const int e = errno;
+        Discard();
+        Fail(m_target, e);
+    }
+    if (m_temp.empty())
+        NameUnnamedFile();
+    const int fd = m_fd;
+    m_fd = -1;
+    if (close(fd) != 0) {
+        const int e = errno;
+        Discard();
+        Fail(m_target, e);
+    }
+    if (rename(m_temp.c_str(), m_final.c_str()) != 0) {
+        const int e = errno;
+        Discard();
+        Fail(m_target, e);
+    }
+    m_temp.clear();
+    // The rename itself reaches the disk with the directory.
+    const fs::path dir = m_final.parent_path().empty() ? fs::path(".") : m_final.parent_path();
+    const int dfd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+        fsync(dfd);
+        close(dfd);
+    }
+}
+
+void WriteFileAtomically(const fs::path& path, const void* data, std::size_t size)
+{
+    AtomicFileWriter w(path);
+    w.Write(data, size);
+    w.Commit();
+}

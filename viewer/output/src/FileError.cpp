@@ -1,0 +1,28 @@
+#include "output/FileError.h"
+
+#include <cstring>
+
+namespace {
+
+std::string OsText(int errorNumber)
+{
+    char buf[256];
+    // GNU strerror_r returns the text, which need not be in buf.
+    return std::string(strerror_r(errorNumber, buf, sizeof buf));
+}
+
+std::string Message(const std::string& path, int errorNumber)
+{
+    std::string text = path;
+    text.append(": ");
+    text.append(OsText(errorNumber));
+    return text;
+}
+
+}  // namespace
+
+FileError::FileError(std::string path, int errorNumber)
+    : std::runtime_error(Message(path, errorNumber)), m_path(std::move(path)),
+      m_errorNumber(errorNumber), m_osText(OsText(errorNumber))
+{
+}

@@ -1,0 +1,21 @@
+#include "output/SpotFile.h"
+
+#include "output/AtomicFile.h"
+
+#include <algorithm>
+
+std::optional<SpotRecord> ReadSpotFile(const std::filesystem::path& path)
+{
+    const std::vector<std::uint8_t> bytes = ReadFilePrefix(path, kSpotRecordSize);
+    if (bytes.size() < kSpotRecordSize)
+        return std::nullopt;
+    SpotBytes record;
+    std::copy_n(bytes.begin(), kSpotRecordSize, record.begin());
+    return DecodeSpotRecord(record);
+}
+
+void WriteSpotFile(const std::filesystem::path& path, const SpotRecord& record)
+{
+    const SpotBytes bytes = EncodeSpotRecord(record);
+    WriteFileAtomically(path, bytes.data(), bytes.size());
+}

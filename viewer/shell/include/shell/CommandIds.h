@@ -1,0 +1,12 @@
+#pragma once
+// Command identifiers of the viewer's menu and accelerators.
+
+inline constexpr int ID_VIEW_RESTART = 32771;
+inline constexpr int ID_VIEW_OPTIONS = 32772;
+inline constexpr int ID_VIEW_REFRESH = 32773;
+inline constexpr int ID_FILE_SAVESPOT = 32774;
+inline constexpr int ID_FILE_LOADSPOT = 32775;
+inline constexpr int ID_FILE_SAVEBMP = 32776;
+inline constexpr int ID_FILE_COPY = 32777;
+inline constexpr int ID_APP_ABOUT = 57664;
+inline constexpr int ID_APP_EXIT = 57665;

@@ -1,0 +1,96 @@
+#pragma once
+// CSetscapeView: the child window that fills the main frame. It owns the
+// render state and the off-screen picture, shows the picture inside a sunken
+// edge, turns button releases into navigation and handles the File and View
+// commands (those it has handlers for).
+
+#include "engine/Navigation.h"
+#include "engine/RenderState.h"
+#include "shell/MemDC.h"
+#include "shell/ReleaseDrop.h"
+
+#include <QElapsedTimer>
+#include <QFrame>
+#include <QImage>
+#include <QPoint>
+#include <QRect>
+
+class QAction;
+
+class CSetscapeView : public QFrame, public RenderState {
+    Q_OBJECT
+public:
+    // Loads the six settings and creates the black m_size x m_size picture.
+    explicit CSetscapeView(QWidget* parent = nullptr);
+    ~CSetscapeView() override;
+
+    // Sets m_stepR/G/B from m_inColor, m_outColor and m_maxIter.
+    void UpdateColorSteps();
+    // Draws the whole picture from the state into m_bitmap, shows it in one
+    // synchronous repaint and arms the dropping of releases made meanwhile.
+    void RenderPicture();
+
+    // Replaces the picture by a black m_size x m_size one and sizes the view
+    // so that its client area holds it exactly (the frame follows).
+    void RecreatePicture();
+    // Fixes the view's outer size so that its client area is size x size.
+    void SetClientSize(int size);
+    // The picture's place in the view's coordinates (inside the sunken edge).
+    QRect PictureRect() const;
+
+    // Command routing: the frame offers every command to the view first.
+    // OnCmdMsg runs the view's handler of `id` and reports whether it has one.
+    bool OnCmdMsg(int id);
+    // Sets the enabled state of `action` for command `id` when the view owns
+    // the command; false when it does not.
+    bool OnUpdateCmdUI(int id, QAction* action);
+    // Whether the view has a handler for command `id`.
+    static bool HandlesCommand(int id);
+
+    // Button handlers: `point` in picture pixels, (0, 0) at its top left.
+    void OnLButtonUp(QPoint point);
+    void OnRButtonUp(QPoint point);
+    void OnMButtonUp(QPoint point);
+
+    // Commands.
+    void OnViewRestart();
+    void OnViewRefresh();
+
+    // Command-state update of Save, Copy and Save Spot: enabled once a
+    // picture exists.
+    void OnUpdateNeedPicture(QAction* action);
+
+    // The off-screen picture (Format_RGB32, m_size x m_size) and the object
+    // that draws into it.
+    QImage m_bitmap;
+    CMemDC m_memDC;
+
+signals:
+    // After every render: m_noPicture may have changed, so command states
+    // are applied again.
+    void commandStatesChanged();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    // One entry per command the view owns. A command without a handler is
+    // shown disabled; with a handler, `update` (when set) decides its
+    // enabled state, otherwise it is always enabled.
+    struct CommandEntry {
+        int id;
+        void (CSetscapeView::*handler)();
+        void (CSetscapeView::*update)(QAction*);
+    };
+    static const CommandEntry kCommandMap[];
+    static const CommandEntry* FindCommand(int id);
+
+    // Local monotonic milliseconds, the clock EventClock maps to event time.
+    std::int64_t LocalMs() const { return m_localClock.elapsed(); }
+
+    QElapsedTimer m_localClock;
+    EventClock m_eventClock;
+    ReleaseDropper m_releaseDrops;
+};

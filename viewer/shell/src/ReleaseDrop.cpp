@@ -1,0 +1,39 @@
+#include "shell/ReleaseDrop.h"
+
+void EventClock::Observe(std::uint32_t eventTime, std::int64_t localMs)
+{
+    // Both clocks are read in whole milliseconds: one more keeps the estimate
+    // at or below the truth.
+    const std::uint32_t offset = eventTime - (std::uint32_t)localMs - 1u;
+    const std::int32_t gain = (std::int32_t)(offset - m_offset);
+    if (!m_known || gain > 0 || gain < -kRestartMs) {
+        m_offset = offset;
+        m_known = true;
+    }
+}
+
+std::optional<std::uint32_t> EventClock::Now(std::int64_t localMs) const
+{
+    if (!m_known)
+        return std::nullopt;
+    return (std::uint32_t)localMs + m_offset;
+}
+
+void ReleaseDropper::RenderEnded(std::uint32_t end)
+{
+    for (Arm& arm : m_arms)
+        arm = {true, end};
+}
+
+bool ReleaseDropper::TakeRelease(MouseButton button, std::uint32_t eventTime)
+{
+    Arm& arm = m_arms[(std::size_t)button];
+    if (!arm.armed)
+        return false;
+    arm.armed = false;
+    // Made before the end (a release stamped with the end's millisecond may
+    // have followed it), and not so long before that the 32-bit clock could
+    // have wrapped in between.
+    const std::uint32_t before = arm.end - eventTime;
+    return before > 0 && before < (1u << 30);
+}

@@ -1,0 +1,10 @@
+#include "shell/SetscapeApp.h"
+
+int main(int argc, char* argv[])
+{
+    DisableHighDpiScaling();
+    CSetscapeApp app(argc, argv);
+    if (!app.InitInstance())
+        return 1;
+    return app.exec();
+}

@@ -1,0 +1,173 @@
+// setscape-render: the viewer's picture of a spot, or of the full view with
+// the stored colours and iteration limit, written as a BMP file of any size
+// from 16 to 16384 pixels. The picture is rendered in bands of rows from the
+// bottom up and each band written as soon as it is done, so memory stays
+// small whatever the size.
+#include "engine/Grid.h"
+#include "engine/SettingsStore.h"
+#include "engine/SpotRecord.h"
+#include "output/BmpFile.h"
+#include "output/FileError.h"
+#include "output/SpotFile.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+constexpr const char* kProgram = "setscape-render";
+constexpr std::int32_t kMinSize = 16;
+constexpr std::int32_t kMaxSize = 16384;
+// Pixels of one band: 4 MiB pixels, 16 MiB of memory.
+constexpr std::int64_t kBandPixels = 4 << 20;
+
+constexpr const char* kUsage =
+    "Usage: setscape-render [options] [SPOT.spt] OUT.bmp\n"
+    "Render a Setscape spot, or the full view when no spot is given, into a BMP file.\n"
+    "\n"
+    "Without a spot the full view is drawn with the stored In Color, Out Color and\n"
+    "Max Iterations of the viewer's settings.\n"
+    "\n"
+    "Options:\n"
+    "  --size N      edge of the picture in pixels, 16..16384\n"
+    "                (default: the stored Window Size)\n"
+    "  --bits 24|32  bits per pixel of the BMP file (default: 24)\n"
+    "  --help        show this help and exit\n";
+
+struct Options {
+    std::optional<std::int32_t> size;
+    std::uint16_t bits = 24;
+    std::string spot;  // empty: the full view
+    std::string out;
+};
+
+struct UsageError {
+    std::string text;
+};
+
+std::optional<std::int32_t> ParseInt(std::string_view text)
+{
+    std::int32_t v = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (ec != std::errc() || end != text.data() + text.size() || text.empty())
+        return std::nullopt;
+    return v;
+}
+
+// Returns nullopt when --help was asked for.
+std::optional<Options> ParseArguments(int argc, char* argv[])
+{
+    Options o;
+    std::vector<std::string> positional;
+    bool optionsEnded = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
+            positional.emplace_back(arg);
+            continue;
+        }
+        if (arg == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        if (arg == "--help" || arg == "-h")
+            return std::nullopt;
+        std::string_view name = arg, value;
+        bool hasValue = false;
+        if (const auto eq = arg.find('='); eq != std::string_view::npos) {
+            name = arg.substr(0, eq);
+            value = arg.substr(eq + 1);
+            hasValue = true;
+        }
+        if (name != "--size" && name != "--bits")
+            throw UsageError{"unknown option '" + std::string(arg) + "'"};
+        if (!hasValue) {
+            if (i + 1 >= argc)
+                throw UsageError{"option '" + std::string(name) + "' needs a value"};
+            value = argv[++i];
+        }
+        const auto n = ParseInt(value);
+        if (name == "--size") {
+            if (!n || *n < kMinSize || *n > kMaxSize)
+                throw UsageError{"--size must be a whole number from 16 to 16384, not '" +
+                                 std::string(value) + "'"};
+            o.size = *n;
+        } else {
+            if (!n || (*n != 24 && *n != 32))
+                throw UsageError{"--bits must be 24 or 32, not '" + std::string(value) + "'"};
+            o.bits = (std::uint16_t)*n;
+        }
+    }
+    if (positional.empty())
+        throw UsageError{"no output file given"};
+    if (positional.size() > 2)
+        throw UsageError{"too many arguments"};
+    o.out = positional.back();
+    if (positional.size() == 2)
+        o.spot = positional.front();
+    return o;
+}
+
+void Render(const Options& o)
+{
+    RenderState state;
+    LoadSettings(state);  // colours, limit and the default size
+    if (!o.spot.empty()) {
+        const std::optional<SpotRecord> spot = ReadSpotFile(o.spot);
+        if (!spot)
+            throw std::runtime_error(o.spot + ": " + kInvalidSpotFileText);
+        ApplySpotRecord(state, *spot);
+    }
+    state.m_size = o.size.value_or(state.m_size);
+    state.m_halfSize = state.m_size / 2;
+    const GridRequest request = GridRequestFrom(state);
+    const std::int32_t n = request.size;
+
+    BmpStreamWriter file(o.out, n, n, o.bits);
+    const auto bandRows = (std::int32_t)std::clamp<std::int64_t>(kBandPixels / n, 1, n);
+    std::vector<std::uint32_t> band((std::size_t)bandRows * (std::size_t)n);
+    // BMP rows run bottom-up: bands from the bottom of the picture, each
+    // written from its last row to its first.
+    for (std::int32_t end = n; end > 0;) {
+        const std::int32_t first = std::max(0, end - bandRows);
+        const GridOutput out{band.data(), n, PixelLayout::Argb32, first, end - first};
+        RenderGrid(request, out);
+        for (std::int32_t y = end - 1; y >= first; --y)
+            file.WriteRow(band.data() + (std::size_t)(y - first) * (std::size_t)n);
+        end = first;
+    }
+    file.Commit();
+}
+
+}  // namespace
+
+int main(int argc, char* argv[])
+{
+    std::optional<Options> options;
+    try {
+        options = ParseArguments(argc, argv);
+    } catch (const UsageError& e) {
+        std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", kProgram,
+                     e.text.c_str(), kProgram);
+        return 2;
+    }
+    if (!options) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    try {
+        Render(*options);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s: %s\n", kProgram, e.what());
+        return 1;
+    }
+    return 0;
+}
