@@ -33,7 +33,8 @@ constexpr int kZoom = 7;
 constexpr int kIter = 345;
 constexpr int kSize = 513;
 
-void HandIn(COptionsDlg& dlg) {
+void HandIn(COptionsDlg& dlg)
+{
     dlg.m_inColor = kIn;
     dlg.m_outColor = kOut;
     dlg.m_zoomRate = kZoom;
@@ -42,19 +43,23 @@ void HandIn(COptionsDlg& dlg) {
     dlg.m_force24 = 0;
 }
 
-QLineEdit* Edit(COptionsDlg& dlg, int id) {
+QLineEdit* Edit(COptionsDlg& dlg, int id)
+{
     return qobject_cast<QLineEdit*>(dlg.GetDlgItem(id));
 }
 
-QPushButton* Button(COptionsDlg& dlg, int id) {
+QPushButton* Button(COptionsDlg& dlg, int id)
+{
     return qobject_cast<QPushButton*>(dlg.GetDlgItem(id));
 }
 
-QCheckBox* Force24(COptionsDlg& dlg) {
+QCheckBox* Force24(COptionsDlg& dlg)
+{
     return qobject_cast<QCheckBox*>(dlg.GetDlgItem(IDC_FORCE24));
 }
 
-QLabel* Label(COptionsDlg& dlg, const QString& text) {
+QLabel* Label(COptionsDlg& dlg, const QString& text)
+{
     for (QLabel* l : dlg.findChildren<QLabel*>())
         if (l->text() == text)
             return l;
@@ -63,7 +68,8 @@ QLabel* Label(COptionsDlg& dlg, const QString& text) {
 
 // Replaces the text of edit `id` by `text` as a user does: focus by Tab,
 // select all, type (an empty text deletes the selection).
-void Type(COptionsDlg& dlg, int id, const QString& text) {
+void Type(COptionsDlg& dlg, int id, const QString& text)
+{
     QLineEdit* edit = Edit(dlg, id);
     edit->setFocus(Qt::TabFocusReason);
     edit->selectAll();
@@ -73,11 +79,13 @@ void Type(COptionsDlg& dlg, int id, const QString& text) {
         QTest::keyClicks(edit, text);
 }
 
-QPoint CentreIn(COptionsDlg& dlg, QWidget* w) {
+QPoint CentreIn(COptionsDlg& dlg, QWidget* w)
+{
     return w->mapTo(&dlg, w->rect().center());
 }
 
-void ClickButton(COptionsDlg& dlg, int id) {
+void ClickButton(COptionsDlg& dlg, int id)
+{
     QTest::mouseClick(dlg.windowHandle(), Qt::LeftButton, {}, CentreIn(dlg, dlg.GetDlgItem(id)));
 }
 
@@ -86,7 +94,8 @@ void ClickButton(COptionsDlg& dlg, int id) {
 // still open after ten seconds.
 class Session : public QObject {
 public:
-    int Run(COptionsDlg& dlg, std::function<void(COptionsDlg&)> script) {
+    int Run(COptionsDlg& dlg, std::function<void(COptionsDlg&)> script)
+    {
         QTimer::singleShot(0, &dlg, [&dlg, script] {
             if (QTest::qWaitForWindowActive(&dlg))
                 script(dlg);
@@ -111,7 +120,8 @@ public:
     }
 
     // Waits until `count` messages have been answered.
-    bool WaitForMessages(int count) {
+    bool WaitForMessages(int count)
+    {
         return QTest::qWaitFor([&] { return messages.size() >= count; }, 3000);
     }
 
@@ -125,7 +135,7 @@ private:
 
 enum class Leave { Tab, Enter, MouseOk };
 
-} // namespace
+}  // namespace
 
 Q_DECLARE_METATYPE(Leave)
 
@@ -135,7 +145,8 @@ class OptionsDlgTest : public QObject {
 private slots:
     void init() { QApplication::setApplicationDisplayName(QStringLiteral("Setscape")); }
 
-    void opensWithTheHandedInValuesAndFocusOnInColor() {
+    void opensWithTheHandedInValuesAndFocusOnInColor()
+    {
         COptionsDlg dlg;
         HandIn(dlg);
         dlg.m_force24 = 1;
@@ -171,7 +182,8 @@ private slots:
         QCOMPARE(dlg.m_outPicker.GetDlgCtrlID(), IDC_OUT_COLOR);
     }
 
-    void templateLayout() {
+    void templateLayout()
+    {
         COptionsDlg dlg;
         const DialogBaseUnits u = dlg.BaseUnits();
         QVERIFY(u.avgCharWidth > 0 && u.charHeight > 0);
@@ -248,7 +260,8 @@ private slots:
         QCOMPARE(separator->height(), px({175, 5, 1, 95}).height());
     }
 
-    void tabOrderIsTemplateOrder() {
+    void tabOrderIsTemplateOrder()
+    {
         COptionsDlg dlg;
         HandIn(dlg);
         Session s;
@@ -273,9 +286,10 @@ private slots:
         QCOMPARE(visited, expected);
     }
 
-    void mnemonics_data() {
+    void mnemonics_data()
+    {
         QTest::addColumn<int>("key");
-        QTest::addColumn<int>("focusId"); // 0: the focus is not checked
+        QTest::addColumn<int>("focusId");  // 0: the focus is not checked
         QTest::addColumn<bool>("checked");
         QTest::addColumn<QString>("zoom");
         QTest::newRow("Alt+Z") << int(Qt::Key_Z) << IDC_ZOOM_RATE << false << "7";
@@ -285,7 +299,8 @@ private slots:
         QTest::newRow("Alt+D") << int(Qt::Key_D) << 0 << true << "3";
     }
 
-    void mnemonics() {
+    void mnemonics()
+    {
         QFETCH(int, key);
         QFETCH(int, focusId);
         QFETCH(bool, checked);
@@ -316,7 +331,8 @@ private slots:
         QCOMPARE(zoomNow, zoom);
     }
 
-    void clampOnLeavingAnEdit_data() {
+    void clampOnLeavingAnEdit_data()
+    {
         QTest::addColumn<int>("id");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("shown");
@@ -350,7 +366,8 @@ private slots:
                                    << "1024";
     }
 
-    void clampOnLeavingAnEdit() {
+    void clampOnLeavingAnEdit()
+    {
         QFETCH(int, id);
         QFETCH(QString, typed);
         QFETCH(QString, shown);
@@ -377,7 +394,8 @@ private slots:
         QVERIFY(s.messages.isEmpty());
     }
 
-    void enterInAnEditClampsAtOk() {
+    void enterInAnEditClampsAtOk()
+    {
         COptionsDlg dlg;
         HandIn(dlg);
         Session s;
@@ -404,7 +422,8 @@ private slots:
         QVERIFY(!s.watchdogFired);
     }
 
-    void okByMouseClampsOnLeavingTheEdit() {
+    void okByMouseClampsOnLeavingTheEdit()
+    {
         COptionsDlg dlg;
         HandIn(dlg);
         Session s;
@@ -423,7 +442,8 @@ private slots:
         QCOMPARE(dlg.m_outColor, kOut);
     }
 
-    void cancelAfterAnOutOfRangeEdit() {
+    void cancelAfterAnOutOfRangeEdit()
+    {
         COptionsDlg dlg;
         HandIn(dlg);
         Session s;
@@ -440,7 +460,8 @@ private slots:
         QVERIFY(s.messages.isEmpty());
     }
 
-    void valuesHandedInOutOfRange_data() {
+    void valuesHandedInOutOfRange_data()
+    {
         QTest::addColumn<int>("zoom");
         QTest::addColumn<int>("iter");
         QTest::addColumn<int>("size");
@@ -456,7 +477,8 @@ private slots:
         QTest::newRow("force24 -1") << 3 << 200 << 400 << -1 << 3 << 200 << 400 << 1;
     }
 
-    void valuesHandedInOutOfRange() {
+    void valuesHandedInOutOfRange()
+    {
         QFETCH(int, zoom);
         QFETCH(int, iter);
         QFETCH(int, size);
@@ -493,13 +515,15 @@ private slots:
         QCOMPARE(dlg.m_outColor, kOut);
     }
 
-    void defaults_data() {
+    void defaults_data()
+    {
         QTest::addColumn<int>("end");
         QTest::newRow("then OK") << IDOK;
         QTest::newRow("then Cancel") << IDCANCEL;
     }
 
-    void defaults() {
+    void defaults()
+    {
         QFETCH(int, end);
         COptionsDlg dlg;
         HandIn(dlg);
@@ -539,19 +563,21 @@ private slots:
         }
     }
 
-    void colourChosenInAPicker_data() {
+    void colourChosenInAPicker_data()
+    {
         QTest::addColumn<int>("end");
         QTest::newRow("then OK") << IDOK;
         QTest::newRow("then Cancel") << IDCANCEL;
     }
 
-    void colourChosenInAPicker() {
+    void colourChosenInAPicker()
+    {
         QFETCH(int, end);
         COptionsDlg dlg;
         HandIn(dlg);
         Session s;
         COLORREF shown = 0;
-        const int cell = 6; // yellow: red and blue differ
+        const int cell = 6;  // yellow: red and blue differ
         const COLORREF chosen = POPUP_COLORS[cell];
         QVERIFY(chosen != kIn);
         const int result = s.Run(dlg, [&](COptionsDlg& d) {
@@ -579,14 +605,16 @@ private slots:
         QCOMPARE(dlg.m_outColor, kOut);
     }
 
-    void notAnInteger_data() {
+    void notAnInteger_data()
+    {
         QTest::addColumn<Leave>("leave");
         QTest::newRow("Tab") << Leave::Tab;
         QTest::newRow("Enter") << Leave::Enter;
         QTest::newRow("mouse on OK") << Leave::MouseOk;
     }
 
-    void notAnInteger() {
+    void notAnInteger()
+    {
         QFETCH(Leave, leave);
         COptionsDlg dlg;
         HandIn(dlg);
@@ -601,20 +629,14 @@ private slots:
             QLineEdit* zoom = Edit(d, IDC_ZOOM_RATE);
             zoom->setFocus(Qt::MouseFocusReason);
             switch (leave) {
-            case Leave::Tab:
-                QTest::keyClick(zoom, Qt::Key_Tab);
-                break;
-            case Leave::Enter:
-                QTest::keyClick(zoom, Qt::Key_Return);
-                break;
-            case Leave::MouseOk:
-                ClickButton(d, IDOK);
-                break;
+            case Leave::Tab: QTest::keyClick(zoom, Qt::Key_Tab); break;
+            case Leave::Enter: QTest::keyClick(zoom, Qt::Key_Return); break;
+            case Leave::MouseOk: ClickButton(d, IDOK); break;
             }
             s.WaitForMessages(1);
             if (!QTest::qWaitFor([&] { return QApplication::focusWidget() == zoom; }, 2000))
                 qWarning("the edit did not get the focus back");
-            QTest::qWait(200); // a second message would have shown by now
+            QTest::qWait(200);  // a second message would have shown by now
             messagesBeforeFix = int(s.messages.size());
             open = d.isVisible();
             focus = QApplication::focusWidget();
@@ -635,7 +657,8 @@ private slots:
         QVERIFY(!s.watchdogFired);
     }
 
-    void typingAcceptsDigitsOnly() {
+    void typingAcceptsDigitsOnly()
+    {
         COptionsDlg dlg;
         HandIn(dlg);
         Session s;
@@ -648,12 +671,13 @@ private slots:
         QCOMPARE(text, QStringLiteral("123"));
     }
 
-    void upDown_data() {
+    void upDown_data()
+    {
         QTest::addColumn<int>("spinId");
         QTest::addColumn<int>("zoom");
         QTest::addColumn<int>("iter");
         QTest::addColumn<int>("size");
-        QTest::addColumn<QString>("steps"); // u/d: arrow buttons, U/D: keys in the edit
+        QTest::addColumn<QString>("steps");  // u/d: arrow buttons, U/D: keys in the edit
         QTest::addColumn<QString>("shown");
         QTest::newRow("zoom up") << IDC_ZOOM_SPIN << 3 << 200 << 400 << "u"
                                  << "4";
@@ -677,7 +701,8 @@ private slots:
                                    << "1024";
     }
 
-    void upDown() {
+    void upDown()
+    {
         QFETCH(int, spinId);
         QFETCH(int, zoom);
         QFETCH(int, iter);
@@ -714,7 +739,8 @@ private slots:
             QCOMPARE(focusAfterButton, static_cast<QWidget*>(&dlg.m_inPicker));
     }
 
-    void toolTips() {
+    void toolTips()
+    {
         COptionsDlg dlg;
         HandIn(dlg);
         Session s;

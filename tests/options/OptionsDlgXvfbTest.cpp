@@ -21,7 +21,8 @@
 
 namespace {
 
-bool Xdo(const QStringList& args) {
+bool Xdo(const QStringList& args)
+{
     QProcess xdo;
     xdo.setStandardOutputFile(QProcess::nullDevice());
     xdo.start(QStringLiteral("xdotool"), args);
@@ -31,35 +32,40 @@ bool Xdo(const QStringList& args) {
 
 // xdotool's --sync waits for a motion, so a move onto the pointer's own
 // position is left out.
-bool MoveTo(QPoint global) {
+bool MoveTo(QPoint global)
+{
     if (QCursor::pos() == global)
         return true;
     return Xdo({"mousemove", "--sync", QString::number(global.x()), QString::number(global.y())});
 }
 
-bool ClickOn(QWidget* w) {
+bool ClickOn(QWidget* w)
+{
     return MoveTo(w->mapToGlobal(w->rect().center())) && Xdo({"click", "1"});
 }
 
-bool Keys(const QStringList& keys) {
+bool Keys(const QStringList& keys)
+{
     return Xdo(QStringList{"key", "--delay", "30"} + keys);
 }
 
-bool Type(const QString& text) {
+bool Type(const QString& text)
+{
     return Xdo({"type", "--delay", "30", text});
 }
 
 // The owner window the dialog runs over, as the viewer's frame would be.
 class Owner : public QWidget {
 public:
-    Owner() {
+    Owner()
+    {
         setWindowTitle(QStringLiteral("options owner"));
         resize(500, 400);
         move(100, 100);
     }
 };
 
-} // namespace
+}  // namespace
 
 class OptionsDlgXvfbTest : public QObject {
     Q_OBJECT
@@ -70,7 +76,8 @@ private:
 
     // Runs a fresh dialog over the owner with `script` once the dialog is
     // active; message boxes are answered with a real Return key.
-    int Run(COptionsDlg& dlg, const std::function<void(COptionsDlg&)>& script) {
+    int Run(COptionsDlg& dlg, const std::function<void(COptionsDlg&)>& script)
+    {
         dlg.m_inColor = 0x7F123456;
         dlg.m_outColor = 0x80ABCDEF;
         dlg.m_zoomRate = 7;
@@ -104,7 +111,8 @@ private:
     }
 
 private slots:
-    void initTestCase() {
+    void initTestCase()
+    {
         if (QGuiApplication::platformName() != QLatin1String("xcb"))
             QSKIP("needs the xcb platform (run under tests/support/xvfb-session.sh)");
         if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
@@ -117,7 +125,8 @@ private slots:
 
     void cleanupTestCase() { owner.reset(); }
 
-    void keysClampAndOkReturnsTheValues() {
+    void keysClampAndOkReturnsTheValues()
+    {
         COptionsDlg dlg;
         QString zoomAfterTab;
         QWidget* focusAtOpen = nullptr;
@@ -155,7 +164,8 @@ private slots:
         QVERIFY(messages.isEmpty());
     }
 
-    void emptyEditByMouseOnOkShowsOneMessage() {
+    void emptyEditByMouseOnOkShowsOneMessage()
+    {
         COptionsDlg dlg;
         bool openAfterMessage = false;
         QWidget* focusAfterMessage = nullptr;
@@ -165,7 +175,7 @@ private slots:
             ClickOn(d.GetDlgItem(IDOK));
             if (!QTest::qWaitFor([&] { return !messages.isEmpty() && d.isActiveWindow(); }, 5000))
                 qWarning("no message, or the dialog was not activated again");
-            QTest::qWait(500); // a second message would have shown by now
+            QTest::qWait(500);  // a second message would have shown by now
             messagesSeen = int(messages.size());
             openAfterMessage = d.isVisible();
             focusAfterMessage = QApplication::focusWidget();
@@ -180,7 +190,8 @@ private slots:
         QCOMPARE(dlg.m_maxIter, 99);
     }
 
-    void emptyEditLeftByTabShowsOneMessage() {
+    void emptyEditLeftByTabShowsOneMessage()
+    {
         COptionsDlg dlg;
         QWidget* focusAfterMessage = nullptr;
         int messagesSeen = 0;
@@ -198,7 +209,8 @@ private slots:
         QCOMPARE(result, IDCANCEL);
     }
 
-    void toolTipAfterOneSecondUnderThePointer() {
+    void toolTipAfterOneSecondUnderThePointer()
+    {
         COptionsDlg dlg;
         bool early = true;
         bool shown = false;

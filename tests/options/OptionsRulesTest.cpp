@@ -21,7 +21,8 @@ struct ClampCase {
 
 class ClampTest : public testing::TestWithParam<ClampCase> {};
 
-TEST_P(ClampTest, SetsTheNearestBoundOutsideTheRangeOnly) {
+TEST_P(ClampTest, SetsTheNearestBoundOutsideTheRangeOnly)
+{
     const ClampCase& c = GetParam();
     EXPECT_EQ(ClampTarget(c.value, c.range), c.bound);
 }
@@ -53,7 +54,8 @@ struct ParseCase {
 
 class ParseTest : public testing::TestWithParam<ParseCase> {};
 
-TEST_P(ParseTest, ReadsAnIntegerOrNothing) {
+TEST_P(ParseTest, ReadsAnIntegerOrNothing)
+{
     const ParseCase& c = GetParam();
     EXPECT_EQ(ParseDialogInt(c.text), c.value) << '"' << c.text << '"';
 }
@@ -75,7 +77,8 @@ INSTANTIATE_TEST_SUITE_P(
                     ParseCase{"FarBelow", "-99999999999999999999999", INT_MIN}),
     [](const testing::TestParamInfo<ParseCase>& info) { return std::string(info.param.name); });
 
-TEST(FormatDialogInt, HasNoThousandsSeparators) {
+TEST(FormatDialogInt, HasNoThousandsSeparators)
+{
     EXPECT_EQ(FormatDialogInt(32767), "32767");
     EXPECT_EQ(FormatDialogInt(1024), "1024");
     EXPECT_EQ(FormatDialogInt(-2147483647 - 1), "-2147483648");
@@ -92,7 +95,8 @@ struct StepCase {
 
 class StepTest : public testing::TestWithParam<StepCase> {};
 
-TEST_P(StepTest, StaysInsideTheRange) {
+TEST_P(StepTest, StaysInsideTheRange)
+{
     const StepCase& c = GetParam();
     std::optional<int> position = c.positionBefore;
     EXPECT_EQ(UpDownStep(c.text, c.delta, c.range, position), c.result);
@@ -117,7 +121,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A view state whose six values all differ from each other and from the
 // defaults; the colours are asymmetric with their high bytes set.
-RenderState ViewState() {
+RenderState ViewState()
+{
     RenderState s;
     s.m_size = 513;
     s.m_halfSize = 256;
@@ -138,7 +143,8 @@ struct EffectCase {
 
 class EffectTest : public testing::TestWithParam<EffectCase> {};
 
-TEST_P(EffectTest, DecidesBeforeTheValuesAreCopied) {
+TEST_P(EffectTest, DecidesBeforeTheValuesAreCopied)
+{
     const EffectCase& c = GetParam();
     const RenderState view = ViewState();
     OptionsValues dialog = ValuesOf(view);
@@ -164,7 +170,8 @@ INSTANTIATE_TEST_SUITE_P(
         EffectCase{"Size", [](OptionsValues& v) { v.size = 514; }, true, true}),
     [](const testing::TestParamInfo<EffectCase>& info) { return std::string(info.param.name); });
 
-TEST(ApplyOptionsValues, CopiesEachValueToItsMemberAndHalvesTheSize) {
+TEST(ApplyOptionsValues, CopiesEachValueToItsMemberAndHalvesTheSize)
+{
     RenderState state = ViewState();
     state.m_scale = 0.25;
     state.m_centerX = -0.5;
@@ -182,4 +189,4 @@ TEST(ApplyOptionsValues, CopiesEachValueToItsMemberAndHalvesTheSize) {
     EXPECT_EQ(state.m_centerX, -0.5);
 }
 
-} // namespace
+}  // namespace

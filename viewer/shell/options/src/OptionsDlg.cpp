@@ -46,7 +46,8 @@ constexpr DialogRect kForce24{10, 75, 70, 10};
 // pasted text must be an optionally negative run of digits.
 class NumberEdit : public QLineEdit {
 public:
-    explicit NumberEdit(QWidget* parent) : QLineEdit(parent) {
+    explicit NumberEdit(QWidget* parent) : QLineEdit(parent)
+    {
         setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         setValidator(
             new QRegularExpressionValidator(QRegularExpression(QStringLiteral("-?[0-9]*")), this));
@@ -55,7 +56,8 @@ public:
     std::function<void(Qt::FocusReason)> onKillFocus;
 
 protected:
-    void keyPressEvent(QKeyEvent* event) override {
+    void keyPressEvent(QKeyEvent* event) override
+    {
         const bool command =
             event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
         if (!command) {
@@ -70,26 +72,29 @@ protected:
         QLineEdit::keyPressEvent(event);
     }
 
-    void focusOutEvent(QFocusEvent* event) override {
+    void focusOutEvent(QFocusEvent* event) override
+    {
         QLineEdit::focusOutEvent(event);
         if (onKillFocus)
             onKillFocus(event->reason());
     }
 };
 
-QLabel* MakeLabel(QWidget* parent, const QString& text) {
+QLabel* MakeLabel(QWidget* parent, const QString& text)
+{
     auto* label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     return label;
 }
 
-} // namespace
+}  // namespace
 
 COptionsDlg::COptionsDlg(QWidget* parent)
     : QDialog(parent,
               Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
-      m_inPicker(this), m_outPicker(this) {
+      m_inPicker(this), m_outPicker(this)
+{
     setWindowTitle(QStringLiteral("Options"));
     setFont(DialogTemplateFont());
     m_units = DialogBaseUnitsOf(font());
@@ -184,7 +189,8 @@ COptionsDlg::COptionsDlg(QWidget* parent)
 
 COptionsDlg::~COptionsDlg() = default;
 
-int COptionsDlg::DoModal() {
+int COptionsDlg::DoModal()
+{
     m_ending = false;
     OnInitDialog();
     // A dialog without a parent is owned by the active window while it runs.
@@ -198,7 +204,8 @@ int COptionsDlg::DoModal() {
     return exec() == QDialog::Accepted ? IDOK : IDCANCEL;
 }
 
-bool COptionsDlg::OnInitDialog() {
+bool COptionsDlg::OnInitDialog()
+{
     UpdateData(false);
 
     static_cast<CUpDownCtrl*>(GetDlgItem(IDC_ZOOM_SPIN))
@@ -235,7 +242,8 @@ bool COptionsDlg::OnInitDialog() {
     return true;
 }
 
-void COptionsDlg::DoDataExchange(CDataExchange& dx) {
+void COptionsDlg::DoDataExchange(CDataExchange& dx)
+{
     DDX_Control(dx, IDC_IN_COLOR, m_inPicker);
     DDX_Control(dx, IDC_OUT_COLOR, m_outPicker);
     DDX_Text(dx, IDC_ZOOM_RATE, m_zoomRate);
@@ -244,7 +252,8 @@ void COptionsDlg::DoDataExchange(CDataExchange& dx) {
     DDX_Check(dx, IDC_FORCE24, m_force24);
 }
 
-void COptionsDlg::DDX_Control(CDataExchange& dx, int id, CColorPicker& picker) {
+void COptionsDlg::DDX_Control(CDataExchange& dx, int id, CColorPicker& picker)
+{
     if (dx.m_failed || m_pickersAttached)
         return;
     picker.SetDlgCtrlID(id);
@@ -252,7 +261,8 @@ void COptionsDlg::DDX_Control(CDataExchange& dx, int id, CColorPicker& picker) {
         m_pickersAttached = true;
 }
 
-void COptionsDlg::DDX_Text(CDataExchange& dx, int id, int& value) {
+void COptionsDlg::DDX_Text(CDataExchange& dx, int id, int& value)
+{
     if (dx.m_failed)
         return;
     auto* edit = qobject_cast<QLineEdit*>(GetDlgItem(id));
@@ -271,7 +281,8 @@ void COptionsDlg::DDX_Text(CDataExchange& dx, int id, int& value) {
     value = *parsed;
 }
 
-void COptionsDlg::DDX_Check(CDataExchange& dx, int id, int& value) {
+void COptionsDlg::DDX_Check(CDataExchange& dx, int id, int& value)
+{
     if (dx.m_failed)
         return;
     auto* box = qobject_cast<QCheckBox*>(GetDlgItem(id));
@@ -283,7 +294,8 @@ void COptionsDlg::DDX_Check(CDataExchange& dx, int id, int& value) {
         box->setChecked(value != 0);
 }
 
-bool COptionsDlg::UpdateData(bool saveAndValidate) {
+bool COptionsDlg::UpdateData(bool saveAndValidate)
+{
     CDataExchange dx;
     dx.m_bSaveAndValidate = saveAndValidate;
     DoDataExchange(dx);
@@ -292,7 +304,8 @@ bool COptionsDlg::UpdateData(bool saveAndValidate) {
     return !dx.m_failed;
 }
 
-void COptionsDlg::ReportExchangeFailure(int id) {
+void COptionsDlg::ReportExchangeFailure(int id)
+{
     if (m_inKillFocus) {
         // Leaving the edit is still in progress: tell the user once the focus
         // has settled, unless the dialog ended or said so meanwhile.
@@ -315,7 +328,8 @@ void COptionsDlg::ReportExchangeFailure(int id) {
     ShowExchangeMessage(id);
 }
 
-void COptionsDlg::ShowExchangeMessage(int id) {
+void COptionsDlg::ShowExchangeMessage(int id)
+{
     ++m_messageSerial;
     m_inMessage = true;
     QMessageBox box(QMessageBox::Warning, QGuiApplication::applicationDisplayName(),
@@ -332,12 +346,14 @@ void COptionsDlg::ShowExchangeMessage(int id) {
     m_inMessage = false;
 }
 
-void COptionsDlg::ClampEdit(int id, int value, options::FieldRange range) {
+void COptionsDlg::ClampEdit(int id, int value, options::FieldRange range)
+{
     if (const std::optional<int> bound = options::ClampTarget(value, range))
         SetDlgItemText(id, QString::fromStdString(options::FormatDialogInt(*bound)));
 }
 
-void COptionsDlg::EditLostFocus(Qt::FocusReason reason, void (COptionsDlg::*handler)()) {
+void COptionsDlg::EditLostFocus(Qt::FocusReason reason, void (COptionsDlg::*handler)())
+{
     // A context menu keeps the edit in use; the message of a failed exchange
     // and the end of the dialog are no leaving by the user.
     if (reason == Qt::PopupFocusReason || m_ending || m_inMessage || m_inKillFocus)
@@ -347,22 +363,26 @@ void COptionsDlg::EditLostFocus(Qt::FocusReason reason, void (COptionsDlg::*hand
     m_inKillFocus = false;
 }
 
-void COptionsDlg::OnKillFocusZoomRate() {
+void COptionsDlg::OnKillFocusZoomRate()
+{
     UpdateData(true);
     ClampEdit(IDC_ZOOM_RATE, m_zoomRate, options::kZoomRateRange);
 }
 
-void COptionsDlg::OnKillFocusMaxIter() {
+void COptionsDlg::OnKillFocusMaxIter()
+{
     UpdateData(true);
     ClampEdit(IDC_MAX_ITER, m_maxIter, options::kMaxIterRange);
 }
 
-void COptionsDlg::OnKillFocusSize() {
+void COptionsDlg::OnKillFocusSize()
+{
     UpdateData(true);
     ClampEdit(IDC_SCREEN_SIZE, m_size, options::kScreenSizeRange);
 }
 
-void COptionsDlg::OnOK() {
+void COptionsDlg::OnOK()
+{
     m_inOk = true;
     m_okMessageShown = false;
     UpdateData(true);
@@ -379,7 +399,8 @@ void COptionsDlg::OnOK() {
         done(QDialog::Accepted);
 }
 
-void COptionsDlg::OnDefaults() {
+void COptionsDlg::OnDefaults()
+{
     m_inColor = options::kDefaultInColor;
     m_inPicker.m_color = options::kDefaultInColor;
     m_inPicker.update();
@@ -393,17 +414,20 @@ void COptionsDlg::OnDefaults() {
     SetDlgItemText(IDC_SCREEN_SIZE, QString::number(options::kScreenSizeRange.defaultValue));
 }
 
-void COptionsDlg::done(int result) {
+void COptionsDlg::done(int result)
+{
     m_ending = true;
     QDialog::done(result);
 }
 
-QWidget* COptionsDlg::GetDlgItem(int id) const {
+QWidget* COptionsDlg::GetDlgItem(int id) const
+{
     const auto it = m_controls.find(id);
     return it == m_controls.end() ? nullptr : it->second;
 }
 
-QString COptionsDlg::GetDlgItemText(int id) const {
+QString COptionsDlg::GetDlgItemText(int id) const
+{
     QWidget* w = GetDlgItem(id);
     if (auto* edit = qobject_cast<QLineEdit*>(w))
         return edit->text();
@@ -412,7 +436,8 @@ QString COptionsDlg::GetDlgItemText(int id) const {
     return {};
 }
 
-void COptionsDlg::SetDlgItemText(int id, const QString& text) {
+void COptionsDlg::SetDlgItemText(int id, const QString& text)
+{
     QWidget* w = GetDlgItem(id);
     if (auto* edit = qobject_cast<QLineEdit*>(w))
         edit->setText(text);

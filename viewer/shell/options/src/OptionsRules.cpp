@@ -8,11 +8,13 @@ namespace options {
 
 namespace {
 
-bool IsBlank(char c) {
+bool IsBlank(char c)
+{
     return c == ' ' || c == '\t';
 }
 
-int ClampToRange(std::int64_t v, FieldRange range) {
+int ClampToRange(std::int64_t v, FieldRange range)
+{
     if (v < range.lowest)
         return range.lowest;
     if (v > range.highest)
@@ -20,9 +22,10 @@ int ClampToRange(std::int64_t v, FieldRange range) {
     return static_cast<int>(v);
 }
 
-} // namespace
+}  // namespace
 
-std::optional<int> ParseDialogInt(std::string_view text) {
+std::optional<int> ParseDialogInt(std::string_view text)
+{
     std::size_t begin = 0;
     std::size_t end = text.size();
     while (begin < end && IsBlank(text[begin]))
@@ -54,25 +57,29 @@ std::optional<int> ParseDialogInt(std::string_view text) {
     return static_cast<int>(value);
 }
 
-std::string FormatDialogInt(int value) {
+std::string FormatDialogInt(int value)
+{
     char buffer[16];
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
     return std::string(buffer, result.ptr);
 }
 
 int UpDownStep(std::optional<int> textValue, int delta, FieldRange range,
-               std::optional<int>& position) {
+               std::optional<int>& position)
+{
     const std::optional<int> base = textValue ? textValue : position;
     position = base ? ClampToRange(std::int64_t{*base} + delta, range) : range.lowest;
     return *position;
 }
 
-OptionsValues ValuesOf(const RenderState& state) {
+OptionsValues ValuesOf(const RenderState& state)
+{
     return {state.m_size,    state.m_zoomRate, state.m_maxIter,
             state.m_inColor, state.m_outColor, state.m_force24};
 }
 
-OptionsEffect DecideOptionsEffect(const RenderState& view, const OptionsValues& dialog) {
+OptionsEffect DecideOptionsEffect(const RenderState& view, const OptionsValues& dialog)
+{
     OptionsEffect effect;
     effect.sizeChanged = dialog.size != view.m_size;
     effect.mustRedraw = effect.sizeChanged || dialog.maxIter != view.m_maxIter ||
@@ -80,7 +87,8 @@ OptionsEffect DecideOptionsEffect(const RenderState& view, const OptionsValues& 
     return effect;
 }
 
-void ApplyOptionsValues(RenderState& state, const OptionsValues& dialog) {
+void ApplyOptionsValues(RenderState& state, const OptionsValues& dialog)
+{
     state.m_zoomRate = dialog.zoomRate;
     state.m_maxIter = dialog.maxIter;
     state.m_inColor = dialog.inColor;
@@ -90,4 +98,4 @@ void ApplyOptionsValues(RenderState& state, const OptionsValues& dialog) {
     state.m_halfSize = state.m_size / 2;
 }
 
-} // namespace options
+}  // namespace options

@@ -11,10 +11,13 @@
 class CToolTipCtrl::DelayStyle : public QProxyStyle {
 public:
     explicit DelayStyle(const CToolTipCtrl& owner)
-        : QProxyStyle(QStyleFactory::create(QApplication::style()->name())), m_owner(owner) {}
+        : QProxyStyle(QStyleFactory::create(QApplication::style()->name())), m_owner(owner)
+    {
+    }
 
     int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
-                  QStyleHintReturn* returnData) const override {
+                  QStyleHintReturn* returnData) const override
+    {
         if (hint == SH_ToolTip_WakeUpDelay)
             return m_owner.m_initial;
         return QProxyStyle::styleHint(hint, option, widget, returnData);
@@ -26,7 +29,8 @@ private:
 
 CToolTipCtrl::CToolTipCtrl() = default;
 
-CToolTipCtrl::~CToolTipCtrl() {
+CToolTipCtrl::~CToolTipCtrl()
+{
     // The tools outlive this object: give them back the application style
     // before the delay style goes.
     for (Tool& tool : m_tools) {
@@ -37,7 +41,8 @@ CToolTipCtrl::~CToolTipCtrl() {
     }
 }
 
-bool CToolTipCtrl::Create(QWidget* parent, unsigned) {
+bool CToolTipCtrl::Create(QWidget* parent, unsigned)
+{
     if (!parent || m_parent)
         return false;
     m_parent = parent;
@@ -45,7 +50,8 @@ bool CToolTipCtrl::Create(QWidget* parent, unsigned) {
     return true;
 }
 
-bool CToolTipCtrl::AddTool(QWidget* tool, const QString& text) {
+bool CToolTipCtrl::AddTool(QWidget* tool, const QString& text)
+{
     if (!m_parent || !tool)
         return false;
     m_tools.push_back({tool, text});
@@ -55,43 +61,43 @@ bool CToolTipCtrl::AddTool(QWidget* tool, const QString& text) {
     return true;
 }
 
-void CToolTipCtrl::SetDelayTime(int kind, int ms) {
+void CToolTipCtrl::SetDelayTime(int kind, int ms)
+{
     switch (kind) {
     case TTDT_AUTOMATIC:
         m_initial = ms;
         m_autoPop = ms * 10;
         break;
-    case TTDT_INITIAL:
-        m_initial = ms;
-        break;
-    case TTDT_AUTOPOP:
-        m_autoPop = ms;
-        break;
-    default:
-        break;
+    case TTDT_INITIAL: m_initial = ms; break;
+    case TTDT_AUTOPOP: m_autoPop = ms; break;
+    default: break;
     }
 }
 
-void CToolTipCtrl::Activate(bool active) {
+void CToolTipCtrl::Activate(bool active)
+{
     m_active = active;
     if (!active)
         QToolTip::hideText();
 }
 
-QWidget* CToolTipCtrl::GetTool(int index) const {
+QWidget* CToolTipCtrl::GetTool(int index) const
+{
     if (index < 0 || index >= GetToolCount())
         return nullptr;
     return m_tools[static_cast<std::size_t>(index)].widget;
 }
 
-QString CToolTipCtrl::GetText(const QWidget* tool) const {
+QString CToolTipCtrl::GetText(const QWidget* tool) const
+{
     for (const Tool& t : m_tools)
         if (t.widget == tool)
             return t.text;
     return {};
 }
 
-bool CToolTipCtrl::eventFilter(QObject* watched, QEvent* event) {
+bool CToolTipCtrl::eventFilter(QObject* watched, QEvent* event)
+{
     if (event->type() != QEvent::ToolTip)
         return QObject::eventFilter(watched, event);
     for (const Tool& tool : m_tools) {

@@ -5,7 +5,8 @@
 #include <QLineEdit>
 #include <QToolButton>
 
-CUpDownCtrl::CUpDownCtrl(QWidget* parent) : QWidget(parent) {
+CUpDownCtrl::CUpDownCtrl(QWidget* parent) : QWidget(parent)
+{
     setFocusPolicy(Qt::NoFocus);
     m_up = new QToolButton(this);
     m_down = new QToolButton(this);
@@ -22,7 +23,8 @@ CUpDownCtrl::CUpDownCtrl(QWidget* parent) : QWidget(parent) {
 
 CUpDownCtrl::~CUpDownCtrl() = default;
 
-void CUpDownCtrl::SetBuddy(QLineEdit* buddy, int width) {
+void CUpDownCtrl::SetBuddy(QLineEdit* buddy, int width)
+{
     if (m_buddy)
         m_buddy->removeEventFilter(this);
     m_buddy = buddy;
@@ -35,14 +37,16 @@ void CUpDownCtrl::SetBuddy(QLineEdit* buddy, int width) {
     setGeometry(edit.x() + edit.width() - w, edit.y(), w, edit.height());
 }
 
-void CUpDownCtrl::SetRange(int lower, int upper) {
+void CUpDownCtrl::SetRange(int lower, int upper)
+{
     m_range.lowest = lower;
     m_range.highest = upper;
     if (m_pos)
         m_pos = qBound(lower, *m_pos, upper);
 }
 
-void CUpDownCtrl::Step(int delta) {
+void CUpDownCtrl::Step(int delta)
+{
     if (!m_buddy)
         return;
     const std::optional<int> value = options::ParseDialogInt(m_buddy->text().toStdString());
@@ -52,7 +56,8 @@ void CUpDownCtrl::Step(int delta) {
         m_buddy->setText(text);
 }
 
-bool CUpDownCtrl::eventFilter(QObject* watched, QEvent* event) {
+bool CUpDownCtrl::eventFilter(QObject* watched, QEvent* event)
+{
     if (watched == m_buddy && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         const Qt::KeyboardModifiers mods =
@@ -65,7 +70,8 @@ bool CUpDownCtrl::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
-void CUpDownCtrl::resizeEvent(QResizeEvent*) {
+void CUpDownCtrl::resizeEvent(QResizeEvent*)
+{
     const int half = height() / 2;
     m_up->setGeometry(0, 0, width(), half);
     m_down->setGeometry(0, half, width(), height() - half);

@@ -36,9 +36,9 @@ inline constexpr char kParseIntMessage[] = "Please enter an integer.";
 // One data exchange between the controls and the members. The first field
 // that cannot be exchanged stops it: the fields after it are not exchanged.
 struct CDataExchange {
-    bool m_bSaveAndValidate = false; // true: controls to members
+    bool m_bSaveAndValidate = false;  // true: controls to members
     bool m_failed = false;
-    int m_failedId = 0; // the edit that stopped the exchange
+    int m_failedId = 0;  // the edit that stopped the exchange
 };
 
 class COptionsDlg : public QDialog {
@@ -52,14 +52,14 @@ public:
     // IDOK when it ended through OK, IDCANCEL otherwise.
     int DoModal();
 
-    CColorPicker m_inPicker;  // control 1008
-    CColorPicker m_outPicker; // control 1009
-    int m_zoomRate = 0;       // edit 1000
-    int m_maxIter = 0;        // edit 1001
-    int m_size = 0;           // edit 1024
-    int m_force24 = 0;        // check box 1031, 0 or 1 after an exchange
-    COLORREF m_inColor = 0;   // set from m_inPicker at OK
-    COLORREF m_outColor = 0;  // set from m_outPicker at OK
+    CColorPicker m_inPicker;   // control 1008
+    CColorPicker m_outPicker;  // control 1009
+    int m_zoomRate = 0;        // edit 1000
+    int m_maxIter = 0;         // edit 1001
+    int m_size = 0;            // edit 1024
+    int m_force24 = 0;         // check box 1031, 0 or 1 after an exchange
+    COLORREF m_inColor = 0;    // set from m_inPicker at OK
+    COLORREF m_outColor = 0;   // set from m_outPicker at OK
     CToolTipCtrl m_toolTip;
 
     // Exchanges all controls with the members (true: into the members).
@@ -104,9 +104,9 @@ private:
     std::map<int, QWidget*> m_controls;
     bool m_pickersAttached = false;
     bool m_ending = false;
-    bool m_inMessage = false;   // the exchange message is showing
-    bool m_inKillFocus = false; // a kill-focus handler is running
-    bool m_inOk = false;        // OnOK is running
+    bool m_inMessage = false;    // the exchange message is showing
+    bool m_inKillFocus = false;  // a kill-focus handler is running
+    bool m_inOk = false;         // OnOK is running
     bool m_okMessageShown = false;
-    int m_messageSerial = 0; // counts exchange messages shown
+    int m_messageSerial = 0;  // counts exchange messages shown
 };

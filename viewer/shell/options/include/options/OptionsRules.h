@@ -32,7 +32,8 @@ inline constexpr int kDefaultForce24 = 1;
 
 // The bound an edit's text is set to when `value` (compared as a signed int)
 // lies outside `range`; nothing when it lies inside.
-constexpr std::optional<int> ClampTarget(int value, FieldRange range) {
+constexpr std::optional<int> ClampTarget(int value, FieldRange range)
+{
     if (value < range.lowest)
         return range.lowest;
     if (value > range.highest)
@@ -71,7 +72,7 @@ OptionsValues ValuesOf(const RenderState& state);
 // What a confirmed dialog changes, decided before its values are copied in.
 struct OptionsEffect {
     bool sizeChanged = false;
-    bool mustRedraw = false; // size, iteration limit or one of the colours
+    bool mustRedraw = false;  // size, iteration limit or one of the colours
 };
 
 OptionsEffect DecideOptionsEffect(const RenderState& view, const OptionsValues& dialog);
@@ -80,4 +81,4 @@ OptionsEffect DecideOptionsEffect(const RenderState& view, const OptionsValues& 
 // iteration limit, colours, Force 24-bit, size) and sets m_halfSize.
 void ApplyOptionsValues(RenderState& state, const OptionsValues& dialog);
 
-} // namespace options
+}  // namespace options
