@@ -23,12 +23,12 @@ constexpr int kEdgeWidth = 2;
 
 }  // namespace
 
-// The view's command map. Options, Save, Copy and the spots join it with
-// their handlers; until then they are shown disabled.
+// The view's command map. Save, Copy and the spots join it with their
+// handlers; until then they are shown disabled.
 const CSetscapeView::CommandEntry CSetscapeView::kCommandMap[] = {
     {ID_VIEW_RESTART, &CSetscapeView::OnViewRestart, nullptr},
     {ID_VIEW_REFRESH, &CSetscapeView::OnViewRefresh, nullptr},
-    {ID_VIEW_OPTIONS, nullptr, nullptr},
+    {ID_VIEW_OPTIONS, &CSetscapeView::OnViewOptions, nullptr},
     {ID_FILE_SAVEBMP, nullptr, &CSetscapeView::OnUpdateNeedPicture},
     {ID_FILE_COPY, nullptr, &CSetscapeView::OnUpdateNeedPicture},
     {ID_FILE_SAVESPOT, nullptr, &CSetscapeView::OnUpdateNeedPicture},
