@@ -3,6 +3,7 @@
 // message of an edit that is not an integer with real window activation, and
 // a tool tip under the real pointer.
 #include "options/OptionsDlg.h"
+#include "picker/ColorPopup.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -207,6 +208,31 @@ private slots:
         QCOMPARE(messagesSeen, 1);
         QCOMPARE(focusAfterMessage, dlg.GetDlgItem(IDC_ZOOM_RATE));
         QCOMPARE(result, IDCANCEL);
+    }
+
+    // A press on a picker that takes the focus from an empty edit: the
+    // message comes before the release, so the picker's popup never opens.
+    void emptyEditThenPressOnAPicker()
+    {
+        COptionsDlg dlg;
+        int messagesSeen = 0;
+        bool popupOpened = false;
+        QWidget* focusAfterMessage = nullptr;
+        Run(dlg, [&](COptionsDlg& d) {
+            Keys({"alt+c", "BackSpace"});
+            ClickOn(&d.m_outPicker);
+            if (!QTest::qWaitFor([&] { return !messages.isEmpty() && d.isActiveWindow(); }, 5000))
+                qWarning("no message, or the dialog was not activated again");
+            QTest::qWait(500);
+            messagesSeen = int(messages.size());
+            popupOpened = d.m_outPicker.findChild<CColorPopup*>() != nullptr;
+            focusAfterMessage = QApplication::focusWidget();
+            d.reject();
+        });
+        QCOMPARE(messagesSeen, 1);
+        QVERIFY(!popupOpened);
+        QCOMPARE(focusAfterMessage, dlg.GetDlgItem(IDC_SCREEN_SIZE));
+        QCOMPARE(dlg.m_outPicker.m_color, COLORREF(0x80ABCDEF));
     }
 
     void toolTipAfterOneSecondUnderThePointer()

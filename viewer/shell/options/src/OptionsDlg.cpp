@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QWindow>
@@ -78,6 +79,48 @@ protected:
         if (onKillFocus)
             onKillFocus(event->reason());
     }
+};
+
+// Swallows the mouse press being delivered now and the release that ends
+// it, then goes. Armed while focus moves on a press; when no press follows
+// before the event loop turns, it goes without swallowing anything.
+class ClickEater : public QObject {
+public:
+    explicit ClickEater(QObject* parent) : QObject(parent)
+    {
+        qApp->installEventFilter(this);
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (m_button == Qt::NoButton)
+                    deleteLater();
+            },
+            Qt::QueuedConnection);
+    }
+    ~ClickEater() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+            if (m_button != Qt::NoButton)
+                return false;
+            m_button = static_cast<QMouseEvent*>(event)->button();
+            return true;
+        case QEvent::MouseButtonRelease:
+            if (m_button == Qt::NoButton || static_cast<QMouseEvent*>(event)->button() != m_button)
+                return false;
+            qApp->removeEventFilter(this);
+            deleteLater();
+            return true;
+        default: return false;
+        }
+    }
+
+private:
+    Qt::MouseButton m_button = Qt::NoButton;
 };
 
 QLabel* MakeLabel(QWidget* parent, const QString& text)
@@ -307,6 +350,7 @@ bool COptionsDlg::UpdateData(bool saveAndValidate)
 void COptionsDlg::ReportExchangeFailure(int id)
 {
     if (m_inKillFocus) {
+        m_killFocusFailed = true;
         // Leaving the edit is still in progress: tell the user once the focus
         // has settled, unless the dialog ended or said so meanwhile.
         const int serial = m_messageSerial;
@@ -359,8 +403,13 @@ void COptionsDlg::EditLostFocus(Qt::FocusReason reason, void (COptionsDlg::*hand
     if (reason == Qt::PopupFocusReason || m_ending || m_inMessage || m_inKillFocus)
         return;
     m_inKillFocus = true;
+    m_killFocusFailed = false;
     (this->*handler)();
     m_inKillFocus = false;
+    // The press that moved the focus is lost with a failed exchange, as the
+    // message takes the mouse from it: the control it went to is not clicked.
+    if (m_killFocusFailed && reason == Qt::MouseFocusReason)
+        new ClickEater(this);
 }
 
 void COptionsDlg::OnKillFocusZoomRate()

@@ -104,9 +104,10 @@ private:
     std::map<int, QWidget*> m_controls;
     bool m_pickersAttached = false;
     bool m_ending = false;
-    bool m_inMessage = false;    // the exchange message is showing
-    bool m_inKillFocus = false;  // a kill-focus handler is running
-    bool m_inOk = false;         // OnOK is running
+    bool m_inMessage = false;        // the exchange message is showing
+    bool m_inKillFocus = false;      // a kill-focus handler is running
+    bool m_killFocusFailed = false;  // its exchange failed
+    bool m_inOk = false;             // OnOK is running
     bool m_okMessageShown = false;
     int m_messageSerial = 0;  // counts exchange messages shown
 };
