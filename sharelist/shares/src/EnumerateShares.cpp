@@ -1,6 +1,6 @@
 #include "shares/EnumerateShares.h"
 
-#include "Utf.h"
+#include "shares/Utf.h"
 
 #include <cstring>
 

@@ -23,16 +23,17 @@ constexpr int kEdgeWidth = 2;
 
 }  // namespace
 
-// The view's command map. Save, Copy and the spots join it with their
-// handlers; until then they are shown disabled.
+// The view's command map. An entry without a handler is shown disabled.
+// The file commands' handlers live in SetscapeViewFiles.cpp, Options in
+// SetscapeViewOptions.cpp.
 const CSetscapeView::CommandEntry CSetscapeView::kCommandMap[] = {
     {ID_VIEW_RESTART, &CSetscapeView::OnViewRestart, nullptr},
     {ID_VIEW_REFRESH, &CSetscapeView::OnViewRefresh, nullptr},
     {ID_VIEW_OPTIONS, &CSetscapeView::OnViewOptions, nullptr},
-    {ID_FILE_SAVEBMP, nullptr, &CSetscapeView::OnUpdateNeedPicture},
-    {ID_FILE_COPY, nullptr, &CSetscapeView::OnUpdateNeedPicture},
-    {ID_FILE_SAVESPOT, nullptr, &CSetscapeView::OnUpdateNeedPicture},
-    {ID_FILE_LOADSPOT, nullptr, nullptr},
+    {ID_FILE_SAVEBMP, &CSetscapeView::OnFileSaveBmp, &CSetscapeView::OnUpdateNeedPicture},
+    {ID_FILE_COPY, &CSetscapeView::OnFileCopy, &CSetscapeView::OnUpdateNeedPicture},
+    {ID_FILE_SAVESPOT, &CSetscapeView::OnFileSaveSpot, &CSetscapeView::OnUpdateNeedPicture},
+    {ID_FILE_LOADSPOT, &CSetscapeView::OnFileLoadSpot, nullptr},
 };
 
 CSetscapeView::CSetscapeView(QWidget* parent) : QFrame(parent)

@@ -6,6 +6,7 @@
 
 #include "engine/Navigation.h"
 #include "engine/RenderState.h"
+#include "shell/FileDialog.h"
 #include "shell/MemDC.h"
 #include "shell/ReleaseDrop.h"
 
@@ -64,6 +65,17 @@ public:
     // picture exists.
     void OnUpdateNeedPicture(QAction* action);
 
+    // File commands: Save Spot and Load Spot (F7, F8), Save as BMP (Ctrl+S)
+    // and Copy (Ctrl+C). A file error is shown in the system's words and
+    // leaves the state and the picture as they were.
+    void OnFileSaveSpot();
+    void OnFileLoadSpot();
+    void OnFileSaveBmp();
+    void OnFileCopy();
+    // Where the file commands get their paths; an empty chooser (the
+    // default) runs Qt's file dialog.
+    void SetFileChooser(FileChooser chooser);
+
     // The off-screen picture (Format_RGB32, m_size x m_size) and the object
     // that draws into it.
     QImage m_bitmap;
@@ -97,4 +109,5 @@ private:
     QElapsedTimer m_localClock;
     EventClock m_eventClock;
     ReleaseDropper m_releaseDrops;
+    FileChooser m_fileChooser;
 };

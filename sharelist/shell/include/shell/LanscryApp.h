@@ -1,0 +1,39 @@
+#pragma once
+// CLanscryApp: runs the dialog as the program's main window, with the
+// accelerator table (F5 = Refresh) applied to every key press for it.
+
+#include "shares/ShareSource.h"
+
+#include <QObject>
+#include <Qt>
+
+class CLanscryDlg;
+class QEvent;
+
+struct AcceleratorEntry {
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    int command;
+};
+
+class CLanscryApp : public QObject {
+    Q_OBJECT
+public:
+    CLanscryApp();
+    ~CLanscryApp() override;
+
+    // Loads the accelerators, runs the dialog modally and returns false: the
+    // program ends when the dialog closes.
+    bool InitInstance(ShareSource& source);
+
+    // True when `event` was used as an accelerator for the main window.
+    bool ProcessMessageFilter(QObject* receiver, QEvent* event);
+
+    // Accelerator table 128; null until loaded.
+    const AcceleratorEntry* m_hAccel = nullptr;
+    int m_accelCount = 0;
+    CLanscryDlg* m_pMainWnd = nullptr;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+};

@@ -1,0 +1,96 @@
+#pragma once
+// CLanscryDlg: Lanscry's one dialog (template 102): the share list, the
+// Machine field, Refresh and Close.
+
+#include "common/DialogUnits.h"
+#include "shares/ShareSource.h"
+
+#include <QDialog>
+#include <QIcon>
+#include <QPixmap>
+#include <QString>
+
+#include <vector>
+
+class CMachineEdit;
+class CShareListCtrl;
+class QLabel;
+class QPushButton;
+
+class CLanscryDlg : public QDialog {
+    Q_OBJECT
+public:
+    // Asks `source` for the local computer's name; the dialog keeps using
+    // `source` for every enumeration, so it must outlive the dialog.
+    explicit CLanscryDlg(ShareSource& source, QWidget* parent = nullptr);
+    ~CLanscryDlg() override;
+
+    // Template 102 in dialog units.
+    static constexpr int kWidthDlu = 362;
+    static constexpr int kHeightDlu = 151;
+    static constexpr int kMachineLimit = 20;
+
+    // Members in the template's manner.
+    CShareListCtrl* m_list = nullptr;
+    QString m_machine;
+    QString m_computerName;
+    QPixmap m_hIcon;       // icon 128, large
+    QPixmap m_hSmallIcon;  // icon 128, small
+    bool m_ascending = true;
+    int m_sortColumn = 0;
+
+    // Data exchange: `save` reads the Machine field into m_machine; otherwise
+    // the field is loaded from it whole.
+    bool UpdateData(bool save = true);
+    bool OnInitDialog();
+    void UpdateRefreshButton();
+    void OnChangeMachine();
+    void OnRefresh();
+    // The About entry's command is IDM_ABOUTBOX (16); commands 16 to 31 all open it.
+    void OnSysCommand(unsigned id);
+    void DestroyWindow();
+
+    // The list.
+    void SetupList();
+    void FillList();
+    void ClearList();
+    void SortList();
+    void SetSortArrow(int column);
+    void ClearSortArrow(int column);
+    void OnColumnClick(int column);
+    void OnSysColorChange();
+
+    // The selected row as one tab-separated line, or the whole list in its
+    // order under a header line; each line ends with a newline. Tabs and line
+    // breaks inside a field become spaces.
+    QString SelectedRowText() const;
+    QString ListText() const;
+    void OnCopyRow();
+    void OnCopyList();
+
+    // Controls by template id (IDC_SHARE_LIST, IDC_MACHINE, IDC_REFRESH, 2), or null.
+    QWidget* GetDlgItem(int id) const;
+    DialogBaseUnits BaseUnits() const { return m_units; }
+
+signals:
+    // Emitted right before the About box runs (it is modal).
+    void aboutOpening();
+
+protected:
+    void setVisible(bool visible) override;
+    void done(int result) override;
+    void changeEvent(QEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    ShareSource& m_source;
+    DialogBaseUnits m_units;
+    CMachineEdit* m_machineEdit = nullptr;
+    QPushButton* m_refreshButton = nullptr;
+    QPushButton* m_closeButton = nullptr;
+    QLabel* m_sharesLabel = nullptr;
+    QLabel* m_machineLabel = nullptr;
+    std::vector<QIcon> m_images;
+    bool m_initialised = false;
+    bool m_inDataExchange = false;
+};

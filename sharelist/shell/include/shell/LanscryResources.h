@@ -1,0 +1,57 @@
+#pragma once
+// Lanscry's resource ids and the loaders of its images.
+
+#include <QIcon>
+#include <QImage>
+#include <QPalette>
+#include <QPixmap>
+#include <QString>
+
+#include <vector>
+
+inline constexpr int IDR_MAINFRAME = 128;       // icon and accelerator table
+inline constexpr int IDB_SHARES256 = 129;       // 144 x 16 strip, 8 bits per pixel
+inline constexpr int IDB_SHARES16 = 130;        // 144 x 16 strip, 4 bits per pixel
+inline constexpr int IDC_LINK_CURSOR = 131;     // the About link's hand cursor
+inline constexpr int IDB_SORT_ASCENDING = 132;  // header arrow, apex up
+inline constexpr int IDB_SORT_DESCENDING = 133;
+inline constexpr int IDD_LANSCRY_DIALOG = 102;
+inline constexpr int IDC_SHARE_LIST = 1000;
+inline constexpr int IDC_MACHINE = 1001;
+inline constexpr int IDC_REFRESH = 1002;
+inline constexpr int IDC_LINK = 1003;
+inline constexpr int IDCANCEL_BUTTON = 2;
+
+inline constexpr int IDS_ABOUTBOX = 101;
+inline constexpr int IDS_SHARE_NAME = 102;
+inline constexpr int IDS_SHARE_TYPE = 103;
+inline constexpr int IDS_USERS = 104;
+inline constexpr int IDS_PATH = 105;
+inline constexpr int IDS_COMMENT = 106;
+
+// The system-menu command of the About entry.
+inline constexpr unsigned IDM_ABOUTBOX = 0x0010;
+
+// Magenta, the transparent colour of the row-image strips.
+inline constexpr QRgb kStripMaskColor = 0xFFFF00FFu;
+
+// Makes the compiled-in resources available (idempotent).
+void InitLanscryResources();
+
+// The string table.
+QString LoadString(int id);
+
+// A bitmap resource as stored (indexed images keep their colour table).
+QImage LoadBitmapResource(int id);
+
+// A bitmap with its 3-D colours mapped to `palette`: RGB(192,192,192) becomes
+// the button face, RGB(128,128,128) the shadow (QPalette::Dark) and
+// RGB(223,223,223) the light colour; white and all else stay.
+QPixmap LoadMap3DColors(int id, const QPalette& palette);
+
+// The nine 16 x 16 row images cut from strip `id`, magenta transparent.
+std::vector<QIcon> LoadShareImages(int id);
+
+// Icon 128 at 16 and 32 pixels.
+QIcon LoadProgramIcon();
+QPixmap LoadProgramIcon(int size);

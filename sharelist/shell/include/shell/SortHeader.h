@@ -1,0 +1,32 @@
+#pragma once
+// CSortHeader: the list's header. A section may carry a bitmap drawn to the
+// right of its heading text (the sort arrow); Qt's own sort indicator is off.
+
+#include <QHeaderView>
+#include <QPixmap>
+
+#include <map>
+
+class CSortHeader : public QHeaderView {
+    Q_OBJECT
+public:
+    explicit CSortHeader(QWidget* parent = nullptr);
+
+    // The section's bitmap and the resource id it came from; id 0 for none.
+    struct Bitmap {
+        int id = 0;
+        QPixmap pixmap;
+    };
+    Bitmap GetItemBitmap(int section) const;
+    // Replaces the section's bitmap (the old pixmap is released); id 0 removes it.
+    void SetItemBitmap(int section, Bitmap bitmap);
+
+    // Pixels between the heading text and the bitmap.
+    static constexpr int kBitmapGap = 6;
+
+protected:
+    void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override;
+
+private:
+    std::map<int, Bitmap> m_bitmaps;
+};

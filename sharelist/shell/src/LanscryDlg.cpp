@@ -1,0 +1,399 @@
+#include "shell/LanscryDlg.h"
+
+#include "common/AboutDlg.h"
+#include "common/DialogFont.h"
+#include "shares/ColumnWidths.h"
+#include "shares/CompareShares.h"
+#include "shares/EnumerateShares.h"
+#include "shell/LanscryResources.h"
+#include "shell/MachineEdit.h"
+#include "shell/ShareListCtrl.h"
+#include "shell/ShareRow.h"
+#include "shell/SortHeader.h"
+#include "shell/WaitCursor.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+
+#include <algorithm>
+
+namespace {
+
+QString ToQString(const std::u16string& s)
+{
+    return QString::fromStdU16String(s);
+}
+
+// One field of a copied line: tabs and line breaks would break the line up.
+QString CopyField(QString s)
+{
+    for (QChar& c : s)
+        if (c == u'\t' || c == u'\n' || c == u'\r')
+            c = u' ';
+    return s;
+}
+
+QString CopyLine(const ShareItem& item)
+{
+    return CopyField(ToQString(item.shareName)) + u'\t' +
+           CopyField(ToQString(ShareTypeText(item.shareType))) + u'\t' +
+           CopyField(ToQString(UsersText(item.currentUses))) + u'\t' +
+           CopyField(ToQString(item.sharePath)) + u'\t' + CopyField(ToQString(item.shareComment)) +
+           u'\n';
+}
+
+constexpr int kHeadingIds[5] = {IDS_SHARE_NAME, IDS_SHARE_TYPE, IDS_USERS, IDS_PATH, IDS_COMMENT};
+
+}  // namespace
+
+CLanscryDlg::CLanscryDlg(ShareSource& source, QWidget* parent)
+    // A normal top-level window, not a transient dialog: it has its own
+    // taskbar entry. No maximize button and no sizing.
+    : QDialog(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                          Qt::WindowCloseButtonHint),
+      m_source(source)
+{
+    InitLanscryResources();
+    setObjectName(QStringLiteral("CLanscryDlg"));
+    setWindowTitle(QStringLiteral("Lanscry"));
+    setFont(DialogTemplateFont());
+    m_units = DialogBaseUnitsOf(font());
+
+    m_hIcon = LoadProgramIcon(32);
+    m_hSmallIcon = LoadProgramIcon(16);
+    m_ascending = true;
+    m_sortColumn = 0;
+    m_computerName = ToQString(QueryComputerName(m_source));
+
+    // Controls in tab order, placed by the template's dialog units.
+    auto place = [this](QWidget* w, DialogRect r) {
+        const DialogRect px = DialogUnitsToPixels(r, m_units);
+        w->setGeometry(px.x, px.y, px.w, px.h);
+    };
+    m_sharesLabel = new QLabel(QStringLiteral("&Shares:"), this);
+    place(m_sharesLabel, {5, 5, 350, 8});
+    m_list = new CShareListCtrl(this);
+    m_list->setObjectName(QStringLiteral("IDC_SHARE_LIST"));
+    place(m_list, {5, 15, 350, 100});
+    m_machineLabel = new QLabel(QStringLiteral("&Machine:"), this);
+    place(m_machineLabel, {5, 120, 130, 8});
+    m_machineEdit = new CMachineEdit(this);
+    m_machineEdit->setObjectName(QStringLiteral("IDC_MACHINE"));
+    place(m_machineEdit, {5, 130, 130, 14});
+    m_refreshButton = new QPushButton(QStringLiteral("&Refresh"), this);
+    m_refreshButton->setObjectName(QStringLiteral("IDC_REFRESH"));
+    place(m_refreshButton, {140, 130, 45, 14});
+    m_closeButton = new QPushButton(QStringLiteral("&Close"), this);
+    m_closeButton->setObjectName(QStringLiteral("IDCANCEL"));
+    place(m_closeButton, {310, 130, 45, 14});
+    for (QLabel* label : {m_sharesLabel, m_machineLabel}) {
+        label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        label->setContextMenuPolicy(Qt::DefaultContextMenu);
+    }
+    m_sharesLabel->setBuddy(m_list);
+    m_machineLabel->setBuddy(m_machineEdit);
+    m_refreshButton->setDefault(true);
+    setTabOrder(m_list, m_machineEdit);
+    setTabOrder(m_machineEdit, m_refreshButton);
+    setTabOrder(m_refreshButton, m_closeButton);
+
+    const DialogRect size = DialogUnitsToPixels({0, 0, kWidthDlu, kHeightDlu}, m_units);
+    setFixedSize(size.w, size.h);
+
+    connect(m_refreshButton, &QPushButton::clicked, this, &CLanscryDlg::OnRefresh);
+    connect(m_closeButton, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_machineEdit, &QLineEdit::textChanged, this, [this] {
+        if (!m_inDataExchange)
+            OnChangeMachine();
+    });
+    connect(m_list->GetHeaderCtrl(), &QHeaderView::sectionClicked, this,
+            &CLanscryDlg::OnColumnClick);
+    connect(m_list, &CShareListCtrl::copyRowRequested, this, &CLanscryDlg::OnCopyRow);
+    connect(m_list, &CShareListCtrl::copyListRequested, this, &CLanscryDlg::OnCopyList);
+    m_machineEdit->SetExtraMenuText(LoadString(IDS_ABOUTBOX));
+    connect(m_machineEdit, &CMachineEdit::extraMenuTriggered, this,
+            [this] { OnSysCommand(IDM_ABOUTBOX); });
+}
+
+CLanscryDlg::~CLanscryDlg()
+{
+    ClearList();
+}
+
+QWidget* CLanscryDlg::GetDlgItem(int id) const
+{
+    switch (id) {
+    case IDC_SHARE_LIST: return m_list;
+    case IDC_MACHINE: return m_machineEdit;
+    case IDC_REFRESH: return m_refreshButton;
+    case IDCANCEL_BUTTON: return m_closeButton;
+    default: return nullptr;
+    }
+}
+
+bool CLanscryDlg::UpdateData(bool save)
+{
+    m_inDataExchange = true;
+    if (save) {
+        m_machine = m_machineEdit->text();
+    } else {
+        m_machineEdit->SetWindowText(m_machine);
+        m_machineEdit->SetLimitText(kMachineLimit);
+    }
+    m_inDataExchange = false;
+    return true;
+}
+
+void CLanscryDlg::setVisible(bool visible)
+{
+    // The first fill happens before the dialog is first shown.
+    if (visible && !m_initialised) {
+        m_initialised = true;
+        OnInitDialog();
+    }
+    QDialog::setVisible(visible);
+}
+
+bool CLanscryDlg::OnInitDialog()
+{
+    UpdateData(false);
+    QIcon icon;
+    icon.addPixmap(m_hIcon);
+    icon.addPixmap(m_hSmallIcon);
+    setWindowIcon(icon);
+    m_machine = m_computerName;
+    UpdateData(false);
+    SetupList();
+    FillList();
+    UpdateData(true);
+    UpdateRefreshButton();
+    m_machineEdit->setFocus(Qt::OtherFocusReason);
+    return false;
+}
+
+void CLanscryDlg::UpdateRefreshButton()
+{
+    const bool enable = !m_machine.isEmpty();
+    if (!enable && m_refreshButton->hasFocus())
+        focusNextChild();
+    m_refreshButton->setEnabled(enable);
+    if (enable && m_refreshButton->isDefault())
+        m_refreshButton->setDefault(true);
+}
+
+void CLanscryDlg::OnChangeMachine()
+{
+    UpdateData(true);
+    UpdateRefreshButton();
+}
+
+void CLanscryDlg::OnRefresh()
+{
+    CWaitCursor wait;
+    UpdateData(true);
+    FillList();
+}
+
+void CLanscryDlg::OnSysCommand(unsigned id)
+{
+    if ((id & 0xFFF0u) != IDM_ABOUTBOX)
+        return;
+    CAboutDlg about(LanscryAboutValues(windowIcon()));
+    emit aboutOpening();
+    about.DoModal();
+}
+
+void CLanscryDlg::contextMenuEvent(QContextMenuEvent* event)
+{
+    QMenu menu(this);
+    QAction* about = menu.addAction(LoadString(IDS_ABOUTBOX));
+    if (menu.exec(event->globalPos()) == about)
+        OnSysCommand(IDM_ABOUTBOX);
+}
+
+void CLanscryDlg::done(int result)
+{
+    DestroyWindow();
+    QDialog::done(result);
+}
+
+void CLanscryDlg::DestroyWindow()
+{
+    ClearList();
+    // A later showing initialises the dialog again, as a new window would be.
+    m_initialised = false;
+}
+
+void CLanscryDlg::changeEvent(QEvent* event)
+{
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange && m_list && m_initialised)
+        OnSysColorChange();
+}
+
+void CLanscryDlg::SetupList()
+{
+    // Rows are selected whole (CShareListCtrl); the strip follows the screen depth.
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const int strip = (screen && screen->depth() >= 8) ? IDB_SHARES256 : IDB_SHARES16;
+    m_images = LoadShareImages(strip);
+
+    // The client width is the list's inside, less its frame; the users width
+    // is measured in the system font, not the list's own.
+    const int clientWidth = m_list->contentsRect().width();
+    const int scrollWidth =
+        m_list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_list);
+    const QFontMetrics systemMetrics(QFontDatabase::systemFont(QFontDatabase::GeneralFont));
+    const ColumnWidths widths =
+        ListColumnWidths(clientWidth, scrollWidth, LoadString(IDS_USERS).toStdU16String(),
+                         [&](std::u16string_view text) {
+                             return systemMetrics.horizontalAdvance(
+                                 QString::fromUtf16(text.data(), qsizetype(text.size())));
+                         });
+
+    m_list->setColumnCount(5);
+    QTreeWidgetItem* heading = m_list->headerItem();
+    for (int c = 0; c < 5; ++c) {
+        heading->setText(c, LoadString(kHeadingIds[c]));
+        heading->setTextAlignment(c, (c == 2 ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+        m_list->GetHeaderCtrl()->setSectionResizeMode(c, QHeaderView::Interactive);
+        m_list->GetHeaderCtrl()->resizeSection(c, std::max(0, widths.widths[c]));
+    }
+    SetSortArrow(m_sortColumn);
+}
+
+void CLanscryDlg::ClearList()
+{
+    for (int i = 0; i < m_list->GetItemCount(); ++i)
+        if (CShareRow* row = m_list->GetRow(i))
+            row->FreeItemData();
+    m_list->clear();
+}
+
+void CLanscryDlg::FillList()
+{
+    CWaitCursor wait;
+    const bool visible = m_list->isVisible();
+    if (visible)
+        m_list->setUpdatesEnabled(false);
+    ClearList();
+    QList<QTreeWidgetItem*> rows;
+    EnumerateShares(m_source, m_machine.toStdU16String(), [&](std::unique_ptr<ShareItem> item) {
+        auto* row = new CShareRow;
+        row->setText(0, ToQString(item->shareName));
+        const int image = ShareImageIndex(item->shareType);
+        if (image >= 0 && image < int(m_images.size()))
+            row->setIcon(0, m_images[size_t(image)]);
+        row->setText(1, ToQString(ShareTypeText(item->shareType)));
+        row->setText(2, ToQString(UsersText(item->currentUses)));
+        row->setTextAlignment(2, Qt::AlignRight | Qt::AlignVCenter);
+        row->setText(3, ToQString(item->sharePath));
+        row->setText(4, ToQString(item->shareComment));
+        row->SetItemData(std::move(item));
+        rows.append(row);
+    });
+    m_list->addTopLevelItems(rows);
+    SortList();
+    if (visible) {
+        m_list->setUpdatesEnabled(true);
+        m_list->viewport()->update();
+    }
+}
+
+void CLanscryDlg::SortList()
+{
+    const int count = m_list->GetItemCount();
+    if (count == 0)
+        return;
+    QTreeWidgetItem* current = m_list->currentItem();
+    QTreeWidgetItem* selected = m_list->GetSelectedRow();
+    std::vector<CShareRow*> rows;
+    rows.reserve(size_t(count));
+    for (int i = count - 1; i >= 0; --i)
+        rows.push_back(static_cast<CShareRow*>(m_list->takeTopLevelItem(i)));
+    std::reverse(rows.begin(), rows.end());
+    const int column = m_sortColumn;
+    const bool ascending = m_ascending;
+    std::stable_sort(rows.begin(), rows.end(), [&](const CShareRow* a, const CShareRow* b) {
+        const ShareItem* x = a->GetItemData();
+        const ShareItem* y = b->GetItemData();
+        if (!x || !y)
+            return x != nullptr && y == nullptr;
+        return CompareShares(*x, *y, column, ascending) < 0;
+    });
+    m_list->addTopLevelItems(QList<QTreeWidgetItem*>(rows.begin(), rows.end()));
+    if (current)
+        m_list->setCurrentItem(current, 0, QItemSelectionModel::NoUpdate);
+    if (selected)
+        selected->setSelected(true);
+}
+
+void CLanscryDlg::SetSortArrow(int column)
+{
+    CSortHeader* header = m_list->GetHeaderCtrl();
+    const int id = m_ascending ? IDB_SORT_ASCENDING : IDB_SORT_DESCENDING;
+    header->SetItemBitmap(column, {id, LoadMap3DColors(id, palette())});
+}
+
+void CLanscryDlg::ClearSortArrow(int column)
+{
+    m_list->GetHeaderCtrl()->SetItemBitmap(column, {});
+}
+
+void CLanscryDlg::OnColumnClick(int column)
+{
+    ClearSortArrow(m_sortColumn);
+    if (column == m_sortColumn) {
+        m_ascending = !m_ascending;
+    } else {
+        m_ascending = true;
+        m_sortColumn = column;
+    }
+    SortList();
+    SetSortArrow(m_sortColumn);
+}
+
+void CLanscryDlg::OnSysColorChange()
+{
+    SetSortArrow(m_sortColumn);
+}
+
+QString CLanscryDlg::SelectedRowText() const
+{
+    const CShareRow* row = m_list->GetSelectedRow();
+    if (!row || !row->GetItemData())
+        return QString();
+    return CopyLine(*row->GetItemData());
+}
+
+QString CLanscryDlg::ListText() const
+{
+    QString text;
+    for (int c = 0; c < 5; ++c)
+        text += LoadString(kHeadingIds[c]) + (c < 4 ? u'\t' : u'\n');
+    for (int i = 0; i < m_list->GetItemCount(); ++i)
+        if (const ShareItem* item = m_list->GetRow(i)->GetItemData())
+            text += CopyLine(*item);
+    return text;
+}
+
+void CLanscryDlg::OnCopyRow()
+{
+    const QString text = SelectedRowText();
+    if (!text.isEmpty())
+        QGuiApplication::clipboard()->setText(text);
+}
+
+void CLanscryDlg::OnCopyList()
+{
+    QGuiApplication::clipboard()->setText(ListText());
+}

@@ -1,0 +1,99 @@
+#include "shell/MachineEdit.h"
+
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QValidator>
+
+// Sees every change of the field's text before it stands: compares it with
+// the text before the change to find what was inserted, then trims and
+// upper-cases only that.
+class CMachineValidator : public QValidator {
+public:
+    explicit CMachineValidator(CMachineEdit* edit) : QValidator(edit), m_edit(edit) {}
+
+    State validate(QString& input, int& pos) const override
+    {
+        if (m_edit->m_settingWhole)
+            return Acceptable;
+        const QString& before = m_edit->m_accepted;
+        // The cursor stands after the inserted text; what follows it is
+        // unchanged unless the edit says otherwise.
+        qsizetype suffix = input.size() - pos;
+        if (pos < 0 || pos > input.size() || suffix > before.size() ||
+            !before.endsWith(QStringView(input).right(suffix))) {
+            suffix = 0;
+            while (suffix < before.size() && suffix < input.size() &&
+                   before[before.size() - 1 - suffix] == input[input.size() - 1 - suffix])
+                ++suffix;
+        }
+        qsizetype prefix = 0;
+        const qsizetype maxPrefix = std::min(before.size(), input.size()) - suffix;
+        while (prefix < maxPrefix && before[prefix] == input[prefix])
+            ++prefix;
+        const qsizetype kept = prefix + suffix;
+        QString inserted = input.mid(prefix, input.size() - prefix - suffix);
+        if (inserted.isEmpty())
+            return Acceptable;
+        const qsizetype room = std::max<qsizetype>(0, m_edit->m_limit - kept);
+        if (room == 0)
+            return Invalid;
+        if (inserted.size() > room)
+            inserted.truncate(room);
+        for (QChar& c : inserted)
+            c = c.toUpper();
+        input = input.left(prefix) + inserted + input.right(suffix);
+        pos = int(prefix + inserted.size());
+        return Acceptable;
+    }
+
+private:
+    CMachineEdit* m_edit;
+};
+
+CMachineEdit::CMachineEdit(QWidget* parent) : QLineEdit(parent)
+{
+    setValidator(new CMachineValidator(this));
+    connect(this, &QLineEdit::textChanged, this, [this](const QString& t) { m_accepted = t; });
+}
+
+void CMachineEdit::SetLimitText(int limit)
+{
+    m_limit = limit > 0 ? limit : 0x7FFFFFFE;
+}
+
+void CMachineEdit::SetWindowText(const QString& text)
+{
+    m_settingWhole = true;
+    setText(text);
+    m_accepted = text;
+    m_settingWhole = false;
+}
+
+void CMachineEdit::keyPressEvent(QKeyEvent* event)
+{
+    // Typed letters are upper-cased before the field sees them, so the
+    // field's undo history stays intact.
+    const QString text = event->text();
+    const QString upper = text.toUpper();
+    if (!text.isEmpty() && upper != text && upper.size() == text.size()) {
+        QKeyEvent upperEvent(event->type(), event->key(), event->modifiers(), upper,
+                             event->isAutoRepeat(), ushort(event->count()));
+        QLineEdit::keyPressEvent(&upperEvent);
+        event->setAccepted(upperEvent.isAccepted());
+        return;
+    }
+    QLineEdit::keyPressEvent(event);
+}
+
+void CMachineEdit::contextMenuEvent(QContextMenuEvent* event)
+{
+    QMenu* menu = createStandardContextMenu();
+    if (!m_extraMenuText.isEmpty()) {
+        menu->addSeparator();
+        connect(menu->addAction(m_extraMenuText), &QAction::triggered, this,
+                &CMachineEdit::extraMenuTriggered);
+    }
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
+}

@@ -1,0 +1,142 @@
+#!/bin/bash
+# End to end under a private X server (run through tests/support/xvfb-session.sh):
+# the viewer's file commands with Qt's file dialogs, typed into with real X
+# input. Load Spot (F8) must show the spot's picture, the one setscape-render
+# draws from the same file; Save (Ctrl+S) must write that picture's BMP byte
+# for byte; Save Spot (F7) must write the spot's 40 bytes back.
+#   filecmds-xvfb.sh SETSCAPE SETSCAPE_RENDER OUT_DIR
+set -u
+app="$1" render="$2" out="$3"
+rm -rf "$out"
+mkdir -p "$out/config/Quillmoor" "$out/my spots"
+export XDG_CONFIG_HOME="$out/config"
+cat >"$out/config/Quillmoor/Setscape.conf" <<CONF
+[General]
+In%20Color=$((0x7F123456))
+Out%20Color=$((0x80ABCDEF))
+Force%2024-bit=1
+Zoom%20Rate=3
+Max%20Iterations=60
+Window%20Size=400
+CONF
+
+# Scale 0.0625, centre (-0.75, 0.125), In Color 0x01A0B0C0, Out Color
+# 0xFE1F8F3F, Max Iterations 150, zero padding: 40 little-endian bytes.
+spot="$out/my spots/seahorse.spt"
+printf '\x00\x00\x00\x00\x00\x00\xb0\x3f''\x00\x00\x00\x00\x00\x00\xe8\xbf''\x00\x00\x00\x00\x00\x00\xc0\x3f''\xc0\xb0\xa0\x01''\x3f\x8f\x1f\xfe''\x96\x00\x00\x00''\x00\x00\x00\x00' >"$spot"
+[ "$(stat -c %s "$spot")" -eq 40 ] || { echo "FAIL: spot file is not 40 bytes" >&2; exit 1; }
+"$render" --size 400 --bits 24 "$spot" "$out/expected.bmp" || { echo "FAIL: setscape-render" >&2; exit 1; }
+
+fail() {
+  echo "FAIL: $*" >&2
+  [ -n "${pid:-}" ] && kill "$pid" 2>/dev/null
+  exit 1
+}
+
+# Waits for a visible window whose title is exactly $1 and prints its id.
+window_named() {
+  timeout 20 xdotool search --sync --onlyvisible --name "^$1\$" 2>/dev/null | head -n1
+}
+
+# Waits until window $1 has the input focus: keys typed before would go to
+# another window.
+wait_active() {
+  for _ in $(seq 100); do
+    [ "$(xdotool getactivewindow 2>/dev/null)" = "$1" ] && return 0
+    sleep 0.1
+  done
+  fail "window $1 ($2) never became active; active: $(xdotool getactivewindow getwindowname 2>&1)"
+}
+
+# Types a name into the file dialog titled $1, which has the keyboard focus
+# in its file name field, and presses Enter.
+type_into_dialog() {
+  local title="$1" name="$2" shotname="$3" dialog
+  dialog="$(window_named "$title")"
+  [ -n "$dialog" ] || fail "no dialog titled $title"
+  wait_active "$dialog" "$title"
+  sleep 0.3
+  xdotool type --delay 20 "$name"
+  sleep 0.3
+  import -window root "$out/$shotname.png"
+  xdotool key Return
+  for _ in $(seq 50); do
+    xdotool search --onlyvisible --name "^$title\$" >/dev/null 2>&1 || return 0
+    sleep 0.1
+  done
+  import -window root "$out/$shotname-still-open.png"
+  fail "dialog $title still open"
+}
+
+# Waits until file $1 exists: the handler writes it after its dialog has gone.
+wait_file() {
+  for _ in $(seq 100); do
+    [ -s "$1" ] && return 0
+    sleep 0.1
+  done
+  import -window root "$out/no-file-$(basename "$1").png"
+  fail "$1 was not written"
+}
+
+"$app" >"$out/setscape.log" 2>&1 &
+pid=$!
+wid="$(window_named Setscape)"
+[ -n "$wid" ] || fail "no window titled Setscape"
+wait_active "$wid" Setscape
+sleep 0.3
+info="$(xwininfo -id "$wid")"
+X=$(awk '/Absolute upper-left X/ {print $4}' <<<"$info")
+Y=$(awk '/Absolute upper-left Y/ {print $4}' <<<"$info")
+H=$(awk '/Height:/ {print $2}' <<<"$info")
+# The picture sits inside the 2-pixel sunken edge at the window's bottom.
+px=$((X + 2)) py=$((Y + H - 402))
+
+# Load Spot before any picture, the name typed without its suffix.
+xdotool key F8
+type_into_dialog Open "$out/my spots/seahorse" 1-open-dialog
+
+shown=""
+for _ in $(seq 50); do
+  import -window root "$out/2-loaded.png"
+  convert "$out/2-loaded.png" -crop "400x400+$px+$py" +repage "$out/2-picture.png"
+  diff="$(compare -metric AE "$out/2-picture.png" "$out/expected.bmp" null: 2>&1)"
+  if [ "$diff" = "0" ]; then
+    shown=yes
+    break
+  fi
+  sleep 0.2
+done
+[ -n "$shown" ] || fail "the spot's picture is not shown ($diff pixels differ)"
+echo "the spot's picture is shown at $px,$py"
+
+wait_active "$wid" Setscape
+
+# Save as BMP through the dialog: the same picture, byte for byte.
+xdotool key ctrl+s
+type_into_dialog "Save As" "$out/my spots/seahorse" 3-save-dialog
+wait_file "$out/my spots/seahorse.bmp"
+cmp "$out/my spots/seahorse.bmp" "$out/expected.bmp" || fail "saved BMP differs from setscape-render's"
+echo "Ctrl+S wrote the picture"
+
+# Save Spot: the same 40 bytes.
+wait_active "$wid" Setscape
+xdotool key F7
+type_into_dialog "Save As" "$out/my spots/again" 4-save-spot-dialog
+wait_file "$out/my spots/again.spt"
+cmp "$out/my spots/again.spt" "$spot" || fail "saved spot differs from the loaded one"
+echo "F7 wrote the spot"
+
+# The settings file is untouched by all of it.
+grep -q "^Max%20Iterations=60$" "$out/config/Quillmoor/Setscape.conf" || fail "settings changed"
+
+wait_active "$wid" Setscape
+xdotool key alt+f
+sleep 0.3
+xdotool key x
+for _ in $(seq 50); do
+  kill -0 "$pid" 2>/dev/null || break
+  sleep 0.1
+done
+kill -0 "$pid" 2>/dev/null && fail "still running after File > Exit"
+wait "$pid" || fail "exit status $?"
+echo "PASS"

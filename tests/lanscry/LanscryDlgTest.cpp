@@ -1,0 +1,632 @@
+// Lanscry's dialog on the offscreen platform, over a scripted share source.
+#include "ArrowPattern.h"
+#include "ScriptedShareSource.h"
+
+#include "common/AboutDlg.h"
+#include "shares/ColumnWidths.h"
+#include "shares/ShareItem.h"
+#include "shell/LanscryApp.h"
+#include "shell/LanscryDlg.h"
+#include "shell/LanscryResources.h"
+#include "shell/MachineEdit.h"
+#include "shell/ShareListCtrl.h"
+#include "shell/ShareRow.h"
+#include "shell/SortHeader.h"
+
+#include <QClipboard>
+#include <QFontDatabase>
+#include <QMenu>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QStyle>
+#include <QTimer>
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+// The shares of the scripted file server, in server order.
+std::vector<ScriptedShare> ServerShares()
+{
+    return {
+        {"public", 0, 10, "C:\\srv\\public", "Everyone's files"},
+        {"IPC$", 0x80000003u, 1, "", "IPC Service"},
+        {"Printer", 1, 9, "C:\\spool", "Laser"},
+        {"_backup", 0x80000000u, 0, "C:\\backup", "Admin share"},
+        {"odd", 4, 2, "", ""},
+        {"Apps", 0, 0, "C:\\apps", "Programs\tand tools"},
+    };
+}
+
+QStringList Column(const CShareListCtrl* list, int column)
+{
+    QStringList out;
+    for (int i = 0; i < list->GetItemCount(); ++i)
+        out << list->GetRow(i)->text(column);
+    return out;
+}
+
+CShareListCtrl* List(CLanscryDlg& dlg)
+{
+    return static_cast<CShareListCtrl*>(dlg.GetDlgItem(IDC_SHARE_LIST));
+}
+CMachineEdit* Edit(CLanscryDlg& dlg)
+{
+    return static_cast<CMachineEdit*>(dlg.GetDlgItem(IDC_MACHINE));
+}
+QPushButton* Refresh(CLanscryDlg& dlg)
+{
+    return static_cast<QPushButton*>(dlg.GetDlgItem(IDC_REFRESH));
+}
+QPushButton* Close(CLanscryDlg& dlg)
+{
+    return static_cast<QPushButton*>(dlg.GetDlgItem(IDCANCEL_BUTTON));
+}
+
+// Ids of the header bitmaps of the five sections.
+QList<int> ArrowIds(CLanscryDlg& dlg)
+{
+    QList<int> ids;
+    for (int c = 0; c < 5; ++c)
+        ids << List(dlg)->GetHeaderCtrl()->GetItemBitmap(c).id;
+    return ids;
+}
+
+void ClickHeading(CLanscryDlg& dlg, int column)
+{
+    CSortHeader* header = List(dlg)->GetHeaderCtrl();
+    const int x = header->sectionViewportPosition(column) + header->sectionSize(column) / 2;
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(x, header->height() / 2));
+}
+
+// Runs `step` once a modal widget other than `except` is active, from a
+// timer, and fails the test (rejecting every modal) after a watchdog.
+void WhenModal(QWidget* except, std::function<void(QWidget*)> step)
+{
+    auto* timer = new QTimer;
+    auto started = std::make_shared<QElapsedTimer>();
+    started->start();
+    QObject::connect(timer, &QTimer::timeout, [=] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal && modal != except) {
+            timer->stop();
+            timer->deleteLater();
+            step(modal);
+            // A failed step must not leave the modal loop running.
+            if (auto* d = qobject_cast<QDialog*>(modal); d && d->isVisible())
+                d->reject();
+        } else if (started->elapsed() > 10000) {
+            timer->stop();
+            timer->deleteLater();
+            while (auto* w = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+                w->reject();
+            QFAIL("no modal window appeared");
+        }
+    });
+    timer->start(20);
+}
+
+}  // namespace
+
+class LanscryDlgTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<ScriptedShareSource> m_source;
+
+    std::unique_ptr<CLanscryDlg> Shown()
+    {
+        auto dlg = std::make_unique<CLanscryDlg>(*m_source);
+        dlg->show();
+        if (!QTest::qWaitForWindowActive(dlg.get()))
+            qWarning("dialog did not become active");
+        return dlg;
+    }
+
+private slots:
+    void init()
+    {
+        m_source = std::make_unique<ScriptedShareSource>();
+        m_source->shares[u"FILESERVER"] = ServerShares();
+        QCOMPARE(CShareRow::LiveRecords(), 0);
+    }
+
+    void cleanup()
+    {
+        QCOMPARE(CShareRow::LiveRecords(), 0);
+        QCOMPARE(m_source->buffersOut, 0);
+    }
+
+    void startUpState()
+    {
+        bool visibleAtFirstCall = true;
+        bool redrawAtFirstCall = false;
+        CLanscryDlg* created = nullptr;
+        m_source->onCall = [&] {
+            if (m_source->calls.size() == 1 && created) {
+                visibleAtFirstCall = created->isVisible();
+                redrawAtFirstCall = List(*created)->updatesEnabled();
+            }
+        };
+        auto dlg = std::make_unique<CLanscryDlg>(*m_source);
+        created = dlg.get();
+        QVERIFY(m_source->calls.empty());  // nothing is enumerated before the first showing
+        dlg->show();
+        QVERIFY(QTest::qWaitForWindowActive(dlg.get()));
+
+        // The first fill ran before the dialog was visible, for the computer's
+        // name as the field shows it, under the wait cursor, redraw untouched.
+        QCOMPARE(m_source->calls.size(), size_t(3));  // three batches of two
+        QCOMPARE(m_source->calls[0].server, std::u16string(u"FILESERVER"));
+        QVERIFY(m_source->calls[0].waitCursor);
+        QVERIFY(!visibleAtFirstCall);
+        QVERIFY(redrawAtFirstCall);
+        QCOMPARE(Edit(*dlg)->text(), QStringLiteral("FILESERVER"));
+        QCOMPARE(dlg->windowTitle(), QStringLiteral("Lanscry"));
+        QVERIFY(!QApplication::overrideCursor());
+
+        // Ordered by name ascending, case ignored, '_' before letters.
+        CShareListCtrl* list = List(*dlg);
+        QCOMPARE(Column(list, 0),
+                 (QStringList{"_backup", "Apps", "IPC$", "odd", "Printer", "public"}));
+        QCOMPARE(Column(list, 1),
+                 (QStringList{"Disk Drive", "Disk Drive", "Interprocess Communication", "Unknown",
+                              "Print Queue", "Disk Drive"}));
+        QCOMPARE(Column(list, 2), (QStringList{"0", "0", "1", "2", "9", "10"}));
+        QCOMPARE(Column(list, 3).first(), QStringLiteral("C:\\backup"));
+        QCOMPARE(Column(list, 4).last(), QStringLiteral("Everyone's files"));
+        QCOMPARE(CShareRow::LiveRecords(), 6);
+        QVERIFY(list->selectedItems().isEmpty());
+        QCOMPARE(ArrowIds(*dlg), (QList<int>{IDB_SORT_ASCENDING, 0, 0, 0, 0}));
+
+        // Row images: the image of the record's type code.
+        const std::vector<QIcon> images = LoadShareImages(IDB_SHARES256);
+        QCOMPARE(images.size(), size_t(9));
+        for (int i = 0; i < list->GetItemCount(); ++i) {
+            const CShareRow* row = list->GetRow(i);
+            const int index = ShareImageIndex(row->GetItemData()->shareType);
+            QCOMPARE(row->icon(0).pixmap(16).toImage(), images[size_t(index)].pixmap(16).toImage());
+        }
+
+        // Focus in the Machine field; Refresh enabled and the default, so
+        // Enter refreshes.
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(Edit(*dlg)));
+        QVERIFY(Refresh(*dlg)->isEnabled());
+        QVERIFY(Refresh(*dlg)->isDefault());
+        QTest::keyClick(Edit(*dlg), Qt::Key_Return);
+        QCOMPARE(m_source->calls.size(), size_t(6));
+        QVERIFY(dlg->isVisible());
+
+        // Qt's own list defaults are off.
+        QVERIFY(!list->isSortingEnabled());
+        QVERIFY(!list->rootIsDecorated());
+        QVERIFY(!list->header()->stretchLastSection());
+        QVERIFY(!list->header()->isSortIndicatorShown());
+        QCOMPARE(list->headerItem()->text(2), QStringLiteral("Users"));
+        QCOMPARE(list->headerItem()->textAlignment(2) & Qt::AlignHorizontal_Mask,
+                 int(Qt::AlignRight));
+    }
+
+    void columnWidths()
+    {
+        auto dlg = Shown();
+        CShareListCtrl* list = List(*dlg);
+        CSortHeader* header = list->GetHeaderCtrl();
+        const int users = QFontMetrics(QFontDatabase::systemFont(QFontDatabase::GeneralFont))
+                              .horizontalAdvance(QStringLiteral("Users"));
+        const int scroll = list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list);
+        QCOMPARE(header->sectionSize(2), users);
+        QCOMPARE(header->sectionSize(3), 90);
+        QCOMPARE(header->sectionSize(4), 90);
+        // The name column takes the odd pixel of what the others leave.
+        const int split = header->sectionSize(0) - header->sectionSize(1);
+        QVERIFY2(split == 0 || split == 1, QByteArray::number(split).constData());
+        int sum = 0;
+        for (int c = 0; c < 5; ++c)
+            sum += header->sectionSize(c);
+        QCOMPARE(sum, list->contentsRect().width() - scroll);
+    }
+
+    void headerClicksMoveTheArrow()
+    {
+        auto dlg = Shown();
+        CShareListCtrl* list = List(*dlg);
+
+        ClickHeading(*dlg, 0);
+        QVERIFY(!dlg->m_ascending);
+        QCOMPARE(Column(list, 0),
+                 (QStringList{"public", "Printer", "odd", "IPC$", "Apps", "_backup"}));
+        QCOMPARE(ArrowIds(*dlg), (QList<int>{IDB_SORT_DESCENDING, 0, 0, 0, 0}));
+
+        ClickHeading(*dlg, 2);
+        QVERIFY(dlg->m_ascending);
+        QCOMPARE(dlg->m_sortColumn, 2);
+        QCOMPARE(Column(list, 2).mid(2), (QStringList{"1", "2", "9", "10"}));  // numbers, not text
+        QCOMPARE(ArrowIds(*dlg), (QList<int>{0, 0, IDB_SORT_ASCENDING, 0, 0}));
+
+        // Share Type orders by code: plain kinds, unknown 4, then the specials.
+        ClickHeading(*dlg, 1);
+        QStringList names = Column(list, 0);
+        QCOMPARE(names.mid(3), (QStringList{"odd", "_backup", "IPC$"}));
+        QCOMPARE(names.indexOf("Printer"), 2);
+        ClickHeading(*dlg, 1);
+        QCOMPARE(Column(list, 0).first(3), (QStringList{"IPC$", "_backup", "odd"}));
+        QCOMPARE(ArrowIds(*dlg), (QList<int>{0, IDB_SORT_DESCENDING, 0, 0, 0}));
+
+        // A click re-sorts the rows it has; it does not enumerate again.
+        QCOMPARE(m_source->calls.size(), size_t(3));
+    }
+
+    void arrowIsPaintedRightOfTheHeading()
+    {
+        auto dlg = Shown();
+        CSortHeader* header = List(*dlg)->GetHeaderCtrl();
+        auto arrowsIn = [&](int column) {
+            const QImage shot = header->grab().toImage();
+            const QRect section(header->sectionViewportPosition(column), 0,
+                                header->sectionSize(column), header->height());
+            return FindArrows(shot, section);
+        };
+        std::vector<ArrowHit> hits = arrowsIn(0);
+        QCOMPARE(hits.size(), size_t(1));
+        QVERIFY(hits[0].ascending);
+        const int textRight = header->sectionViewportPosition(0) +
+                              header->fontMetrics().horizontalAdvance(QStringLiteral("Share Name"));
+        QVERIFY(hits[0].cell.x() > textRight);
+
+        ClickHeading(*dlg, 0);
+        hits = arrowsIn(0);
+        QCOMPARE(hits.size(), size_t(1));
+        QVERIFY(!hits[0].ascending);
+
+        // Right-aligned "Users": the arrow sits at the section's right end.
+        ClickHeading(*dlg, 2);
+        QVERIFY(arrowsIn(0).empty());
+        hits = arrowsIn(2);
+        QCOMPARE(hits.size(), size_t(1));
+        QVERIFY(hits[0].ascending);
+    }
+
+    void refreshKeepsTheSortAndFreesTheOldRecords()
+    {
+        auto dlg = Shown();
+        ClickHeading(*dlg, 2);
+        ClickHeading(*dlg, 2);  // users, descending
+        bool redrawOff = false;
+        m_source->onCall = [&] { redrawOff = !List(*dlg)->updatesEnabled(); };
+        m_source->shares[u"FILESERVER"] = {{"a", 0, 5}, {"b", 0, 50}, {"c", 0, 7}};
+        const size_t before = m_source->calls.size();
+        QTest::mouseClick(Refresh(*dlg), Qt::LeftButton);
+        QVERIFY(m_source->calls.size() > before);
+        QVERIFY(m_source->calls.back().waitCursor);
+        QVERIFY(redrawOff);  // a visible list is refilled with its redrawing off
+        QVERIFY(List(*dlg)->updatesEnabled());
+        QVERIFY(!QApplication::overrideCursor());
+        QCOMPARE(Column(List(*dlg), 0), (QStringList{"b", "c", "a"}));
+        QCOMPARE(ArrowIds(*dlg), (QList<int>{0, 0, IDB_SORT_DESCENDING, 0, 0}));
+        QCOMPARE(CShareRow::LiveRecords(), 3);
+
+        // A machine that refuses: an empty list, every earlier record freed,
+        // the arrow stays.
+        Edit(*dlg)->setFocus();
+        Edit(*dlg)->selectAll();
+        QTest::keyClicks(Edit(*dlg), "nowhere");
+        QTest::keyClick(Edit(*dlg), Qt::Key_Return);
+        QCOMPARE(m_source->calls.back().server, std::u16string(u"NOWHERE"));
+        QCOMPARE(List(*dlg)->GetItemCount(), 0);
+        QCOMPARE(CShareRow::LiveRecords(), 0);
+        QCOMPARE(ArrowIds(*dlg), (QList<int>{0, 0, IDB_SORT_DESCENDING, 0, 0}));
+    }
+
+    void emptyMachineFieldDisablesRefresh()
+    {
+        auto dlg = Shown();
+        CMachineEdit* edit = Edit(*dlg);
+        QPushButton* refresh = Refresh(*dlg);
+
+        // Deleting the last character disables Refresh; typing enables it as the default again.
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        QCOMPARE(edit->text(), QString());
+        QCOMPARE(dlg->m_machine, QString());
+        QVERIFY(!refresh->isEnabled());
+        QTest::keyClick(edit, Qt::Key_X);
+        QVERIFY(refresh->isEnabled());
+        QVERIFY(refresh->isDefault());
+
+        // With the focus on Refresh, the focus moves on to Close first.
+        refresh->setFocus();
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(refresh));
+        edit->clear();
+        QVERIFY(!refresh->isEnabled());
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(Close(*dlg)));
+        QVERIFY(dlg->isVisible());
+    }
+
+    void machineFieldLimitAndCase()
+    {
+        auto dlg = Shown();
+        CMachineEdit* edit = Edit(*dlg);
+        edit->selectAll();
+        QTest::keyClicks(edit, "abcdefghijklmnopqrstuvwxyz");
+        QCOMPARE(edit->text(), QStringLiteral("ABCDEFGHIJKLMNOPQRST"));
+        QCOMPARE(dlg->m_machine, edit->text());
+
+        // Pasting is cut to what still fits, and upper-cased.
+        edit->setText(QStringLiteral("HOST"));
+        edit->setCursorPosition(2);
+        QGuiApplication::clipboard()->setText(QStringLiteral("xyz-0123456789-pasted"));
+        edit->paste();
+        QCOMPARE(edit->text(), QStringLiteral("HOXYZ-0123456789-PST"));
+        QCOMPARE(edit->cursorPosition(), 18);
+
+        // Replacing a selection counts only what is left.
+        edit->setSelection(0, 5);
+        QTest::keyClicks(edit, "q");
+        QCOMPARE(edit->text(), QStringLiteral("Q-0123456789-PST"));
+    }
+
+    void longComputerNameLoadsWhole()
+    {
+        m_source->hostName = "a-rather-long-computer-name";
+        m_source->shares[u"A-RATHER-LONG-COMPUTER-NAME"] = {{"x"}};
+        auto dlg = Shown();
+        CMachineEdit* edit = Edit(*dlg);
+        QCOMPARE(edit->text(), QStringLiteral("A-RATHER-LONG-COMPUTER-NAME"));
+        QCOMPARE(List(*dlg)->GetItemCount(), 1);
+        edit->end(false);
+        QTest::keyClick(edit, Qt::Key_Z);  // over the limit: refused
+        QCOMPARE(edit->text(), QStringLiteral("A-RATHER-LONG-COMPUTER-NAME"));
+        QTest::keyClick(edit, Qt::Key_Backspace);  // deleting still works
+        QCOMPARE(edit->text(), QStringLiteral("A-RATHER-LONG-COMPUTER-NAM"));
+    }
+
+    void failedNameLookupStartsEmpty()
+    {
+        m_source->hostNameFails = true;
+        m_source->shares[u""] = {{"local"}};
+        auto dlg = Shown();
+        QCOMPARE(Edit(*dlg)->text(), QString());
+        QCOMPARE(m_source->calls.at(0).server, std::u16string());
+        QCOMPARE(Column(List(*dlg), 0), QStringList{"local"});
+        QVERIFY(!Refresh(*dlg)->isEnabled());
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(Edit(*dlg)));
+    }
+
+    void recordsFreedOnClose()
+    {
+        for (int how = 0; how < 3; ++how) {
+            auto dlg = Shown();
+            QCOMPARE(CShareRow::LiveRecords(), 6);
+            if (how == 0)
+                QTest::keyClick(dlg.get(), Qt::Key_Escape);
+            else if (how == 1)
+                QTest::mouseClick(Close(*dlg), Qt::LeftButton);
+            else
+                dlg->close();  // the window's close box
+            QVERIFY2(!dlg->isVisible(), QByteArray::number(how).constData());
+            QCOMPARE(dlg->result(), int(QDialog::Rejected));
+            QCOMPARE(CShareRow::LiveRecords(), 0);
+            QCOMPARE(List(*dlg)->GetItemCount(), 0);
+        }
+    }
+
+    void mnemonics()
+    {
+        auto dlg = Shown();
+        QTest::keyClick(dlg.get(), Qt::Key_S, Qt::AltModifier);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(List(*dlg)));
+        QTest::keyClick(dlg.get(), Qt::Key_M, Qt::AltModifier);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(Edit(*dlg)));
+        const size_t before = m_source->calls.size();
+        QTest::keyClick(dlg.get(), Qt::Key_R, Qt::AltModifier);
+        QTRY_VERIFY(m_source->calls.size() > before);
+        // Tab order: list, field, Refresh, Close.
+        List(*dlg)->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(Edit(*dlg)));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(Refresh(*dlg)));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(Close(*dlg)));
+        QTest::keyClick(dlg.get(), Qt::Key_C, Qt::AltModifier);
+        QTRY_VERIFY(!dlg->isVisible());
+    }
+
+    void copyRowAndList()
+    {
+        auto dlg = Shown();
+        CShareListCtrl* list = List(*dlg);
+        QClipboard* clipboard = QGuiApplication::clipboard();
+        clipboard->setText(QStringLiteral("untouched"));
+        list->setFocus();
+        QTest::keyClick(list, Qt::Key_C, Qt::ControlModifier);  // nothing selected
+        QCOMPARE(clipboard->text(), QStringLiteral("untouched"));
+
+        ClickHeading(*dlg, 2);  // users ascending: _backup/Apps (0), IPC$, odd, Printer, public
+        list->setCurrentItem(list->GetRow(4));
+        QCOMPARE(list->GetSelectedRow()->text(0), QStringLiteral("Printer"));
+        QTest::keyClick(list, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(clipboard->text(), QStringLiteral("Printer\tPrint Queue\t9\tC:\\spool\tLaser\n"));
+
+        QTest::keyClick(list, Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
+        const QStringList lines = clipboard->text().split(u'\n');
+        QCOMPARE(lines.size(), 8);  // header, six rows, the empty rest after the last newline
+        QCOMPARE(lines[0], QStringLiteral("Share Name\tShare Type\tUsers\tPath\tComment"));
+        QCOMPARE(lines[3], QStringLiteral("IPC$\tInterprocess Communication\t1\t\tIPC Service"));
+        QCOMPARE(lines[6],
+                 QStringLiteral("public\tDisk Drive\t10\tC:\\srv\\public\tEveryone's files"));
+        QVERIFY(
+            lines.contains(QStringLiteral("Apps\tDisk Drive\t0\tC:\\apps\tPrograms and tools")));
+        QCOMPARE(lines[7], QString());
+        // The selection survives the sort.
+        ClickHeading(*dlg, 0);
+        QCOMPARE(list->GetSelectedRow()->text(0), QStringLiteral("Printer"));
+    }
+
+    void paletteChangeRecoloursTheArrow()
+    {
+        auto dlg = Shown();
+        auto check = [&](QRgb face, QRgb shadow) {
+            const CSortHeader::Bitmap arrow = List(*dlg)->GetHeaderCtrl()->GetItemBitmap(0);
+            QCOMPARE(arrow.id, IDB_SORT_ASCENDING);
+            const QImage img = arrow.pixmap.toImage();
+            QCOMPARE(img.pixel(0, 0) & 0xFFFFFFu, face);
+            QCOMPARE(img.pixel(ArrowLeft(5, true), 5) & 0xFFFFFFu, shadow);          // left slope
+            QCOMPARE(img.pixel(15 - ArrowLeft(5, true), 5) & 0xFFFFFFu, 0xFFFFFFu);  // white stays
+        };
+        const QPalette original = dlg->palette();
+        QPalette pal = original;
+        pal.setColor(QPalette::Button, QColor(0x12, 0x34, 0x56));
+        pal.setColor(QPalette::Dark, QColor(0xA0, 0x10, 0x20));
+        dlg->setPalette(pal);
+        check(0x123456u, 0xA01020u);
+        pal.setColor(QPalette::Button, QColor(0x65, 0x43, 0x21));
+        dlg->setPalette(pal);
+        check(0x654321u, 0xA01020u);
+        dlg->setPalette(QPalette());
+        check(original.color(QPalette::Button).rgb() & 0xFFFFFFu,
+              original.color(QPalette::Dark).rgb() & 0xFFFFFFu);
+
+        // A change of the desktop's colours arrives through the application
+        // palette, delivered from the event loop.
+        const QPalette appPalette = QApplication::palette();
+        QPalette desktop = appPalette;
+        desktop.setColor(QPalette::Button, QColor(0x24, 0x68, 0xAC));
+        desktop.setColor(QPalette::Dark, QColor(0x13, 0x57, 0x9B));
+        QApplication::setPalette(desktop);
+        QTRY_COMPARE(List(*dlg)->GetHeaderCtrl()->GetItemBitmap(0).pixmap.toImage().pixel(0, 0) &
+                         0xFFFFFFu,
+                     0x2468ACu);
+        check(0x2468ACu, 0x13579Bu);
+        QApplication::setPalette(appPalette);
+        QTRY_COMPARE(List(*dlg)->GetHeaderCtrl()->GetItemBitmap(0).pixmap.toImage().pixel(0, 0) &
+                         0xFFFFFFu,
+                     original.color(QPalette::Button).rgb() & 0xFFFFFFu);
+    }
+
+    void bitmapResources()
+    {
+        const QImage strip256 = LoadBitmapResource(IDB_SHARES256);
+        const QImage strip16 = LoadBitmapResource(IDB_SHARES16);
+        QCOMPARE(strip256.size(), QSize(144, 16));
+        QCOMPARE(strip16.size(), QSize(144, 16));
+        QVERIFY(strip256.colorCount() > 16 && strip256.colorCount() <= 256);
+        QCOMPARE(strip16.colorCount(), 16);
+        for (const QImage* strip : {&strip256, &strip16})
+            for (QPoint corner : {QPoint(0, 0), QPoint(143, 0), QPoint(143, 15)})
+                QCOMPARE(strip->pixel(corner) | 0xFF000000u, kStripMaskColor);
+        // Special shares: paler pictures in 256 colours, the same in 16.
+        for (int kind = 0; kind < 4; ++kind) {
+            const int plain = 2 * kind * 16;
+            QVERIFY(strip256.copy(plain, 0, 16, 16) != strip256.copy(plain + 16, 0, 16, 16));
+            QCOMPARE(strip16.copy(plain, 0, 16, 16).convertToFormat(QImage::Format_RGB32),
+                     strip16.copy(plain + 16, 0, 16, 16).convertToFormat(QImage::Format_RGB32));
+        }
+        // Every row image has something drawn beside the mask colour.
+        for (const QIcon& icon : LoadShareImages(IDB_SHARES16)) {
+            const QImage img = icon.pixmap(16).toImage();
+            int opaque = 0;
+            for (int y = 0; y < 16; ++y)
+                for (int x = 0; x < 16; ++x)
+                    opaque += qAlpha(img.pixel(x, y)) == 255;
+            QVERIFY(opaque > 40);
+        }
+        for (int id : {IDB_SORT_ASCENDING, IDB_SORT_DESCENDING}) {
+            const QImage arrow = LoadBitmapResource(id);
+            QCOMPARE(arrow.size(), QSize(16, 16));
+            QCOMPARE(arrow.colorCount(), 16);
+            QVERIFY(ArrowAt(arrow, 0, 0, id == IDB_SORT_ASCENDING));
+            QVERIFY(!ArrowAt(arrow, 0, 0, id != IDB_SORT_ASCENDING));
+        }
+        QCOMPARE(LoadProgramIcon(32).size(), QSize(32, 32));
+        QCOMPARE(LoadProgramIcon(16).size(), QSize(16, 16));
+    }
+
+    void f5RefreshesThroughTheAccelerator()
+    {
+        CLanscryApp app;
+        m_source->shares[u""] = {{"local-share"}};
+        QStringList afterF5;
+        bool refreshWasEnabled = true;
+        bool stillRunning = true;
+        WhenModal(nullptr, [&](QWidget* w) {
+            auto* dlg = qobject_cast<CLanscryDlg*>(w);
+            QVERIFY(dlg);
+            QVERIFY(QTest::qWaitForWindowActive(dlg));
+            CMachineEdit* edit = Edit(*dlg);
+            edit->selectAll();
+            QTest::keyClick(edit, Qt::Key_Delete);
+            refreshWasEnabled = Refresh(*dlg)->isEnabled();
+            QTest::keyClick(edit, Qt::Key_F5);  // Refresh is disabled: F5 still lists
+            afterF5 = Column(List(*dlg), 0);
+            QTest::keyClick(List(*dlg), Qt::Key_F5, Qt::ShiftModifier);  // not in the table
+            stillRunning = dlg->isVisible();
+            QTest::keyClick(dlg, Qt::Key_Escape);
+        });
+        QCOMPARE(app.InitInstance(*m_source), false);
+        QVERIFY(!refreshWasEnabled);
+        QCOMPARE(afterF5, QStringList{"local-share"});
+        QVERIFY(stillRunning);
+        QCOMPARE(m_source->calls.back().server, std::u16string());
+        QVERIFY(m_source->calls.back().waitCursor);
+        QCOMPARE(m_source->calls.size(), size_t(4));  // three batches at start, one F5
+        QVERIFY(!app.m_pMainWnd);
+    }
+
+    void aboutFromTheSystemCommandAndTheMenus()
+    {
+        auto dlg = Shown();
+        QStringList titles;
+        auto closeAbout = [&](QWidget* w) {
+            titles << w->windowTitle();
+            QVERIFY(qobject_cast<CAboutDlg*>(w));
+            static_cast<QDialog*>(w)->reject();
+        };
+        for (unsigned id : {16u, 31u}) {
+            WhenModal(dlg.get(), closeAbout);
+            dlg->OnSysCommand(id);
+        }
+        QCOMPARE(titles, (QStringList{"About Lanscry", "About Lanscry"}));
+        dlg->OnSysCommand(32);  // not the About entry: nothing opens
+        QCOMPARE(titles.size(), 2);
+
+        // The dialog's context menu carries the entry.
+        QString menuText;
+        QTimer::singleShot(50, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            QVERIFY(menu);
+            QAction* entry = menu->actions().value(0);
+            QVERIFY(entry);
+            menuText = entry->text();
+            WhenModal(dlg.get(), closeAbout);
+            menu->setActiveAction(entry);
+            QTest::keyClick(menu, Qt::Key_Return);
+        });
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(20, 5),
+                                dlg->mapToGlobal(QPoint(20, 5)));
+        QApplication::sendEvent(dlg.get(), &event);
+        QTRY_COMPARE(titles.size(), 3);
+        QCOMPARE(menuText, QStringLiteral("&About Lanscry..."));
+
+        // The Machine field's own menu ends with it.
+        CMachineEdit* edit = Edit(*dlg);
+        QContextMenuEvent editEvent(QContextMenuEvent::Mouse, QPoint(5, 5),
+                                    edit->mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(edit, &editEvent);
+        auto* editMenu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        QVERIFY(editMenu);
+        QAction* last = editMenu->actions().value(editMenu->actions().size() - 1);
+        QVERIFY(last);
+        QCOMPARE(last->text(), QStringLiteral("&About Lanscry..."));
+        QVERIFY(editMenu->actions().size() > 2);  // the field's own entries stay
+        WhenModal(dlg.get(), closeAbout);
+        editMenu->setActiveAction(last);
+        QTest::keyClick(editMenu, Qt::Key_Return);
+        QTRY_COMPARE(titles.size(), 4);
+    }
+};
+
+QTEST_MAIN(LanscryDlgTest)
+#include "LanscryDlgTest.moc"

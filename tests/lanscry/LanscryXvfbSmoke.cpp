@@ -1,0 +1,232 @@
+// Lanscry as a user meets it: build/bin/lanscry on an X server with a window
+// manager, driven by real X input (xdotool) and checked on screenshots.
+// Runs under tests/support/xvfb-session.sh.
+#include "ArrowPattern.h"
+
+#include "common/DialogFont.h"
+#include "common/DialogUnits.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+QString Run(const QString& program, const QStringList& args, int timeoutMs = 10000)
+{
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForFinished(timeoutMs)) {
+        p.kill();
+        p.waitForFinished();
+        return QString();
+    }
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+QString Xdotool(const QStringList& args)
+{
+    return Run(QStringLiteral("xdotool"), args);
+}
+
+// Cell `index` of the 256-colour row-image strip; magenta stays see-through.
+QImage RowImage(int index)
+{
+    const QImage strip(qEnvironmentVariable("QM_SOURCE_DIR") +
+                       QStringLiteral("/sharelist/resources/bitmaps/129.bmp"));
+    return strip.convertToFormat(QImage::Format_RGB32).copy(index * 16, 0, 16, 16);
+}
+
+// The rows (top y) where row image `cell` is drawn inside `area`: every
+// pixel of it that is not magenta matches.
+QList<int> FindRowImage(const QImage& shot, const QRect& area, const QImage& cell)
+{
+    QList<int> rows;
+    for (int y = area.top(); y + 16 <= area.bottom() + 1; ++y)
+        for (int x = area.left(); x + 16 <= area.right() + 1; ++x) {
+            bool match = true;
+            for (int cy = 0; match && cy < 16; ++cy)
+                for (int cx = 0; match && cx < 16; ++cx) {
+                    const QRgb want = cell.pixel(cx, cy) & 0xFFFFFFu;
+                    if (want != 0xFF00FFu && (shot.pixel(x + cx, y + cy) & 0xFFFFFFu) != want)
+                        match = false;
+                }
+            if (match)
+                rows << y;
+        }
+    return rows;
+}
+
+QImage Screenshot(const QString& path)
+{
+    Run(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), path});
+    return QImage(path).convertToFormat(QImage::Format_RGB32);
+}
+
+}  // namespace
+
+class LanscryXvfbSmoke : public QObject {
+    Q_OBJECT
+
+private slots:
+    void startRefreshSortClose()
+    {
+        if (qEnvironmentVariableIsEmpty("DISPLAY"))
+            QSKIP("needs an X display (run under tests/support/xvfb-session.sh)");
+        const QString program = qEnvironmentVariable("QM_BIN_DIR") + QStringLiteral("/lanscry");
+        QVERIFY2(QFile::exists(program), qPrintable(program));
+        const bool server = !qEnvironmentVariableIsEmpty("LANSCRY_FIXTURE");
+        // Screenshots stay in the working folder for a look afterwards.
+        const QString prefix =
+            server ? QStringLiteral("lanscry-xvfb-server-") : QStringLiteral("lanscry-xvfb-");
+        QTemporaryDir shots;
+        QVERIFY(shots.isValid());
+
+        QProcess lanscry;
+        lanscry.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        lanscry.start(program, {});
+        QVERIFY(lanscry.waitForStarted());
+
+        // The dialog appears, at the size of its template.
+        QString id;
+        QElapsedTimer wait;
+        wait.start();
+        while (id.isEmpty() && wait.elapsed() < 20000) {
+            id = Xdotool({"search", "--onlyvisible", "--name", "^Lanscry$"}).split(u'\n').value(0);
+            if (id.isEmpty())
+                QTest::qWait(100);
+        }
+        QVERIFY2(!id.isEmpty(), "no Lanscry window");
+        QTest::qWait(500);
+        int x = 0, y = 0, w = 0, h = 0;
+        for (const QString& line : Xdotool({"getwindowgeometry", "--shell", id}).split(u'\n')) {
+            const QStringList kv = line.split(u'=');
+            if (kv.size() != 2)
+                continue;
+            if (kv[0] == "X")
+                x = kv[1].toInt();
+            if (kv[0] == "Y")
+                y = kv[1].toInt();
+            if (kv[0] == "WIDTH")
+                w = kv[1].toInt();
+            if (kv[0] == "HEIGHT")
+                h = kv[1].toInt();
+        }
+        // An application window: no owner it would be transient for, no maximize.
+        const QString props = Run(QStringLiteral("xprop"),
+                                  {"-id", id, "WM_TRANSIENT_FOR", "_NET_WM_ALLOWED_ACTIONS"});
+        QVERIFY2(props.contains("WM_TRANSIENT_FOR:  not found"), qPrintable(props));
+        QVERIFY2(props.contains("_NET_WM_ACTION_MINIMIZE"), qPrintable(props));
+        QVERIFY2(!props.contains("MAXIMIZE"), qPrintable(props));
+        QVERIFY2(!props.contains("_NET_WM_ACTION_RESIZE"), qPrintable(props));
+        const DialogBaseUnits units = DialogBaseUnitsOf(DialogTemplateFont());
+        const DialogRect size = DialogUnitsToPixels({0, 0, 362, 151}, units);
+        QCOMPARE(w, size.w);
+        QCOMPARE(h, size.h);
+
+        // The header of the list: the ascending arrow on "Share Name" only.
+        // The window manager's idea of the client's top may be off by its
+        // title bar, so the header is looked for from above the window.
+        const DialogRect list = DialogUnitsToPixels({5, 15, 350, 100}, units);
+        const QRect header(x + list.x, y - 40, list.w, list.y + 80);
+        const QRect nameColumn(header.left(), header.top(), list.w / 3, header.height());
+        QImage shot = Screenshot(shots.filePath("start.png"));
+        shot.save(QDir::current().filePath(prefix + "start.png"));
+        std::vector<ArrowHit> hits = FindArrows(shot, header);
+        QCOMPARE(hits.size(), size_t(1));
+        QVERIFY(hits[0].ascending);
+        QVERIFY(nameColumn.contains(hits[0].cell));
+
+        // F5 refreshes; the program keeps running with its arrow in place.
+        // Inside the smbd fixture the field first gets the server's address,
+        // and the rows of its shares appear with their images, in name order:
+        // Bücher, hidden$, IPC$, lp, nocomment, odd, public.
+        Xdotool({"windowactivate", "--sync", id});
+        if (server) {
+            Xdotool({"key", "ctrl+a"});
+            Xdotool({"type", "127.0.0.1"});
+        }
+        Xdotool({"key", "F5"});
+        QTest::qWait(1500);
+        QCOMPARE(lanscry.state(), QProcess::Running);
+        shot = Screenshot(shots.filePath("f5.png"));
+        shot.save(QDir::current().filePath(prefix + "f5.png"));
+        QCOMPARE(FindArrows(shot, header).size(), size_t(1));
+        const QRect rowsArea(x + list.x, hits[0].cell.y() + 16, list.w / 3, list.h);
+        if (server) {
+            // hidden$ is a plain disk share to Samba; only IPC$ is special.
+            const QList<int> disks = FindRowImage(shot, rowsArea, RowImage(0));
+            const QList<int> printer = FindRowImage(shot, rowsArea, RowImage(2));
+            const QList<int> ipc = FindRowImage(shot, rowsArea, RowImage(7));
+            QCOMPARE(disks.size(), 5);
+            QCOMPARE(printer.size(), 1);
+            QCOMPARE(ipc.size(), 1);
+            QVERIFY(disks[1] < ipc[0] && ipc[0] < printer[0] && printer[0] < disks[2]);
+        }
+
+        // A click on "Share Type" moves the arrow there.
+        const int typeX = header.left() + list.w * 45 / 100;
+        const int headingY = hits[0].cell.y() + 8;
+        Xdotool({"mousemove", QString::number(typeX), QString::number(headingY)});
+        Xdotool({"click", "1"});
+        QTest::qWait(500);
+        shot = Screenshot(shots.filePath("sorted.png"));
+        shot.save(QDir::current().filePath(prefix + "sorted.png"));
+        hits = FindArrows(shot, header);
+        QCOMPARE(hits.size(), size_t(1));
+        QVERIFY(hits[0].ascending);
+        const int arrowX = hits[0].cell.x() - header.left();
+        QVERIFY2(arrowX > list.w / 3 && arrowX < list.w * 2 / 3,
+                 qPrintable(QString::number(arrowX)));
+        if (server) {
+            // By type code: the five plain disks, the printer, then IPC$.
+            const QList<int> disks = FindRowImage(shot, rowsArea, RowImage(0));
+            const QList<int> printer = FindRowImage(shot, rowsArea, RowImage(2));
+            const QList<int> ipc = FindRowImage(shot, rowsArea, RowImage(7));
+            QCOMPARE(disks.size(), 5);
+            QCOMPARE(printer.size(), 1);
+            QCOMPARE(ipc.size(), 1);
+            QVERIFY(disks[4] < printer[0] && printer[0] < ipc[0]);
+        }
+
+        // The About entry is in the dialog's context menu: a right click on
+        // the dialog between Refresh and Close, then the entry's mnemonic.
+        const DialogRect gap = DialogUnitsToPixels({250, 137, 1, 1}, units);
+        const int dialogTop = headingY - 8 - list.y - 1;
+        Xdotool({"mousemove", QString::number(x + gap.x), QString::number(dialogTop + gap.y)});
+        Xdotool({"click", "3"});
+        QTest::qWait(500);
+        Xdotool({"key", "a"});
+        QString about;
+        wait.restart();
+        while (about.isEmpty() && wait.elapsed() < 10000) {
+            about = Xdotool({"search", "--onlyvisible", "--name", "^About Lanscry$"})
+                        .split(u'\n')
+                        .value(0);
+            if (about.isEmpty())
+                QTest::qWait(100);
+        }
+        QVERIFY2(!about.isEmpty(), "the About box did not open");
+        QTest::qWait(300);
+        Screenshot(shots.filePath("about.png"))
+            .save(QDir::current().filePath(prefix + "about.png"));
+        Xdotool({"key", "Escape"});
+        QTest::qWait(500);
+        QVERIFY(
+            Xdotool({"search", "--onlyvisible", "--name", "^About Lanscry$"}).trimmed().isEmpty());
+        QCOMPARE(lanscry.state(), QProcess::Running);
+
+        // Escape ends the program.
+        Xdotool({"key", "Escape"});
+        QVERIFY(lanscry.waitForFinished(10000));
+        QCOMPARE(lanscry.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(lanscry.exitCode(), 0);
+    }
+};
+
+QTEST_MAIN(LanscryXvfbSmoke)
+#include "LanscryXvfbSmoke.moc"

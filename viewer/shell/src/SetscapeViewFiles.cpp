@@ -1,0 +1,107 @@
+// The view's file commands: spots, BMP export and the clipboard.
+#include "shell/SetscapeView.h"
+
+#include "engine/SpotRecord.h"
+#include "output/FileError.h"
+#include "output/QtPicture.h"
+#include "output/SpotFile.h"
+
+#include <QMessageBox>
+
+#include <optional>
+
+namespace {
+
+const QString kCaption = QStringLiteral("Setscape");
+
+FileDialogRequest SpotDialog(bool save)
+{
+    return {save,
+            QStringLiteral("spt"),
+            {QStringLiteral("Spots (*.spt)"), QStringLiteral("All Files (*)")}};
+}
+
+FileDialogRequest BmpDialog()
+{
+    return {true,
+            QStringLiteral("bmp"),
+            {QStringLiteral("Bitmap files (*.bmp)"), QStringLiteral("All Files (*)")}};
+}
+
+// The path chosen in the dialog of `request`; empty when cancelled.
+QString ChoosePath(const FileChooser& chooser, QWidget* owner, const FileDialogRequest& request)
+{
+    return chooser ? chooser(owner, request) : RunFileDialog(owner, request);
+}
+
+// A file error in the system's words, as the report of a failed command.
+void ReportFileError(QWidget* owner, const FileError& error)
+{
+    QMessageBox box(QMessageBox::Warning, kCaption, FileErrorText(error), QMessageBox::Ok, owner);
+    box.exec();
+}
+
+}  // namespace
+
+void CSetscapeView::SetFileChooser(FileChooser chooser)
+{
+    m_fileChooser = std::move(chooser);
+}
+
+void CSetscapeView::OnFileSaveSpot()
+{
+    const QString path = ChoosePath(m_fileChooser, this, SpotDialog(true));
+    if (path.isEmpty())
+        return;
+    try {
+        WriteSpotFile(PathFromQString(path), SpotRecordFrom(*this));
+    } catch (const FileError& error) {
+        ReportFileError(this, error);
+    }
+}
+
+void CSetscapeView::OnFileLoadSpot()
+{
+    const QString path = ChoosePath(m_fileChooser, this, SpotDialog(false));
+    if (path.isEmpty())
+        return;
+    std::optional<SpotRecord> record;
+    try {
+        record = ReadSpotFile(PathFromQString(path));
+    } catch (const FileError& error) {
+        ReportFileError(this, error);
+        return;
+    }
+    if (!record) {
+        QMessageBox box(QMessageBox::Critical, kCaption, QString::fromLatin1(kInvalidSpotFileText),
+                        QMessageBox::Ok, this);
+        box.exec();
+        return;
+    }
+    // The six values, then the colour steps; the picture is drawn even when
+    // none existed yet.
+    ApplySpotRecord(*this, *record);
+    RenderPicture();
+}
+
+void CSetscapeView::OnFileSaveBmp()
+{
+    const QString path = ChoosePath(m_fileChooser, this, BmpDialog());
+    if (path.isEmpty())
+        return;
+    // The off-screen picture's m_size square at (0, 0), not the window. A
+    // picture that cannot be converted writes nothing and says nothing.
+    try {
+        SavePictureAsBmp(m_bitmap, 0, 0, m_size, m_size, path, m_force24 != 0);
+    } catch (const FileError& error) {
+        ReportFileError(this, error);
+    }
+}
+
+void CSetscapeView::OnFileCopy()
+{
+    // The client area as the view draws it, with its physical size from the
+    // view's dots per inch. Without a clipboard nothing changes.
+    const QImage shown = grab(PictureRect()).toImage();
+    CopyImageToClipboard(shown, logicalDpiX(), logicalDpiY());
+}
