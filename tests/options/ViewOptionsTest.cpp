@@ -4,7 +4,10 @@
 #include "engine/Grid.h"
 #include "engine/RenderState.h"
 #include "options/OptionsDlg.h"
+#include "output/QtPicture.h"
+#include "output/SpotFile.h"
 #include "shell/CommandIds.h"
+#include "shell/FileDialog.h"
 #include "shell/MainFrame.h"
 #include "shell/SetscapeView.h"
 
@@ -297,16 +300,22 @@ private slots:
     }
 
     // Load Spot changes the view's colours and limit but not the store: the
-    // dialog shows the view's values, and only OK stores them.
-    void dialogShowsTheViewsValuesNotTheStores()
+    // dialog shows the spot's values, and only OK stores them.
+    void afterLoadSpotTheDialogShowsTheSpot()
     {
         auto frame = OpenFrame();
         QVERIFY(frame);
         CSetscapeView& view = frame->m_wndView;
-        view.m_inColor = 0x00FF8001;
-        view.m_outColor = 0xFF000102;
-        view.m_maxIter = 1234;
-        view.UpdateColorSteps();
+        RenderState spot = StateOf(view);
+        spot.m_inColor = 0x00FF8001;
+        spot.m_outColor = 0xFF000102;
+        spot.m_maxIter = 1234;
+        spot.m_scale = 0.125;
+        const QString path = QDir(qEnvironmentVariable("XDG_RUNTIME_DIR")).filePath("view.spt");
+        WriteSpotFile(PathFromQString(path), SpotRecordFrom(spot));
+        view.SetFileChooser([&](QWidget*, const FileDialogRequest&) { return path; });
+        QVERIFY(frame->OnCmdMsg(ID_FILE_LOADSPOT));
+        QCOMPARE(view.m_maxIter, 1234);
         const QByteArray fileBefore = SettingsBytes();
         QString iterShown;
         COLORREF inShown = 0, outShown = 0;
@@ -314,7 +323,7 @@ private slots:
             iterShown = dlg.GetDlgItemText(IDC_MAX_ITER);
             inShown = dlg.m_inPicker.m_color;
             outShown = dlg.m_outPicker.m_color;
-            dlg.reject();
+            qobject_cast<QPushButton*>(dlg.GetDlgItem(IDCANCEL))->click();
         }));
         QCOMPARE(iterShown, QStringLiteral("1234"));
         QCOMPARE(inShown, COLORREF(0x00FF8001));
