@@ -74,6 +74,7 @@ class OptionsDlgXvfbTest : public QObject {
 private:
     std::unique_ptr<Owner> owner;
     QStringList messages;
+    bool answerByMouse = false;
 
     // Runs a fresh dialog over the owner with `script` once the dialog is
     // active; message boxes are answered with a real Return key.
@@ -86,6 +87,7 @@ private:
         dlg.m_size = 513;
         dlg.m_force24 = 0;
         messages.clear();
+        answerByMouse = false;
         QTimer::singleShot(0, &dlg, [&dlg, &script] {
             if (QTest::qWaitForWindowActive(&dlg, 5000))
                 script(dlg);
@@ -102,7 +104,13 @@ private:
             if (box && box != answered && box->isActiveWindow()) {
                 answered = box;
                 messages << box->text();
-                Keys({"Return"});
+                if (answerByMouse) {
+                    // The button pressed on the dialog is let go only now.
+                    Xdo({"mouseup", "1"});
+                    ClickOn(box->button(QMessageBox::Ok));
+                } else {
+                    Keys({"Return"});
+                }
             } else if (clock.elapsed() > 20000 && dlg.isVisible()) {
                 dlg.reject();
             }
@@ -189,6 +197,34 @@ private slots:
         QCOMPARE(focusAfterMessage, dlg.GetDlgItem(IDC_MAX_ITER));
         QCOMPARE(result, IDOK);
         QCOMPARE(dlg.m_maxIter, 99);
+    }
+
+    // A press held on OK while the message comes up, let go later, and the
+    // message answered by a click: nothing of that press clicks anything, and
+    // the following clicks work.
+    void emptyEditAndAPressHeldOnOk()
+    {
+        COptionsDlg dlg;
+        int messagesSeen = 0;
+        bool openAfterMessage = false;
+        const int result = Run(dlg, [&](COptionsDlg& d) {
+            answerByMouse = true;
+            Keys({"alt+m", "BackSpace"});
+            QWidget* ok = d.GetDlgItem(IDOK);
+            MoveTo(ok->mapToGlobal(ok->rect().center()));
+            Xdo({"mousedown", "1"});
+            if (!QTest::qWaitFor([&] { return !messages.isEmpty() && d.isActiveWindow(); }, 5000))
+                qWarning("no message, or the dialog was not activated again");
+            QTest::qWait(300);
+            messagesSeen = int(messages.size());
+            openAfterMessage = d.isVisible();
+            Type(QStringLiteral("77"));
+            ClickOn(ok);
+        });
+        QCOMPARE(messagesSeen, 1);
+        QVERIFY(openAfterMessage);
+        QCOMPARE(result, IDOK);
+        QCOMPARE(dlg.m_maxIter, 77);
     }
 
     void emptyEditLeftByTabShowsOneMessage()

@@ -83,7 +83,8 @@ protected:
 
 // Swallows the mouse press being delivered now and the release that ends
 // it, then goes. Armed while focus moves on a press; when no press follows
-// before the event loop turns, it goes without swallowing anything.
+// before the event loop turns, it goes without swallowing anything, and it
+// goes as soon as another press or the exchange message comes.
 class ClickEater : public QObject {
 public:
     explicit ClickEater(QObject* parent) : QObject(parent)
@@ -105,8 +106,12 @@ protected:
         switch (event->type()) {
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonDblClick:
-            if (m_button != Qt::NoButton)
+            if (m_button != Qt::NoButton) {
+                // A new press: the release went elsewhere (a modal window).
+                qApp->removeEventFilter(this);
+                deleteLater();
                 return false;
+            }
             m_button = static_cast<QMouseEvent*>(event)->button();
             return true;
         case QEvent::MouseButtonRelease:
@@ -374,6 +379,7 @@ void COptionsDlg::ReportExchangeFailure(int id)
 
 void COptionsDlg::ShowExchangeMessage(int id)
 {
+    delete m_clickEater;
     ++m_messageSerial;
     m_inMessage = true;
     QMessageBox box(QMessageBox::Warning, QGuiApplication::applicationDisplayName(),
@@ -409,7 +415,7 @@ void COptionsDlg::EditLostFocus(Qt::FocusReason reason, void (COptionsDlg::*hand
     // The press that moved the focus is lost with a failed exchange, as the
     // message takes the mouse from it: the control it went to is not clicked.
     if (m_killFocusFailed && reason == Qt::MouseFocusReason)
-        new ClickEater(this);
+        m_clickEater = new ClickEater(this);
 }
 
 void COptionsDlg::OnKillFocusZoomRate()

@@ -12,6 +12,7 @@
 #include "picker/ColorPicker.h"
 
 #include <QDialog>
+#include <QPointer>
 #include <QString>
 
 #include <map>
@@ -107,6 +108,7 @@ private:
     bool m_inMessage = false;        // the exchange message is showing
     bool m_inKillFocus = false;      // a kill-focus handler is running
     bool m_killFocusFailed = false;  // its exchange failed
+    QPointer<QObject> m_clickEater;  // set while a press is being swallowed
     bool m_inOk = false;             // OnOK is running
     bool m_okMessageShown = false;
     int m_messageSerial = 0;  // counts exchange messages shown
