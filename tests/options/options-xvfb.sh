@@ -42,6 +42,27 @@ shot() { # name, shot-check arguments...
     fail "$name: picture not shown"
 }
 
+# Waits until window $1 has the input focus: keys typed before would go to
+# another window.
+wait_active() {
+  for _ in $(seq 100); do
+    [ "$(xdotool getactivewindow 2>/dev/null)" = "$1" ] && return 0
+    sleep 0.1
+  done
+  fail "window $1 ($2) never became active; active: $(xdotool getactivewindow getwindowname 2>&1)"
+}
+
+# Opens Options with Ctrl+O once the frame has the focus and waits until the
+# dialog has it.
+open_options() {
+  wait_active "$wid" Setscape
+  xdotool key ctrl+o
+  dlg="$(timeout 10 xdotool search --sync --onlyvisible --name '^Options$' | head -n1)"
+  [ -n "$dlg" ] || fail "no Options window"
+  wait_active "$dlg" Options
+  sleep 0.3
+}
+
 # Waits until no window titled Options is shown.
 options_closed() {
   for _ in $(seq 50); do
@@ -59,15 +80,14 @@ sleep 0.5
 read -r X Y W H < <(geometry "$wid")
 echo "window at $X,$Y size ${W}x$H"
 
-read -r px py < <(shot 1-black --black) || exit 1
+read -r px py < <(shot 1-black --black)
+[ -n "${px:-}" ] || fail "black picture not found"
+echo "picture at $px,$py"
 xdotool mousemove $((px + 40)) $((py + 200)) click 1
 shot 2-full-view >/dev/null || exit 1
 
 # Ctrl+O opens the dialog over the frame; Alt+M selects Max Iterations.
-xdotool key ctrl+o
-dlg="$(timeout 10 xdotool search --sync --onlyvisible --name '^Options$' | head -n1)"
-[ -n "$dlg" ] || fail "no Options window"
-sleep 0.5
+open_options
 import -window root "$out/3-options.png"
 xdotool key --delay 40 alt+m
 xdotool type --delay 40 150
@@ -79,9 +99,7 @@ shot 4-new-limit >/dev/null || exit 1
 
 # A new Screen Size resizes the window around a picture of the new size and
 # draws the same region again.
-xdotool key ctrl+o
-timeout 10 xdotool search --sync --onlyvisible --name '^Options$' >/dev/null || fail "no Options window"
-sleep 0.3
+open_options
 xdotool key --delay 40 alt+c
 xdotool type --delay 40 256
 xdotool key Return
@@ -96,15 +114,14 @@ shot 5-new-size >/dev/null || exit 1
 
 # Cancel after a change stores nothing.
 before="$(cat "$conf")"
-xdotool key ctrl+o
-timeout 10 xdotool search --sync --onlyvisible --name '^Options$' >/dev/null || fail "no Options window"
-sleep 0.3
+open_options
 xdotool key --delay 40 alt+z
 xdotool type --delay 40 9
 xdotool key Escape
 options_closed || fail "Options still open after Escape"
 [ "$(cat "$conf")" = "$before" ] || fail "Cancel changed the settings"
 
+wait_active "$wid" Setscape
 xdotool key alt+f
 sleep 0.3
 xdotool key x
