@@ -748,7 +748,7 @@ private slots:
         QStringList texts;
         QList<int> delays;
         QList<int> untipped;
-        bool shownEarly = true;
+        qint64 shownAfter = 0;
         bool shown = false;
         QString shownText;
         s.Run(dlg, [&](COptionsDlg& d) {
@@ -765,11 +765,11 @@ private slots:
             QWidget* zoom = d.GetDlgItem(IDC_ZOOM_RATE);
             QTest::mouseMove(d.windowHandle(), CentreIn(d, zoom) + QPoint(-3, 0));
             QTest::mouseMove(d.windowHandle(), CentreIn(d, zoom));
+            // The delay runs from the last move; a busy machine only adds to it.
             QElapsedTimer clock;
             clock.start();
-            QTest::qWait(500);
-            shownEarly = QToolTip::isVisible();
             shown = QTest::qWaitFor([] { return QToolTip::isVisible(); }, 5000);
+            shownAfter = clock.elapsed();
             shownText = QToolTip::text();
             d.reject();
         });
@@ -792,7 +792,7 @@ private slots:
         QCOMPARE(dlg.m_toolTip.GetAutoPopDelay(), 10000);
         QVERIFY(dlg.m_toolTip.IsActive());
         QVERIFY2(untipped.isEmpty(), "a control without a tool tip has one");
-        QVERIFY(!shownEarly);
+        QVERIFY2(shownAfter >= 950, qPrintable(QString::number(shownAfter)));
         QVERIFY(shown);
         QCOMPARE(shownText, expectedTexts[3]);
     }

@@ -274,20 +274,22 @@ private slots:
     void toolTipAfterOneSecondUnderThePointer()
     {
         COptionsDlg dlg;
-        bool early = true;
+        qint64 shownAfter = 0;
         bool shown = false;
         QString text;
         Run(dlg, [&](COptionsDlg& d) {
             QWidget* iter = d.GetDlgItem(IDC_MAX_ITER);
             MoveTo(iter->mapToGlobal(iter->rect().center() - QPoint(4, 0)));
             MoveTo(iter->mapToGlobal(iter->rect().center()));
-            QTest::qWait(500);
-            early = QToolTip::isVisible();
+            // The delay runs from the motion Qt sees, which comes after this.
+            QElapsedTimer clock;
+            clock.start();
             shown = QTest::qWaitFor([] { return QToolTip::isVisible(); }, 5000);
+            shownAfter = clock.elapsed();
             text = QToolTip::text();
             d.reject();
         });
-        QVERIFY(!early);
+        QVERIFY2(shownAfter >= 950, qPrintable(QString::number(shownAfter)));
         QVERIFY(shown);
         QCOMPARE(text,
                  QStringLiteral("Iteration Count, Higher is Greater Resolution but Slower Speed"));
