@@ -100,7 +100,10 @@ int main(int argc, char** argv)
     std::vector<std::uint32_t> grid((size_t)size * size, 0xFF000000u);
     if (!black) {
         const GridRequest request = GridRequestFrom(state);
-        RenderGridLiteral(request, WholeGrid(request, grid.data(), PixelLayout::Argb32));
+        // The fast path gives the literal algorithm's pixels (the engine's
+        // tests prove it on every kernel); the literal one would take seconds
+        // at this test's limit.
+        RenderGrid(request, WholeGrid(request, grid.data(), PixelLayout::Argb32));
     }
 
     QElapsedTimer clock;

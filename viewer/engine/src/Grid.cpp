@@ -1,9 +1,5 @@
 #include "engine/Grid.h"
 
-#include <algorithm>
-#include <atomic>
-#include <thread>
-#include <vector>
 
 GridRequest GridRequestFrom(const RenderState& state)
 {
@@ -45,24 +41,4 @@ void RenderGridLiteral(const GridRequest& request, const GridOutput& out)
 {
     for (std::int32_t y = out.firstRow; y < out.firstRow + out.rowCount; ++y)
         RenderRow(request, out, y);
-}
-
-void RenderGrid(const GridRequest& request, const GridOutput& out)
-{
-    // Rows are dealt out one at a time: their cost varies by orders of magnitude.
-    const unsigned hw = std::max(1u, std::thread::hardware_concurrency());
-    const unsigned workers = std::min<unsigned>(hw, (unsigned)std::max(out.rowCount, 1));
-    std::atomic<std::int32_t> next{out.firstRow};
-    const std::int32_t end = out.firstRow + out.rowCount;
-    auto work = [&] {
-        for (std::int32_t y; (y = next.fetch_add(1, std::memory_order_relaxed)) < end;)
-            RenderRow(request, out, y);
-    };
-    std::vector<std::thread> helpers;
-    helpers.reserve(workers - 1);
-    for (unsigned i = 1; i < workers; ++i)
-        helpers.emplace_back(work);
-    work();
-    for (auto& t : helpers)
-        t.join();
 }

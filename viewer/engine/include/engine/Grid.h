@@ -11,8 +11,8 @@
 
 // How a pixel is stored in the output buffer.
 enum class PixelLayout {
-    Colorref,  // 0x00BBGGRR
-    Argb32,    // 0xFFRRGGBB, QImage::Format_RGB32
+    Colorref, // 0x00BBGGRR
+    Argb32,   // 0xFFRRGGBB, QImage::Format_RGB32
 };
 
 // Everything a render reads from the state, taken once at its start.
@@ -43,5 +43,38 @@ GridOutput WholeGrid(const GridRequest& request, std::uint32_t* pixels,
 // The literal algorithm, one thread, pixel by pixel: the reference.
 void RenderGridLiteral(const GridRequest& request, const GridOutput& out);
 
-// The fast path: the same colours, computed on all cores.
+// Instruction sets the fast path has kernels for, narrowest first.
+enum class GridTarget {
+    Auto,   // the widest one this processor supports
+    Scalar, // plain double arithmetic, four independent pixels per thread
+    Sse2,   // 2 lanes per vector (the x86-64 baseline)
+    Avx2,   // 4 lanes per vector
+    Avx512, // 8 lanes per vector (AVX-512F)
+};
+
+// Whether this processor runs `target` (Auto and the baseline targets always).
+bool GridTargetSupported(GridTarget target);
+// The target Auto stands for on this processor.
+GridTarget WidestGridTarget();
+const char* GridTargetName(GridTarget target);
+
+// What the fast path did, for tests and measurements.
+struct GridStats {
+    std::int64_t cyclesFound = 0; // pixels finished by an exact orbit repetition
+    std::int32_t copiedRows = 0;  // rows copied from a row with the same or negated ci
+    std::int32_t threadsUsed = 0; // threads that computed at least one pixel
+};
+
+// Choices for tests and benchmarks; the defaults are what the programs use.
+struct GridOptions {
+    GridTarget target = GridTarget::Auto;
+    std::int32_t threads = 0;   // 0: all processors this process may run on; 1: caller only
+    bool cycleCheck = true;     // exact orbit-repetition shortcut
+    bool rowCopies = true;      // exact row-mirroring shortcut
+    GridStats* stats = nullptr; // filled in when not null
+};
+
+// The fast path: the same colours, computed with SIMD on all cores. Returns
+// after every pixel of `out` is written; no thread touches `out` afterwards.
 void RenderGrid(const GridRequest& request, const GridOutput& out);
+void RenderGrid(const GridRequest& request, const GridOutput& out, const GridOptions& options);

@@ -1,0 +1,18 @@
+#pragma once
+// Instruction-throughput probes behind the renderer benchmark's peak figure.
+
+#include "engine/Grid.h"
+
+struct PeakProbe {
+    double addLanesPerSecond = 0;       // independent vector additions, lanes per second
+    double mulLanesPerSecond = 0;       // independent vector multiplications
+    double dependentAddsPerSecond = 0;  // one chain of scalar additions (its latency)
+    double arithmeticOnlyPerSecond = 0; // the iteration's arithmetic without its test
+    int lanes = 0;
+};
+
+// Measures on the calling thread with the widest vectors of `target`.
+PeakProbe ProbePeak(GridTarget target);
+// The sum of the addition rates of `threads` threads probing at once (the
+// clock of a processor may drop when all its cores are busy).
+double ProbeAllCoreAdds(GridTarget target, int threads);

@@ -1,0 +1,294 @@
+// The fast path of the grid: the plan (column table, row copies, segments),
+// the choice of kernel, and the threads.
+
+#include "GridKernel.h"
+#include "RenderPool.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+bool CpuHas(GridTarget target)
+{
+    __builtin_cpu_init();
+    switch (target) {
+    case GridTarget::Auto:
+    case GridTarget::Scalar:
+    case GridTarget::Sse2: return true;
+    case GridTarget::Avx2: return __builtin_cpu_supports("avx2");
+    case GridTarget::Avx512: return __builtin_cpu_supports("avx512f");
+    }
+    return false;
+}
+
+KernelFunction KernelFor(GridTarget target)
+{
+    switch (target) {
+    case GridTarget::Scalar: return grid_scalar::Run;
+    case GridTarget::Sse2: return grid_sse2::Run;
+    case GridTarget::Avx2: return grid_avx2::Run;
+    case GridTarget::Avx512: return grid_avx512::Run;
+    case GridTarget::Auto: break;
+    }
+    return KernelFor(WidestGridTarget());
+}
+
+inline std::uint32_t Store(COLORREF c, PixelLayout layout)
+{
+    return layout == PixelLayout::Colorref ? c : ColorrefToArgb(c);
+}
+
+std::uint64_t Bits(double x)
+{
+    std::uint64_t u;
+    std::memcpy(&u, &x, sizeof u);
+    return u;
+}
+
+// Pixels per segment: small enough that the last segments of a heavy render
+// spread over all threads, large enough that dealing them costs nothing.
+constexpr std::int32_t kSegmentPixels = 256;
+constexpr std::int32_t kHeavySegmentPixels = 64;  // for limits of 1000 and more
+
+// Below this bound on the work (pixels times the limit, in iterations) a
+// render runs on the calling thread alone: waking helpers would cost more
+// than they could save. Above kLargeWork the helpers are woken at once;
+// between the two, the calling thread starts alone and wakes them only when,
+// after kWakeAfter, the segments left would take it kWorthWaking or more at
+// the pace so far, so that a render whose pixels turn out cheap never pays
+// for helpers.
+constexpr std::int64_t kSmallWork = 1 << 18;
+constexpr std::int64_t kLargeWork = 100000000;
+constexpr std::chrono::microseconds kWakeAfter{20};
+constexpr std::chrono::microseconds kWorthWaking{150};
+
+struct RenderContext {
+    KernelJob job;
+    KernelFunction kernel = nullptr;
+    std::atomic<std::int64_t> cycles{0};
+    std::atomic<std::int32_t> threads{0};
+};
+
+void Account(RenderContext& c, const KernelResult& r)
+{
+    if (r.pixels > 0) {
+        c.threads.fetch_add(1, std::memory_order_relaxed);
+        c.cycles.fetch_add(r.cyclesFound, std::memory_order_relaxed);
+    }
+}
+
+void RunShare(void* context)
+{
+    auto* c = static_cast<RenderContext*>(context);
+    Account(*c, c->kernel(c->job, nullptr));
+}
+
+// The calling thread's side of a render with helpers.
+struct CallerShare {
+    RenderPool* pool;
+    PoolJob* job;
+    const KernelJob* kernelJob;
+    std::chrono::steady_clock::time_point start;
+    bool begun = false;
+    bool waiting = true;  // helpers not woken yet
+    unsigned seen = 0;    // segments taken by the calling thread
+
+    static void Taken(void* context)
+    {
+        auto* s = static_cast<CallerShare*>(context);
+        // The clock is read at every fourth segment only (a read costs tens
+        // of nanoseconds, a cheap segment not much more).
+        if (!s->waiting || (++s->seen & 3) != 0)
+            return;
+        const auto elapsed = std::chrono::steady_clock::now() - s->start;
+        if (elapsed < kWakeAfter)
+            return;
+        const std::int64_t taken = s->kernelJob->nextSegment->load(std::memory_order_relaxed);
+        const std::int64_t left = s->kernelJob->segmentCount - taken;
+        if (left <= 0 || elapsed * left < kWorthWaking * taken)
+            return;
+        s->waiting = false;
+        s->begun = s->pool->Begin(s->job);
+    }
+};
+
+}  // namespace
+
+bool GridTargetSupported(GridTarget target)
+{
+    return CpuHas(target);
+}
+
+GridTarget WidestGridTarget()
+{
+    if (CpuHas(GridTarget::Avx512))
+        return GridTarget::Avx512;
+    if (CpuHas(GridTarget::Avx2))
+        return GridTarget::Avx2;
+    return GridTarget::Sse2;
+}
+
+const char* GridTargetName(GridTarget target)
+{
+    switch (target) {
+    case GridTarget::Auto: return "auto";
+    case GridTarget::Scalar: return "scalar";
+    case GridTarget::Sse2: return "sse2";
+    case GridTarget::Avx2: return "avx2";
+    case GridTarget::Avx512: return "avx512";
+    }
+    return "?";
+}
+
+void RenderGrid(const GridRequest& request, const GridOutput& out)
+{
+    RenderGrid(request, out, GridOptions{});
+}
+
+void RenderGrid(const GridRequest& request, const GridOutput& out, const GridOptions& options)
+{
+    GridStats stats;
+    struct StatsWriter {
+        GridStats& stats;
+        GridStats* target;
+        ~StatsWriter()
+        {
+            if (target)
+                *target = stats;
+        }
+    } writer{stats, options.stats};
+
+    if (request.size <= 0 || out.rowCount <= 0)
+        return;
+    const std::int32_t size = request.size;
+    auto rowPixels = [&](std::int32_t y) {
+        return out.pixels + (std::ptrdiff_t)(y - out.firstRow) * out.strideInPixels;
+    };
+
+    // Limits of 1 or less: every count is max(limit, 0), since the first test
+    // is made on z = 0 and passes whatever c is.
+    if (request.maxIter <= 1) {
+        const std::uint32_t px =
+            Store(ShadeForCount(std::max(request.maxIter, 0), request.steps, request.outColor),
+                  out.layout);
+        for (std::int32_t y = out.firstRow; y < out.firstRow + out.rowCount; ++y)
+            std::fill(rowPixels(y), rowPixels(y) + size, px);
+        stats.threadsUsed = 1;
+        return;
+    }
+
+    // Row copies. The iteration is symmetric under conjugation: for c' =
+    // conj(c) the orbit has zr' equal to zr and zi' equal to -zi at every
+    // step, as values (a zero may differ in sign) or both NaN. Each
+    // operation keeps that relation: rounding to nearest is symmetric about
+    // zero, the squares are equal, x + 0 = x for x != 0, and NaN operands
+    // give NaN. The tests read only the values of the squares, so the counts
+    // are the same. cr depends only on the column, so a row whose ci has the
+    // bits of another row's ci up to the sign bit has the same counts in
+    // every column and is copied from the first such row. Nothing else is
+    // taken as equal.
+    std::vector<std::pair<std::uint64_t, std::int32_t>> keys;
+    keys.reserve((std::size_t)out.rowCount);
+    std::vector<double> rowCi((std::size_t)out.rowCount);
+    for (std::int32_t r = 0; r < out.rowCount; ++r) {
+        rowCi[(std::size_t)r] = RowImaginary(out.firstRow + r, request.frame);
+        keys.emplace_back(Bits(rowCi[(std::size_t)r]) & ~(std::uint64_t(1) << 63), r);
+    }
+    std::vector<std::pair<std::int32_t, std::int32_t>> copies;  // (row, source row)
+    std::vector<std::int32_t> sources;
+    if (options.rowCopies) {
+        std::sort(keys.begin(), keys.end());
+        std::int32_t groupSource = 0;
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            if (i > 0 && keys[i].first == keys[i - 1].first) {
+                copies.emplace_back(keys[i].second, groupSource);
+            } else {
+                groupSource = keys[i].second;
+                sources.push_back(groupSource);
+            }
+        }
+        std::sort(sources.begin(), sources.end());
+    } else {
+        for (std::int32_t r = 0; r < out.rowCount; ++r)
+            sources.push_back(r);
+    }
+
+    std::vector<double> columnReal((std::size_t)size);
+    for (std::int32_t x = 0; x < size; ++x)
+        columnReal[(std::size_t)x] = ColumnReal(x, request.frame);
+
+    const std::int32_t segmentPixels =
+        request.maxIter >= 1000 ? kHeavySegmentPixels : kSegmentPixels;
+    const std::int32_t perRow = (size + segmentPixels - 1) / segmentPixels;
+    std::vector<GridSegment> segments;
+    segments.reserve(sources.size() * (std::size_t)perRow);
+    for (std::int32_t r : sources) {
+        for (std::int32_t s = 0; s < perRow; ++s) {
+            const std::int32_t x0 = (std::int32_t)((std::int64_t)size * s / perRow);
+            const std::int32_t x1 = (std::int32_t)((std::int64_t)size * (s + 1) / perRow);
+            segments.push_back({rowCi[(std::size_t)r], rowPixels(out.firstRow + r), x0, x1});
+        }
+    }
+
+    std::atomic<std::int32_t> nextSegment{0};
+    RenderContext context;
+    context.job.columnReal = columnReal.data();
+    context.job.segments = segments.data();
+    context.job.segmentCount = (std::int32_t)segments.size();
+    context.job.nextSegment = &nextSegment;
+    context.job.limit = request.maxIter;
+    context.job.steps = request.steps;
+    context.job.outColor = request.outColor;
+    context.job.layout = out.layout;
+    // Orbit repetition is looked for from age kFirstSave (64) on; below
+    // twice that nothing could end early enough to pay for the checks.
+    context.job.cycleCheck = options.cycleCheck && request.maxIter >= 128;
+    // A table of the stored pixel of every count where it is small beside
+    // the picture.
+    std::vector<std::uint32_t> shades;
+    if ((std::int64_t)request.maxIter + 1 <= (std::int64_t)sources.size() * size / 64 &&
+        request.maxIter <= 65535) {
+        shades.resize((std::size_t)request.maxIter + 1);
+        for (std::int32_t k = 0; k <= request.maxIter; ++k)
+            shades[(std::size_t)k] =
+                Store(ShadeForCount(k, request.steps, request.outColor), out.layout);
+        context.job.shades = shades.data();
+    }
+    const GridTarget target = CpuHas(options.target) ? options.target : GridTarget::Auto;
+    context.kernel = KernelFor(target);
+
+    // The processors this process may use, read once (a system call).
+    static const int usable = UsableProcessors();
+    int threads = options.threads > 0 ? options.threads : usable;
+    const std::int64_t work = (std::int64_t)sources.size() * size * request.maxIter;
+    if (work < kSmallWork)
+        threads = 1;
+    threads = std::min<std::int64_t>(threads, (std::int64_t)segments.size());
+
+    if (threads > 1) {
+        RenderPool& pool = RenderPool::Instance();
+        PoolJob job{&RunShare, &context, threads - 1};
+        CallerShare caller{&pool, &job, &context.job, std::chrono::steady_clock::now()};
+        if (work >= kLargeWork) {
+            caller.waiting = false;
+            caller.begun = pool.Begin(&job);
+        }
+        const SegmentHook hook{&CallerShare::Taken, &caller};
+        Account(context, context.kernel(context.job, &hook));
+        if (caller.begun)
+            pool.End();
+    } else {
+        RunShare(&context);
+    }
+
+    for (const auto& [row, source] : copies)
+        std::memcpy(rowPixels(out.firstRow + row), rowPixels(out.firstRow + source),
+                    (std::size_t)size * sizeof(std::uint32_t));
+    stats.cyclesFound = context.cycles.load();
+    stats.threadsUsed = context.threads.load();
+    stats.copiedRows = (std::int32_t)copies.size();
+}

@@ -1,0 +1,58 @@
+#pragma once
+// The fast path's kernels: one per instruction set, the same algorithm in
+// each (GridKernelBody.inc), fed with pixels from a shared list of row
+// segments so that a thread's vector lanes are refilled as soon as a pixel
+// finishes.
+
+#include "engine/Grid.h"
+
+#include <atomic>
+#include <cstdint>
+
+// A run of pixels [x0, x1) of one row.
+struct GridSegment {
+    double ci;          // the row's imaginary part
+    std::uint32_t* row; // the row's first pixel in the output
+    std::int32_t x0;
+    std::int32_t x1;
+};
+
+struct KernelJob {
+    const double* columnReal = nullptr; // cr of each column
+    const GridSegment* segments = nullptr;
+    std::int32_t segmentCount = 0;
+    std::atomic<std::int32_t>* nextSegment = nullptr;
+    std::int32_t limit = 0; // at least 2
+    ColorSteps steps;
+    COLORREF outColor = 0;
+    PixelLayout layout = PixelLayout::Colorref;
+    bool cycleCheck = true;
+    const std::uint32_t* shades = nullptr; // stored pixel of each count 0..limit, or null
+};
+
+struct KernelResult {
+    std::int64_t cyclesFound = 0;
+    std::int64_t pixels = 0;
+};
+
+// Called by a kernel each time it takes a segment from the list (the calling
+// thread uses it to decide when helpers are worth waking).
+struct SegmentHook {
+    void (*taken)(void* context) = nullptr;
+    void* context = nullptr;
+};
+
+using KernelFunction = KernelResult (*)(const KernelJob& job, const SegmentHook* hook);
+
+namespace grid_scalar {
+KernelResult Run(const KernelJob& job, const SegmentHook* hook);
+}
+namespace grid_sse2 {
+KernelResult Run(const KernelJob& job, const SegmentHook* hook);
+}
+namespace grid_avx2 {
+KernelResult Run(const KernelJob& job, const SegmentHook* hook);
+}
+namespace grid_avx512 {
+KernelResult Run(const KernelJob& job, const SegmentHook* hook);
+}
