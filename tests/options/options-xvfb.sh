@@ -23,6 +23,7 @@ CONF
 fail() {
   echo "FAIL: $*" >&2
   [ -n "${pid:-}" ] && kill "$pid" 2>/dev/null
+  [ -s "$out/setscape.log" ] && sed 's/^/setscape: /' "$out/setscape.log" >&2
   exit 1
 }
 
@@ -63,6 +64,16 @@ open_options() {
   sleep 0.3
 }
 
+# Waits until the settings file has line $1: the view writes it after the
+# dialog's window has gone.
+wait_setting() {
+  for _ in $(seq 100); do
+    grep -qx "$1" "$conf" && return 0
+    sleep 0.1
+  done
+  fail "settings file without $1: $(cat "$conf")"
+}
+
 # Waits until no window titled Options is shown.
 options_closed() {
   for _ in $(seq 50); do
@@ -93,7 +104,7 @@ xdotool key --delay 40 alt+m
 xdotool type --delay 40 150
 xdotool key Return
 options_closed || fail "Options still open after Enter"
-grep -q '^Max%20Iterations=150$' "$conf" || fail "Max Iterations not stored: $(cat "$conf")"
+wait_setting 'Max%20Iterations=150'
 # The shot check computes the grid from the stored settings: the new limit.
 shot 4-new-limit >/dev/null || exit 1
 
@@ -104,7 +115,7 @@ xdotool key --delay 40 alt+c
 xdotool type --delay 40 256
 xdotool key Return
 options_closed || fail "Options still open after Enter"
-grep -q '^Window%20Size=256$' "$conf" || fail "Window Size not stored: $(cat "$conf")"
+wait_setting 'Window%20Size=256'
 sleep 0.5
 read -r X2 Y2 W2 H2 < <(geometry "$wid")
 echo "window now at $X2,$Y2 size ${W2}x$H2"
@@ -119,6 +130,8 @@ xdotool key --delay 40 alt+z
 xdotool type --delay 40 9
 xdotool key Escape
 options_closed || fail "Options still open after Escape"
+# A write would follow the window's end within moments.
+sleep 0.5
 [ "$(cat "$conf")" = "$before" ] || fail "Cancel changed the settings"
 
 wait_active "$wid" Setscape
