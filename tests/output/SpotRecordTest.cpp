@@ -206,6 +206,19 @@ TEST_F(SpotFile, SaveReplacesAWholeLongerFileAndKeepsItsMode)
     EXPECT_EQ(DirectoryEntries(), std::vector<std::string>{"s.spt"}) << "temporary file left";
 }
 
+TEST_F(SpotFile, ANewFileGetsReadAndWriteForAllLessTheUmask)
+{
+    for (const mode_t mask : {mode_t{022}, mode_t{077}, mode_t{002}}) {
+        std::filesystem::remove(Path("n.spt"));
+        const mode_t old = umask(mask);
+        WriteSpotFile(Path("n.spt"), {0.5, 0.0, 0.0, 1, 2, 3});
+        umask(old);
+        EXPECT_EQ(std::filesystem::status(Path("n.spt")).permissions(),
+                  std::filesystem::perms(0666 & ~mask))
+            << std::oct << mask;
+    }
+}
+
 TEST_F(SpotFile, SaveIntoAMissingDirectoryFailsWithItsText)
 {
     try {
