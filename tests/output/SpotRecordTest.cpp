@@ -11,9 +11,13 @@
 #include <bit>
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <limits>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -191,6 +195,44 @@ TEST_F(SpotFile, APipeWithoutAWriterIsAShortFileNotAHang)
 {
     ASSERT_EQ(mkfifo(Path("pipe.spt").c_str(), 0600), 0);
     EXPECT_FALSE(ReadSpotFile(Path("pipe.spt")).has_value());
+}
+
+TEST_F(SpotFile, APipeGivesWhatItsWriterSendsLate)
+{
+    // The writer opens the pipe first, then sends the record in two pieces
+    // with pauses, as `cat a.spt |` or a slow program would.
+    ASSERT_EQ(mkfifo(Path("pipe.spt").c_str(), 0600), 0);
+    const int keepOpen = open(Path("pipe.spt").c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(keepOpen, 0);
+    const SpotRecord r{0.5, -1.25, 0.375, 0x7F123456, 0x00ABCDEF, 99};
+    const SpotBytes bytes = EncodeSpotRecord(r);
+    std::thread writer([&] {
+        const int fd = open(Path("pipe.spt").c_str(), O_WRONLY | O_CLOEXEC);
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        (void)!write(fd, bytes.data(), 17);
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        (void)!write(fd, bytes.data() + 17, bytes.size() - 17);
+        close(fd);
+    });
+    const auto got = ReadSpotFile(Path("pipe.spt"));
+    writer.join();
+    close(keepOpen);
+    ASSERT_TRUE(got.has_value());
+    EXPECT_EQ(EncodeSpotRecord(*got), bytes);
+}
+
+TEST_F(SpotFile, APipeWhoseWriterSendsNothingEndsWithinItsWait)
+{
+    ASSERT_EQ(mkfifo(Path("pipe.spt").c_str(), 0600), 0);
+    const int writer = open(Path("pipe.spt").c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+    (void)!write(writer, "short", 5);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(ReadSpotFile(Path("pipe.spt")).has_value());
+    const auto waited = std::chrono::steady_clock::now() - start;
+    close(writer);
+    EXPECT_GE(waited, std::chrono::milliseconds(4900));
+    EXPECT_LT(waited, std::chrono::seconds(8));
 }
 
 TEST_F(SpotFile, SaveReplacesAWholeLongerFileAndKeepsItsMode)

@@ -3,10 +3,12 @@
 #include "output/FileError.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <cstdlib>
 #include <fcntl.h>
+#include <poll.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,6 +16,9 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+// How long a read waits in all for a pipe's writer.
+constexpr std::chrono::milliseconds kPipeWait{5000};
 
 [[noreturn]] void Fail(const fs::path& path, int errorNumber)
 {
@@ -53,6 +58,7 @@ std::vector<std::uint8_t> ReadFilePrefix(const fs::path& path, std::size_t count
     const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         Fail(path, errno);
+    const auto deadline = std::chrono::steady_clock::now() + kPipeWait;
     std::vector<std::uint8_t> bytes(count);
     std::size_t got = 0;
     while (got < count) {
@@ -60,8 +66,16 @@ std::vector<std::uint8_t> ReadFilePrefix(const fs::path& path, std::size_t count
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            if (errno == EAGAIN)
-                break;  // a pipe with nothing more to give now
+            if (errno == EAGAIN) {
+                // A pipe whose writer has not sent everything yet.
+                const auto left = std::chrono::ceil<std::chrono::milliseconds>(
+                    deadline - std::chrono::steady_clock::now());
+                pollfd ready{fd, POLLIN, 0};
+                const int r = left.count() > 0 ? poll(&ready, 1, (int)left.count()) : 0;
+                if (r > 0 || (r < 0 && errno == EINTR))
+                    continue;
+                break;  // nothing more within the wait
+            }
             const int e = errno;
             close(fd);
             Fail(path, e);

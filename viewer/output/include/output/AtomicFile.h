@@ -11,8 +11,9 @@
 #include <vector>
 
 // Up to `count` bytes from the start of the file; fewer when the file is
-// shorter. The rest of the file is never read. A pipe gives what it holds
-// at once and never blocks.
+// shorter. The rest of the file is never read. A pipe without a writer
+// reads as empty at once; from a pipe with one, what the writer sends
+// within 5 seconds in all.
 std::vector<std::uint8_t> ReadFilePrefix(const std::filesystem::path& path, std::size_t count);
 
 // A file written in pieces and put in place by Commit. Until Commit the
