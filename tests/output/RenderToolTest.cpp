@@ -182,6 +182,7 @@ TEST_F(RenderTool, BadInputGivesAMessageAndNoFile)
         {{Path("short.spt").string(), out}, 1,
          Path("short.spt").string() + ": The file does not appear to be a valid Spot file."},
         {{Path("").string(), out}, 1, "Is a directory"},
+        {{"--size", "16", Path("").string() + "/"}, 1, Path("").string() + "/: Is a directory"},
         {{"--size", "16", Path("none/x.bmp").string()}, 1,
          Path("none/x.bmp").string() + ": No such file or directory"},
     };

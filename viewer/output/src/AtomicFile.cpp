@@ -100,6 +100,12 @@ AtomicFileWriter::AtomicFileWriter(const fs::path& target)
     m_leaf.append(name, 0, 200);
     m_leaf.push_back('.');
 
+    // A folder cannot be replaced by a file: say so now, not after the data.
+    struct stat st{};
+    const bool exists = stat(m_final.c_str(), &st) == 0;
+    if (exists && S_ISDIR(st.st_mode))
+        Fail(m_target, EISDIR);
+
     // An unnamed file first: if the process dies before Commit, nothing is
     // left behind. It gets its name through /proc when it is complete.
     if (access("/proc/self/fd", X_OK) == 0)
@@ -112,8 +118,7 @@ AtomicFileWriter::AtomicFileWriter(const fs::path& target)
         m_temp = temp;
     }
 
-    struct stat st{};
-    const mode_t mode = stat(m_final.c_str(), &st) == 0 && S_ISREG(st.st_mode)
+    const mode_t mode = exists && S_ISREG(st.st_mode)
                             ? (st.st_mode & 07777)
                             : (0666 & ~CurrentUmask());
     if (fchmod(m_fd, mode) != 0) {
