@@ -3,6 +3,7 @@
 #include "TestFiles.h"
 #include "engine/Grid.h"
 #include "engine/SpotRecord.h"
+#include "output/AtomicFile.h"
 #include "output/FileError.h"
 #include "output/SpotFile.h"
 
@@ -16,6 +17,7 @@
 #include <limits>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -259,6 +261,77 @@ TEST_F(SpotFile, ANewFileGetsReadAndWriteForAllLessTheUmask)
                   std::filesystem::perms(0666 & ~mask))
             << std::oct << mask;
     }
+}
+
+TEST_F(SpotFile, APipeOrADeviceIsWrittenIntoNotReplaced)
+{
+    const SpotRecord r{0.5, -1.25, 0.375, 0x7F123456, 0x00ABCDEF, 99};
+    const SpotBytes bytes = EncodeSpotRecord(r);
+    ASSERT_EQ(mkfifo(Path("pipe.spt").c_str(), 0600), 0);
+
+    // Without a reader: an error at once, not a wait for one.
+    try {
+        WriteSpotFile(Path("pipe.spt"), r);
+        ADD_FAILURE() << "no error for a pipe without a reader";
+    } catch (const FileError& e) {
+        EXPECT_EQ(e.errorNumber(), ENXIO);
+    }
+
+    std::vector<std::uint8_t> received;
+    std::thread reader([&] {
+        const int fd = open(Path("pipe.spt").c_str(), O_RDONLY | O_CLOEXEC);
+        std::uint8_t buf[64];
+        for (ssize_t n; (n = read(fd, buf, sizeof buf)) > 0;)
+            received.insert(received.end(), buf, buf + n);
+        close(fd);
+    });
+    bool written = false;
+    for (int i = 0; i < 500 && !written; ++i) {
+        try {
+            WriteSpotFile(Path("pipe.spt"), r);
+            written = true;
+        } catch (const FileError& e) {
+            if (e.errorNumber() != ENXIO)
+                throw;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
+    reader.join();
+    EXPECT_TRUE(written);
+    EXPECT_EQ(received, std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+    EXPECT_TRUE(std::filesystem::is_fifo(Path("pipe.spt")));
+
+    // A reader that leaves early: an error, and the program lives on.
+    std::thread quitter([&] {
+        const int fd = open(Path("pipe.spt").c_str(), O_RDONLY | O_CLOEXEC);
+        std::uint8_t buf[10];
+        (void)!read(fd, buf, sizeof buf);
+        close(fd);
+    });
+    const std::vector<std::uint8_t> big(1 << 20, 0x42);
+    int error = 0;
+    for (int i = 0; i < 500; ++i) {
+        try {
+            WriteFileAtomically(Path("pipe.spt"), big.data(), big.size());
+        } catch (const FileError& e) {
+            error = e.errorNumber();
+            if (error == ENXIO) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                continue;
+            }
+        }
+        break;
+    }
+    quitter.join();
+    EXPECT_EQ(error, EPIPE);
+    EXPECT_TRUE(std::filesystem::is_fifo(Path("pipe.spt")));
+
+    // A null device made here (only root may make one).
+    if (mknod(Path("null").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0) {
+        WriteSpotFile(Path("null"), r);
+        EXPECT_TRUE(std::filesystem::is_character_file(Path("null")));
+    }
+    EXPECT_EQ(DirectoryEntries().size(), geteuid() == 0 ? 2u : 1u) << "a temporary file is left";
 }
 
 TEST_F(SpotFile, SaveIntoAMissingDirectoryFailsWithItsText)

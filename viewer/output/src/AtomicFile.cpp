@@ -4,11 +4,13 @@
 
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <ctime>
 #include <cstdlib>
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -41,6 +43,38 @@ fs::path FinalPath(const fs::path& target)
     }
     return p;
 }
+
+// Holds SIGPIPE back while a pipe is written, so that a reader that has
+// gone shows as EPIPE instead of ending the program.
+class PipeSignalBlock {
+public:
+    explicit PipeSignalBlock(bool active) : m_active(active)
+    {
+        if (!m_active)
+            return;
+        sigemptyset(&m_set);
+        sigaddset(&m_set, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &m_set, &m_old);
+    }
+    ~PipeSignalBlock()
+    {
+        if (!m_active)
+            return;
+        if (!sigismember(&m_old, SIGPIPE)) {
+            const timespec none{};
+            while (sigtimedwait(&m_set, nullptr, &none) > 0) {
+            }
+        }
+        pthread_sigmask(SIG_SETMASK, &m_old, nullptr);
+    }
+    PipeSignalBlock(const PipeSignalBlock&) = delete;
+    PipeSignalBlock& operator=(const PipeSignalBlock&) = delete;
+
+private:
+    bool m_active;
+    sigset_t m_set{};
+    sigset_t m_old{};
+};
 
 mode_t CurrentUmask()
 {
@@ -105,6 +139,19 @@ AtomicFileWriter::AtomicFileWriter(const fs::path& target)
     const bool exists = stat(m_final.c_str(), &st) == 0;
     if (exists && S_ISDIR(st.st_mode))
         Fail(m_target, EISDIR);
+    // A device or a pipe is written into, never replaced by a file. A pipe
+    // without a reader fails at once (ENXIO) instead of waiting for one.
+    struct stat given{};
+    if (stat(m_target.c_str(), &given) == 0 && !S_ISREG(given.st_mode) && !S_ISDIR(given.st_mode)) {
+        m_fd = open(m_target.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (m_fd < 0 || fcntl(m_fd, F_SETFL, 0) != 0) {
+            const int e = errno;
+            Discard();
+            Fail(m_target, e);
+        }
+        m_direct = true;
+        return;
+    }
 
     // An unnamed file first: if the process dies before Commit, nothing is
     // left behind. It gets its name through /proc when it is complete.
@@ -170,6 +217,7 @@ void AtomicFileWriter::Write(const void* data, std::size_t size)
 {
     if (m_fd < 0)
         Fail(m_target, EBADF);
+    const PipeSignalBlock pipeSignal(m_direct);
     const auto* p = static_cast<const std::uint8_t*>(data);
     while (size > 0) {
         const ssize_t n = write(m_fd, p, size);
@@ -189,6 +237,13 @@ void AtomicFileWriter::Commit()
 {
     if (m_fd < 0)
         Fail(m_target, EBADF);
+    if (m_direct) {
+        const int fd = m_fd;
+        m_fd = -1;
+        if (close(fd) != 0)
+            Fail(m_target, errno);
+        return;
+    }
     if (fsync(m_fd) != 0) {
         const int e = errno;
         Discard();

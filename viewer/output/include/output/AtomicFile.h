@@ -20,7 +20,8 @@ std::vector<std::uint8_t> ReadFilePrefix(const std::filesystem::path& path, std:
 // data sit in an unnamed file of the target's directory (a named temporary
 // file where the file system has no unnamed ones). Destroying an
 // uncommitted writer removes it and leaves the target as it was. A new file gets the mode 0666 less the umask, a replaced file keeps
-// its mode; a symbolic link as target is followed, not replaced.
+// its mode; a symbolic link as target is followed, not replaced. A device
+// or a pipe as target is written into directly (a pipe needs a reader).
 class AtomicFileWriter {
 public:
     explicit AtomicFileWriter(const std::filesystem::path& target);
@@ -42,6 +43,7 @@ private:
     std::string m_leaf;             // the temporary name without its random part
     std::filesystem::path m_temp;   // empty while the file has no name
     int m_fd = -1;
+    bool m_direct = false;  // a device or pipe, written into in place
 };
 
 // Writes `size` bytes as the whole new content of `path`.
