@@ -18,6 +18,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -332,6 +333,33 @@ TEST_F(SpotFile, APipeOrADeviceIsWrittenIntoNotReplaced)
         EXPECT_TRUE(std::filesystem::is_character_file(Path("null")));
     }
     EXPECT_EQ(DirectoryEntries().size(), geteuid() == 0 ? 2u : 1u) << "a temporary file is left";
+}
+
+TEST_F(SpotFile, AFileThatMayNotBeWrittenIsNotReplaced)
+{
+    // A read-only file in a folder anyone may write. Root may write any
+    // file, so as root the save runs as the user nobody.
+    std::filesystem::permissions(Path(""), std::filesystem::perms(0777));
+    WriteBytes(Path("ro.spt"), {'o', 'l', 'd'});
+    std::filesystem::permissions(Path("ro.spt"), std::filesystem::perms(0444));
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+            _exit(3);
+        try {
+            WriteSpotFile(Path("ro.spt"), {0.5, 0.0, 0.0, 1, 2, 3});
+        } catch (const FileError& e) {
+            _exit(e.errorNumber() == EACCES ? 0 : 2);
+        }
+        _exit(1);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: replaced, 2: another error, 3: no user nobody";
+    EXPECT_EQ(FileBytes(Path("ro.spt")), (std::vector<std::uint8_t>{'o', 'l', 'd'}));
+    EXPECT_EQ(DirectoryEntries(), std::vector<std::string>{"ro.spt"});
 }
 
 TEST_F(SpotFile, SaveIntoAMissingDirectoryFailsWithItsText)

@@ -153,6 +153,11 @@ AtomicFileWriter::AtomicFileWriter(const fs::path& target)
         return;
     }
 
+    // A file its owner made read-only, or one this user may not write, is
+    // not replaced behind the permissions through the directory.
+    if (exists && faccessat(AT_FDCWD, m_final.c_str(), W_OK, AT_EACCESS) != 0)
+        Fail(m_target, errno);
+
     // An unnamed file first: if the process dies before Commit, nothing is
     // left behind. It gets its name through /proc when it is complete.
     if (access("/proc/self/fd", X_OK) == 0)
