@@ -69,9 +69,8 @@ bool HasSpotExtension(std::string_view path)
     if (path.size() < kSpt.size())
         return false;
     const std::string_view tail = path.substr(path.size() - kSpt.size());
-    return std::equal(tail.begin(), tail.end(), kSpt.begin(), [](char a, char b) {
-        return std::tolower((unsigned char)a) == b;
-    });
+    return std::equal(tail.begin(), tail.end(), kSpt.begin(),
+                      [](char a, char b) { return std::tolower((unsigned char)a) == b; });
 }
 
 // Returns nullopt when --help was asked for.

@@ -170,9 +170,8 @@ AtomicFileWriter::AtomicFileWriter(const fs::path& target)
         m_temp = temp;
     }
 
-    const mode_t mode = exists && S_ISREG(st.st_mode)
-                            ? (st.st_mode & 07777)
-                            : (0666 & ~CurrentUmask());
+    const mode_t mode =
+        exists && S_ISREG(st.st_mode) ? (st.st_mode & 07777) : (0666 & ~CurrentUmask());
     if (fchmod(m_fd, mode) != 0) {
         const int e = errno;
         Discard();

@@ -19,9 +19,11 @@ std::vector<std::uint8_t> ReadFilePrefix(const std::filesystem::path& path, std:
 // A file written in pieces and put in place by Commit. Until Commit the
 // data sit in an unnamed file of the target's directory (a named temporary
 // file where the file system has no unnamed ones). Destroying an
-// uncommitted writer removes it and leaves the target as it was. A new file gets the mode 0666 less the umask, a replaced file keeps
-// its mode; a symbolic link as target is followed, not replaced. A device
-// or a pipe as target is written into directly (a pipe needs a reader).
+// uncommitted writer removes it and leaves the target as it was. A new
+// file gets the mode 0666 less the umask, a replaced file keeps its mode; a
+// symbolic link as target is followed, not replaced. A device or a pipe as
+// target is written into directly (a pipe needs a reader). A folder, or a
+// file this user may not write, is refused at construction.
 class AtomicFileWriter {
 public:
     explicit AtomicFileWriter(const std::filesystem::path& target);
