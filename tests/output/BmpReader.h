@@ -1,7 +1,7 @@
 #pragma once
 // An independent reader of the BMP files under test: every header field,
 // the colour table, and the pixels as COLORREFs, top row first. It checks
-// that row fillers are zero.
+// that row fillers and the colour table's reserved bytes are zero.
 
 #include "engine/Colorref.h"
 
@@ -58,8 +58,11 @@ inline BmpImage ParseBmp(const std::vector<std::uint8_t>& f)
         m.problem = "bfSize is not the file length";
         return m;
     }
-    for (std::size_t at = 54; at + 4 <= m.bfOffBits; at += 4)
+    for (std::size_t at = 54; at + 4 <= m.bfOffBits; at += 4) {
         m.table.push_back(MakeColorref(f[at + 2], f[at + 1], f[at]));
+        if (f[at + 3] != 0)
+            m.problem = "colour table entry with a non-zero reserved byte";
+    }
     const std::size_t bits = m.biBitCount;
     const std::size_t w = (std::size_t)m.biWidth, h = (std::size_t)m.biHeight;
     const std::size_t row = (w * bits + 31) / 32 * 4;

@@ -228,6 +228,11 @@ TEST_F(WrittenBmp, IndexedDepthsTakeTheNearestPaletteColour)
     EXPECT_EQ((*block)[49], 0b10000000);
     EXPECT_EQ((*block)[50], 0);
     EXPECT_EQ((*block)[51], 0);
+    // Entries at the same distance: the first one wins.
+    const Palette twice{0x808080, 0x808080};
+    auto tie = MakePackedDib({1, 1, 1, 1, row.data(), 1}, &twice, false);
+    ASSERT_TRUE(tie);
+    EXPECT_EQ((*tie)[48], 0);
 }
 
 TEST_F(WrittenBmp, WithoutAPaletteTheDefaultOneIsUsed)

@@ -174,11 +174,15 @@ TEST_F(RenderTool, BadInputGivesAMessageAndNoFile)
         {{"--bits", "16", out}, 2, "--bits must be 24 or 32, not '16'"},
         {{"--frob", out}, 2, "unknown option '--frob'"},
         {{spot, spot, out}, 2, "too many arguments"},
+        {{spot}, 2, "the output file '" + spot + "' has the extension of a spot file"},
+        {{out, spot}, 2, "the spot comes first, OUT.bmp last"},
+        {{Path("x.bmp").string(), Path("B.SPT").string()}, 2, "has the extension of a spot file"},
         {{Path("missing.spt").string(), out}, 1,
          Path("missing.spt").string() + ": No such file or directory"},
         {{Path("short.spt").string(), out}, 1,
          Path("short.spt").string() + ": The file does not appear to be a valid Spot file."},
         {{Path("").string(), out}, 1, "Is a directory"},
+        {{"--size", "16", Path("").string() + "/"}, 1, Path("").string() + "/: Is a directory"},
         {{"--size", "16", Path("none/x.bmp").string()}, 1,
          Path("none/x.bmp").string() + ": No such file or directory"},
     };
@@ -192,6 +196,7 @@ TEST_F(RenderTool, BadInputGivesAMessageAndNoFile)
         }
         EXPECT_FALSE(std::filesystem::exists(out)) << r.output;
     }
+    EXPECT_EQ(FileBytes(Path("a.spt")).size(), 40u) << "the spot was overwritten";
     const ToolRun help = Run({"--help"});
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_EQ(help.output.rfind("Usage: setscape-render [options] [SPOT.spt] OUT.bmp\n", 0), 0u);

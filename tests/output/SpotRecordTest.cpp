@@ -3,6 +3,7 @@
 #include "TestFiles.h"
 #include "engine/Grid.h"
 #include "engine/SpotRecord.h"
+#include "output/AtomicFile.h"
 #include "output/FileError.h"
 #include "output/SpotFile.h"
 
@@ -11,9 +12,15 @@
 #include <bit>
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <limits>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -193,6 +200,44 @@ TEST_F(SpotFile, APipeWithoutAWriterIsAShortFileNotAHang)
     EXPECT_FALSE(ReadSpotFile(Path("pipe.spt")).has_value());
 }
 
+TEST_F(SpotFile, APipeGivesWhatItsWriterSendsLate)
+{
+    // The writer opens the pipe first, then sends the record in two pieces
+    // with pauses, as `cat a.spt |` or a slow program would.
+    ASSERT_EQ(mkfifo(Path("pipe.spt").c_str(), 0600), 0);
+    const int keepOpen = open(Path("pipe.spt").c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(keepOpen, 0);
+    const SpotRecord r{0.5, -1.25, 0.375, 0x7F123456, 0x00ABCDEF, 99};
+    const SpotBytes bytes = EncodeSpotRecord(r);
+    std::thread writer([&] {
+        const int fd = open(Path("pipe.spt").c_str(), O_WRONLY | O_CLOEXEC);
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        (void)!write(fd, bytes.data(), 17);
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        (void)!write(fd, bytes.data() + 17, bytes.size() - 17);
+        close(fd);
+    });
+    const auto got = ReadSpotFile(Path("pipe.spt"));
+    writer.join();
+    close(keepOpen);
+    ASSERT_TRUE(got.has_value());
+    EXPECT_EQ(EncodeSpotRecord(*got), bytes);
+}
+
+TEST_F(SpotFile, APipeWhoseWriterSendsNothingEndsWithinItsWait)
+{
+    ASSERT_EQ(mkfifo(Path("pipe.spt").c_str(), 0600), 0);
+    const int writer = open(Path("pipe.spt").c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+    (void)!write(writer, "short", 5);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(ReadSpotFile(Path("pipe.spt")).has_value());
+    const auto waited = std::chrono::steady_clock::now() - start;
+    close(writer);
+    EXPECT_GE(waited, std::chrono::milliseconds(4900));
+    EXPECT_LT(waited, std::chrono::seconds(8));
+}
+
 TEST_F(SpotFile, SaveReplacesAWholeLongerFileAndKeepsItsMode)
 {
     WriteBytes(Path("s.spt"), std::vector<std::uint8_t>(100, 0x11));
@@ -204,6 +249,117 @@ TEST_F(SpotFile, SaveReplacesAWholeLongerFileAndKeepsItsMode)
     EXPECT_EQ(bytes, std::vector<std::uint8_t>(expected.begin(), expected.end()));
     EXPECT_EQ(std::filesystem::status(Path("s.spt")).permissions(), std::filesystem::perms(0640));
     EXPECT_EQ(DirectoryEntries(), std::vector<std::string>{"s.spt"}) << "temporary file left";
+}
+
+TEST_F(SpotFile, ANewFileGetsReadAndWriteForAllLessTheUmask)
+{
+    for (const mode_t mask : {mode_t{022}, mode_t{077}, mode_t{002}}) {
+        std::filesystem::remove(Path("n.spt"));
+        const mode_t old = umask(mask);
+        WriteSpotFile(Path("n.spt"), {0.5, 0.0, 0.0, 1, 2, 3});
+        umask(old);
+        EXPECT_EQ(std::filesystem::status(Path("n.spt")).permissions(),
+                  std::filesystem::perms(0666 & ~mask))
+            << std::oct << mask;
+    }
+}
+
+TEST_F(SpotFile, APipeOrADeviceIsWrittenIntoNotReplaced)
+{
+    const SpotRecord r{0.5, -1.25, 0.375, 0x7F123456, 0x00ABCDEF, 99};
+    const SpotBytes bytes = EncodeSpotRecord(r);
+    ASSERT_EQ(mkfifo(Path("pipe.spt").c_str(), 0600), 0);
+
+    // Without a reader: an error at once, not a wait for one.
+    try {
+        WriteSpotFile(Path("pipe.spt"), r);
+        ADD_FAILURE() << "no error for a pipe without a reader";
+    } catch (const FileError& e) {
+        EXPECT_EQ(e.errorNumber(), ENXIO);
+    }
+
+    std::vector<std::uint8_t> received;
+    std::thread reader([&] {
+        const int fd = open(Path("pipe.spt").c_str(), O_RDONLY | O_CLOEXEC);
+        std::uint8_t buf[64];
+        for (ssize_t n; (n = read(fd, buf, sizeof buf)) > 0;)
+            received.insert(received.end(), buf, buf + n);
+        close(fd);
+    });
+    bool written = false;
+    for (int i = 0; i < 500 && !written; ++i) {
+        try {
+            WriteSpotFile(Path("pipe.spt"), r);
+            written = true;
+        } catch (const FileError& e) {
+            if (e.errorNumber() != ENXIO)
+                throw;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
+    reader.join();
+    EXPECT_TRUE(written);
+    EXPECT_EQ(received, std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+    EXPECT_TRUE(std::filesystem::is_fifo(Path("pipe.spt")));
+
+    // A reader that leaves early: an error, and the program lives on.
+    std::thread quitter([&] {
+        const int fd = open(Path("pipe.spt").c_str(), O_RDONLY | O_CLOEXEC);
+        std::uint8_t buf[10];
+        (void)!read(fd, buf, sizeof buf);
+        close(fd);
+    });
+    const std::vector<std::uint8_t> big(1 << 20, 0x42);
+    int error = 0;
+    for (int i = 0; i < 500; ++i) {
+        try {
+            WriteFileAtomically(Path("pipe.spt"), big.data(), big.size());
+        } catch (const FileError& e) {
+            error = e.errorNumber();
+            if (error == ENXIO) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                continue;
+            }
+        }
+        break;
+    }
+    quitter.join();
+    EXPECT_EQ(error, EPIPE);
+    EXPECT_TRUE(std::filesystem::is_fifo(Path("pipe.spt")));
+
+    // A null device made here (only root may make one).
+    if (mknod(Path("null").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0) {
+        WriteSpotFile(Path("null"), r);
+        EXPECT_TRUE(std::filesystem::is_character_file(Path("null")));
+    }
+    EXPECT_EQ(DirectoryEntries().size(), geteuid() == 0 ? 2u : 1u) << "a temporary file is left";
+}
+
+TEST_F(SpotFile, AFileThatMayNotBeWrittenIsNotReplaced)
+{
+    // A read-only file in a folder anyone may write. Root may write any
+    // file, so as root the save runs as the user nobody.
+    std::filesystem::permissions(Path(""), std::filesystem::perms(0777));
+    WriteBytes(Path("ro.spt"), {'o', 'l', 'd'});
+    std::filesystem::permissions(Path("ro.spt"), std::filesystem::perms(0444));
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+            _exit(3);
+        try {
+            WriteSpotFile(Path("ro.spt"), {0.5, 0.0, 0.0, 1, 2, 3});
+        } catch (const FileError& e) {
+            _exit(e.errorNumber() == EACCES ? 0 : 2);
+        }
+        _exit(1);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: replaced, 2: another error, 3: no user nobody";
+    EXPECT_EQ(FileBytes(Path("ro.spt")), (std::vector<std::uint8_t>{'o', 'l', 'd'}));
+    EXPECT_EQ(DirectoryEntries(), std::vector<std::string>{"ro.spt"});
 }
 
 TEST_F(SpotFile, SaveIntoAMissingDirectoryFailsWithItsText)

@@ -5,6 +5,7 @@
 
 #include <QImage>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWindow>
@@ -134,6 +135,50 @@ private slots:
         QCOMPARE(off.pixel(w / 2 - 5, h / 2), face);
         QCOMPARE(off.pixel(x0, y0 + 1),
                  p->palette().color(QPalette::Disabled, QPalette::Dark).rgb());
+        // The frame's outline is drawn inactive.
+        QVERIFY(off.pixel(w / 2, 0) != up.pixel(w / 2, 0));
+    }
+
+    void faceIgnoresThePointerAndShowsTheFocusRectangle() {
+        CColorPicker* p = host->picker;
+        p->m_color = 0x00FFFFFFu;
+        const int w = p->width();
+        const int h = p->height();
+        p->clearFocus();
+        const QImage plain = p->grab().toImage();
+        // The frame has no hover look: the pointer over the button changes
+        // nothing on its face.
+        p->setAttribute(Qt::WA_UnderMouse, true);
+        const QImage hovered = p->grab().toImage();
+        p->setAttribute(Qt::WA_UnderMouse, false);
+        QVERIFY(hovered == plain);
+
+        // The focus rectangle lies 3 pixels inside the face and stays there
+        // when the button is pressed, while the swatch moves.
+        const auto focusPixels = [&](const QImage& img, int inset) {
+            int dark = 0;
+            for (int x = inset; x < w - inset; ++x) {
+                dark += qGray(img.pixel(x, inset)) < 64;
+                dark += qGray(img.pixel(x, h - 1 - inset)) < 64;
+            }
+            return dark;
+        };
+        QCOMPARE(focusPixels(plain, 3), 0);
+        p->setFocus();
+        QVERIFY(p->hasFocus());
+        const QImage focused = p->grab().toImage();
+        p->setDown(true);
+        const QImage pressed = p->grab().toImage();
+        p->setDown(false);
+        QVERIFY(focusPixels(focused, 3) > (w - 6) / 2);
+        QCOMPARE(focusPixels(focused, 2), 0);
+        QCOMPARE(focusPixels(focused, 4), 0);
+        for (int x = 3; x < w - 3; ++x) {
+            QCOMPARE(qGray(pressed.pixel(x, 3)) < 64, qGray(focused.pixel(x, 3)) < 64);
+            QCOMPARE(qGray(pressed.pixel(x, h - 4)) < 64, qGray(focused.pixel(x, h - 4)) < 64);
+        }
+        // The pushed frame differs from the raised one on the bare face.
+        QVERIFY(pressed.pixel(w - 4, 2) != focused.pixel(w - 4, 2));
     }
 
     void acceptReportsOpenedClosedAccepted() {
@@ -264,6 +309,9 @@ private slots:
         QCOMPARE(popup->HotIndex(), CUSTOM_INDEX);
         QTest::mouseMove(pw, CellCentre(popup, 1));
         QCOMPARE(popup->HotIndex(), 1);
+        // Moves within the hot entry send nothing more.
+        QTest::mouseMove(pw, CellCentre(popup, 1) + QPoint(4, 5));
+        QTest::mouseMove(pw, CellCentre(popup, 1) - QPoint(6, 2));
         // Margins and, under the grab, the picker above the popup.
         QTest::mouseMove(pw, QPoint(1, 40));
         QTest::mouseMove(pw, QPoint(40, 1));
@@ -347,6 +395,35 @@ private slots:
         QCOMPARE(popup->parent(), p);
         QTest::keyClick(popup, Qt::Key_Escape);
         QCOMPARE(host->notes.size(), std::size_t(3));
+    }
+
+    void pendingDoubleClickIsSharedByEveryPicker() {
+        // A second picker of the same window: the release that follows a
+        // double-click press on the first one acts as a click on it.
+        auto* other = new CColorPicker(host.get());
+        other->SetDlgCtrlID(1009);
+        other->setGeometry(20, 60, 83, 23);
+        other->m_color = 0x00008000u;
+        other->show();
+        std::vector<Note> otherNotes;
+        connect(other, &CColorPicker::notify, this,
+                [&](int m, COLORREF c, int id) { otherNotes.push_back(Note{m, c, id}); });
+        const QPointF at(host->picker->rect().center());
+        QMouseEvent dbl(QEvent::MouseButtonDblClick, at, host->picker->mapToGlobal(at),
+                        Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(host->picker, &dbl);
+        QVERIFY(CColorPicker::s_dblClkPending);
+        const QPointF atOther(other->rect().center());
+        QMouseEvent up(QEvent::MouseButtonRelease, atOther, other->mapToGlobal(atOther),
+                       Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(other, &up);
+        QVERIFY(!CColorPicker::s_dblClkPending);
+        QVERIFY(host->notes.empty());
+        QCOMPARE(otherNotes, (std::vector<Note>{{PICKMSG_OPENED, 0x00008000u, 1009}}));
+        CColorPopup* popup = other->findChild<CColorPopup*>();
+        QVERIFY(popup);
+        QTest::keyClick(popup, Qt::Key_Escape);
+        QCOMPARE(otherNotes.size(), std::size_t(3));
     }
 
     void spaceOnTheFocusedPickerOpensThePopup() {
@@ -436,6 +513,105 @@ private slots:
         // The separator.
         QCOMPARE(img.pixel(cr.left + 2 * m, cr.top), shadow);
         QCOMPARE(img.pixel(cr.left + 2 * m, cr.top + 1), light);
+        QTest::keyClick(popup, Qt::Key_Escape);
+    }
+
+    void hotEntriesAndTheRaisedEdge() {
+        CColorPopup* popup = Open(0x00C0C0C0u);
+        QVERIFY(popup);
+        QWindow* pw = popup->windowHandle();
+        const QRgb face = PaletteRgb(popup, QPalette::Button);
+        const QRgb light = PaletteRgb(popup, QPalette::Light);
+        const QRgb dark = PaletteRgb(popup, QPalette::Dark);
+        const QRgb midlight = PaletteRgb(popup, QPalette::Midlight);
+        const QRgb shadow = PaletteRgb(popup, QPalette::Shadow);
+        // Fill one pixel inside the top-left corner, then the top-left and
+        // bottom-right edge pixels.
+        const auto look = [&](const QImage& img, QRect r) {
+            return std::vector<QRgb>{img.pixel(r.left() + 1, r.top() + 1),
+                                     img.pixel(r.left(), r.top()),
+                                     img.pixel(r.right(), r.bottom())};
+        };
+        const auto cell = [&](int i) {
+            const picker::PickRect c = picker::CellRect(popup->Layout(), i);
+            return QRect(c.left, c.top, c.right - c.left, c.bottom - c.top);
+        };
+        const std::vector<QRgb> raised{face, light, dark};
+        const std::vector<QRgb> chosen{light, dark, light};
+        const std::vector<QRgb> plain{face, face, face};
+
+        // The chosen entry made hot shows raised on the face colour.
+        QTest::mouseMove(pw, CellCentre(popup, 2));
+        QImage img = popup->grab().toImage();
+        QCOMPARE(look(img, cell(2)), raised);
+        // Another entry hot: entry 2 is back to its chosen look.
+        QTest::mouseMove(pw, CellCentre(popup, 5));
+        img = popup->grab().toImage();
+        QCOMPARE(look(img, cell(5)), raised);
+        QCOMPARE(look(img, cell(2)), chosen);
+        // The custom entry hot: r is its rectangle below the separator, inset by 1.
+        QTest::mouseMove(pw, CustomCentre(popup));
+        img = popup->grab().toImage();
+        const picker::PickRect cr = popup->Layout().customRect;
+        const int m = popup->Layout().margin;
+        const QRect r = QRect(cr.left, cr.top + 2 * m, cr.right - cr.left, cr.bottom - cr.top - 2 * m)
+                            .adjusted(1, 1, -1, -1);
+        QCOMPARE(look(img, r), raised);
+        QCOMPARE(look(img, cell(5)), plain);
+        // A raised edge along the whole window: outer and inner line.
+        const int w = img.width();
+        const int h = img.height();
+        QCOMPARE(img.pixel(0, 0), midlight);
+        QCOMPARE(img.pixel(1, 1), light);
+        QCOMPARE(img.pixel(w - 1, h - 1), shadow);
+        QCOMPARE(img.pixel(w - 2, h - 2), dark);
+        QTest::keyClick(popup, Qt::Key_Escape);
+    }
+
+    void onlyTheLeftReleaseCounts() {
+        CColorPopup* popup = Open(0x7F123456u);
+        QVERIFY(popup);
+        QTest::mouseMove(popup->windowHandle(), CellCentre(popup, 6));
+        QTest::mouseClick(popup->windowHandle(), Qt::RightButton, {}, CellCentre(popup, 6));
+        QTest::mouseClick(popup->windowHandle(), Qt::RightButton, {}, QPoint(-40, 50));
+        QTest::mouseClick(popup->windowHandle(), Qt::MiddleButton, {}, CellCentre(popup, 6));
+        QCOMPARE(host->notes.size(), std::size_t(1));
+        QVERIFY(popup->isVisible());
+        QTest::mouseClick(popup->windowHandle(), Qt::LeftButton, {}, CellCentre(popup, 6));
+        QCOMPARE(host->notes.back(), (Note{PICKMSG_ACCEPTED, 0x0000FFFFu, kId}));
+    }
+
+    void popupAtTheScreensBottomRightLiesAboveThePicker() {
+        const QRect screen = QGuiApplication::primaryScreen()->geometry();
+        host->move(screen.right() - 100, screen.bottom() - 60);
+        QTRY_COMPARE(host->pos(), QPoint(screen.right() - 100, screen.bottom() - 60));
+        CColorPopup* popup = Open(0);
+        QVERIFY(popup);
+        const QRect picker(host->picker->mapToGlobal(QPoint(0, 0)), host->picker->size());
+        const QRect g = popup->geometry();
+        QVERIFY(picker.left() + g.width() > screen.right() + 1);
+        QCOMPARE(g.right(), screen.right());
+        QCOMPARE(g.bottom() + 1, picker.top());
+        QTest::keyClick(popup, Qt::Key_Escape);
+    }
+
+    void wideCaptionWidensThePopup() {
+        const QFont saved = QApplication::font("QMessageBox");
+        QFont big = saved;
+        big.setPixelSize(60);
+        QApplication::setFont(big, "QMessageBox");
+        CColorPopup* popup = Open(0);
+        QApplication::setFont(saved, "QMessageBox");
+        QVERIFY(popup);
+        const QFontMetrics fm(big);
+        const int tx = fm.horizontalAdvance(QStringLiteral("Other ..."));
+        QVERIFY(tx > 96);
+        const int m = popup->Layout().margin;
+        QCOMPARE(popup->width(), tx + 2 * m);
+        QCOMPARE(popup->height(), 96 + fm.height() + 9 * m + 2);
+        // The grid stays at the left; the custom entry spans the width.
+        QCOMPARE(picker::CellRect(popup->Layout(), 3), (picker::PickRect{74, 2, 98, 26}));
+        QCOMPARE(popup->Layout().customRect.right, tx + m);
         QTest::keyClick(popup, Qt::Key_Escape);
     }
 

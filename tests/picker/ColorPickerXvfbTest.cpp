@@ -29,6 +29,15 @@ bool ClickAt(QPoint global) {
            Xdo({"click", "1"});
 }
 
+// The title of the window that has the X input focus.
+QString ActiveWindowName() {
+    QProcess xdo;
+    xdo.start(QStringLiteral("xdotool"), {"getactivewindow", "getwindowname"});
+    if (!xdo.waitForFinished(10000))
+        return QString();
+    return QString::fromLocal8Bit(xdo.readAllStandardOutput()).trimmed();
+}
+
 bool MoveTo(QPoint global) {
     return Xdo({"mousemove", "--sync", QString::number(global.x()), QString::number(global.y())});
 }
@@ -125,6 +134,24 @@ private slots:
         QCOMPARE(host->notes[2], (Note{PICKMSG_CANCELLED, 0x7F123456u, kId}));
     }
 
+    void realDoubleClickOpensThenCancels() {
+        QVERIFY(ActivateHost());
+        host->picker->m_color = 0x00808080u;
+        const QPoint centre = host->picker->mapToGlobal(host->picker->rect().center());
+        QVERIFY(MoveTo(centre));
+        QVERIFY(Xdo({"click", "--repeat", "2", "--delay", "60", "1"}));
+        QTRY_COMPARE(host->notes.size(), std::size_t(3));
+        QTest::qWait(300);
+        QCOMPARE(host->notes, (std::vector<Note>{{PICKMSG_OPENED, 0x00808080u, kId},
+                                                 {PICKMSG_CLOSED, 0x00808080u, kId},
+                                                 {PICKMSG_CANCELLED, 0x00808080u, kId}}));
+        QVERIFY(!CColorPicker::s_dblClkPending);
+        QVERIFY(!host->picker->isDown());
+        // Off the picker again: a synchronous move to where the pointer
+        // already is would wait for ever.
+        QVERIFY(MoveTo(QPoint(1500, 1000)));
+    }
+
     void realKeysAndReleaseInsideAccept() {
         QVERIFY(ActivateHost());
         host->picker->m_color = 0x00400040u;
@@ -157,6 +184,10 @@ private slots:
         QTRY_COMPARE(host->notes.size(), std::size_t(3));
         QCOMPARE(host->notes[2], (Note{PICKMSG_CANCELLED, 0x00C0C0C0u, kId}));
         QTRY_VERIFY(guard.isNull());
+        // The popup's end does not take the focus back from the other program.
+        QTest::qWait(500);
+        QCOMPARE(ActiveWindowName(), kForeignTitle);
+        QVERIFY(!host->isActiveWindow());
     }
 
     void deactivationDuringTheColourDialogThenARealClickOnOk() {

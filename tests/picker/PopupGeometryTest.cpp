@@ -197,6 +197,24 @@ TEST(PopupPlacement, ReleasePointsWithNegativeScreenCoordinates) {
     EXPECT_FALSE(window.Contains(PickPoint{350, 250}));
 }
 
+TEST(PopupColors, TableInEntryOrder) {
+    // Red, green and blue of each entry, row by row.
+    const int rgb[16][3] = {
+        {255, 255, 255}, {0, 0, 0},     {192, 192, 192}, {128, 128, 128},
+        {255, 0, 0},     {128, 0, 0},   {255, 255, 0},   {128, 128, 0},
+        {0, 255, 0},     {0, 128, 0},   {0, 255, 255},   {0, 128, 128},
+        {0, 0, 255},     {0, 0, 128},   {255, 0, 255},   {128, 0, 128},
+    };
+    ASSERT_EQ(POPUP_COLORS.size(), 16u);
+    for (std::size_t i = 0; i < 16; ++i) {
+        const COLORREF c = POPUP_COLORS[i];
+        EXPECT_EQ(c >> 24, 0u) << "entry " << i;
+        EXPECT_EQ(int(c & 0xFF), rgb[i][0]) << "red of entry " << i;
+        EXPECT_EQ(int((c >> 8) & 0xFF), rgb[i][1]) << "green of entry " << i;
+        EXPECT_EQ(int((c >> 16) & 0xFF), rgb[i][2]) << "blue of entry " << i;
+    }
+}
+
 TEST(PopupColors, ChosenEntryMatchesAll32Bits) {
     struct Case {
         COLORREF color;

@@ -11,6 +11,7 @@
 #include "output/SpotFile.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
@@ -60,6 +61,16 @@ std::optional<std::int32_t> ParseInt(std::string_view text)
     if (ec != std::errc() || end != text.data() + text.size() || text.empty())
         return std::nullopt;
     return v;
+}
+
+bool HasSpotExtension(std::string_view path)
+{
+    constexpr std::string_view kSpt = ".spt";
+    if (path.size() < kSpt.size())
+        return false;
+    const std::string_view tail = path.substr(path.size() - kSpt.size());
+    return std::equal(tail.begin(), tail.end(), kSpt.begin(),
+                      [](char a, char b) { return std::tolower((unsigned char)a) == b; });
 }
 
 // Returns nullopt when --help was asked for.
@@ -113,6 +124,11 @@ std::optional<Options> ParseArguments(int argc, char* argv[])
     o.out = positional.back();
     if (positional.size() == 2)
         o.spot = positional.front();
+    // A spot named last, alone or after the BMP's name, would be replaced
+    // by the picture.
+    if (HasSpotExtension(o.out))
+        throw UsageError{"the output file '" + o.out +
+                         "' has the extension of a spot file; the spot comes first, OUT.bmp last"};
     return o;
 }
 

@@ -3,10 +3,14 @@
 #include "output/FileError.h"
 
 #include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <ctime>
 #include <cstdlib>
 #include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,6 +18,9 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+// How long a read waits in all for a pipe's writer.
+constexpr std::chrono::milliseconds kPipeWait{5000};
 
 [[noreturn]] void Fail(const fs::path& path, int errorNumber)
 {
@@ -37,6 +44,38 @@ fs::path FinalPath(const fs::path& target)
     return p;
 }
 
+// Holds SIGPIPE back while a pipe is written, so that a reader that has
+// gone shows as EPIPE instead of ending the program.
+class PipeSignalBlock {
+public:
+    explicit PipeSignalBlock(bool active) : m_active(active)
+    {
+        if (!m_active)
+            return;
+        sigemptyset(&m_set);
+        sigaddset(&m_set, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &m_set, &m_old);
+    }
+    ~PipeSignalBlock()
+    {
+        if (!m_active)
+            return;
+        if (!sigismember(&m_old, SIGPIPE)) {
+            const timespec none{};
+            while (sigtimedwait(&m_set, nullptr, &none) > 0) {
+            }
+        }
+        pthread_sigmask(SIG_SETMASK, &m_old, nullptr);
+    }
+    PipeSignalBlock(const PipeSignalBlock&) = delete;
+    PipeSignalBlock& operator=(const PipeSignalBlock&) = delete;
+
+private:
+    bool m_active;
+    sigset_t m_set{};
+    sigset_t m_old{};
+};
+
 mode_t CurrentUmask()
 {
     const mode_t m = umask(0);
@@ -53,6 +92,7 @@ std::vector<std::uint8_t> ReadFilePrefix(const fs::path& path, std::size_t count
     const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         Fail(path, errno);
+    const auto deadline = std::chrono::steady_clock::now() + kPipeWait;
     std::vector<std::uint8_t> bytes(count);
     std::size_t got = 0;
     while (got < count) {
@@ -60,8 +100,16 @@ std::vector<std::uint8_t> ReadFilePrefix(const fs::path& path, std::size_t count
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            if (errno == EAGAIN)
-                break;  // a pipe with nothing more to give now
+            if (errno == EAGAIN) {
+                // A pipe whose writer has not sent everything yet.
+                const auto left = std::chrono::ceil<std::chrono::milliseconds>(
+                    deadline - std::chrono::steady_clock::now());
+                pollfd ready{fd, POLLIN, 0};
+                const int r = left.count() > 0 ? poll(&ready, 1, (int)left.count()) : 0;
+                if (r > 0 || (r < 0 && errno == EINTR))
+                    continue;
+                break;  // nothing more within the wait
+            }
             const int e = errno;
             close(fd);
             Fail(path, e);
@@ -86,6 +134,30 @@ AtomicFileWriter::AtomicFileWriter(const fs::path& target)
     m_leaf.append(name, 0, 200);
     m_leaf.push_back('.');
 
+    // A folder cannot be replaced by a file: say so now, not after the data.
+    struct stat st{};
+    const bool exists = stat(m_final.c_str(), &st) == 0;
+    if (exists && S_ISDIR(st.st_mode))
+        Fail(m_target, EISDIR);
+    // A device or a pipe is written into, never replaced by a file. A pipe
+    // without a reader fails at once (ENXIO) instead of waiting for one.
+    struct stat given{};
+    if (stat(m_target.c_str(), &given) == 0 && !S_ISREG(given.st_mode) && !S_ISDIR(given.st_mode)) {
+        m_fd = open(m_target.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (m_fd < 0 || fcntl(m_fd, F_SETFL, 0) != 0) {
+            const int e = errno;
+            Discard();
+            Fail(m_target, e);
+        }
+        m_direct = true;
+        return;
+    }
+
+    // A file its owner made read-only, or one this user may not write, is
+    // not replaced behind the permissions through the directory.
+    if (exists && faccessat(AT_FDCWD, m_final.c_str(), W_OK, AT_EACCESS) != 0)
+        Fail(m_target, errno);
+
     // An unnamed file first: if the process dies before Commit, nothing is
     // left behind. It gets its name through /proc when it is complete.
     if (access("/proc/self/fd", X_OK) == 0)
@@ -98,10 +170,8 @@ AtomicFileWriter::AtomicFileWriter(const fs::path& target)
         m_temp = temp;
     }
 
-    struct stat st{};
-    const mode_t mode = stat(m_final.c_str(), &st) == 0 && S_ISREG(st.st_mode)
-                            ? (st.st_mode & 07777)
-                            : (0666 & ~CurrentUmask());
+    const mode_t mode =
+        exists && S_ISREG(st.st_mode) ? (st.st_mode & 07777) : (0666 & ~CurrentUmask());
     if (fchmod(m_fd, mode) != 0) {
         const int e = errno;
         Discard();
@@ -151,6 +221,7 @@ void AtomicFileWriter::Write(const void* data, std::size_t size)
 {
     if (m_fd < 0)
         Fail(m_target, EBADF);
+    const PipeSignalBlock pipeSignal(m_direct);
     const auto* p = static_cast<const std::uint8_t*>(data);
     while (size > 0) {
         const ssize_t n = write(m_fd, p, size);
@@ -170,6 +241,13 @@ void AtomicFileWriter::Commit()
 {
     if (m_fd < 0)
         Fail(m_target, EBADF);
+    if (m_direct) {
+        const int fd = m_fd;
+        m_fd = -1;
+        if (close(fd) != 0)
+            Fail(m_target, errno);
+        return;
+    }
     if (fsync(m_fd) != 0) {
         const int e = errno;
         Discard();

@@ -37,7 +37,9 @@ void CColorPicker::paintEvent(QPaintEvent*) {
     frame.state |= pressed ? QStyle::State_Sunken : QStyle::State_Raised;
     if (disabled)
         frame.state &= ~QStyle::State_Enabled;
-    frame.state &= ~QStyle::State_HasFocus;
+    // The frame shows the push state only: no focus frame of the style's own
+    // and no hover look (the style turns on hover repaints for buttons).
+    frame.state &= ~(QStyle::State_HasFocus | QStyle::State_MouseOver);
     style()->drawPrimitive(QStyle::PE_PanelButtonCommand, &frame, &p, this);
 
     if (focused) {

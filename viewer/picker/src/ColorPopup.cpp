@@ -287,7 +287,10 @@ void CColorPopup::DestroyWindow() {
         return;
     m_destroyed = true;
     ReleaseCapture();
-    if (m_owner && m_owner->window()->isVisible())
+    // The keyboard focus goes back to the picker's window, unless another
+    // program has taken it (the deactivation that ended the popup).
+    if (m_owner && m_owner->window()->isVisible() &&
+        QGuiApplication::applicationState() == Qt::ApplicationActive)
         m_owner->window()->activateWindow();
     hide();
     deleteLater();

@@ -24,11 +24,12 @@ constexpr int kEdgeWidth = 2;
 }  // namespace
 
 // The view's command map. An entry without a handler is shown disabled.
-// The file commands' handlers live in SetscapeViewFiles.cpp.
+// The file commands' handlers live in SetscapeViewFiles.cpp, Options in
+// SetscapeViewOptions.cpp.
 const CSetscapeView::CommandEntry CSetscapeView::kCommandMap[] = {
     {ID_VIEW_RESTART, &CSetscapeView::OnViewRestart, nullptr},
     {ID_VIEW_REFRESH, &CSetscapeView::OnViewRefresh, nullptr},
-    {ID_VIEW_OPTIONS, nullptr, nullptr},
+    {ID_VIEW_OPTIONS, &CSetscapeView::OnViewOptions, nullptr},
     {ID_FILE_SAVEBMP, &CSetscapeView::OnFileSaveBmp, &CSetscapeView::OnUpdateNeedPicture},
     {ID_FILE_COPY, &CSetscapeView::OnFileCopy, &CSetscapeView::OnUpdateNeedPicture},
     {ID_FILE_SAVESPOT, &CSetscapeView::OnFileSaveSpot, &CSetscapeView::OnUpdateNeedPicture},

@@ -11,15 +11,19 @@
 #include <vector>
 
 // Up to `count` bytes from the start of the file; fewer when the file is
-// shorter. The rest of the file is never read. A pipe gives what it holds
-// at once and never blocks.
+// shorter. The rest of the file is never read. A pipe without a writer
+// reads as empty at once; from a pipe with one, what the writer sends
+// within 5 seconds in all.
 std::vector<std::uint8_t> ReadFilePrefix(const std::filesystem::path& path, std::size_t count);
 
 // A file written in pieces and put in place by Commit. Until Commit the
 // data sit in an unnamed file of the target's directory (a named temporary
 // file where the file system has no unnamed ones). Destroying an
-// uncommitted writer removes it and leaves the target as it was. A new file gets the mode 0666 less the umask, a replaced file keeps
-// its mode; a symbolic link as target is followed, not replaced.
+// uncommitted writer removes it and leaves the target as it was. A new
+// file gets the mode 0666 less the umask, a replaced file keeps its mode; a
+// symbolic link as target is followed, not replaced. A device or a pipe as
+// target is written into directly (a pipe needs a reader). A folder, or a
+// file this user may not write, is refused at construction.
 class AtomicFileWriter {
 public:
     explicit AtomicFileWriter(const std::filesystem::path& target);
@@ -41,6 +45,7 @@ private:
     std::string m_leaf;             // the temporary name without its random part
     std::filesystem::path m_temp;   // empty while the file has no name
     int m_fd = -1;
+    bool m_direct = false;  // a device or pipe, written into in place
 };
 
 // Writes `size` bytes as the whole new content of `path`.

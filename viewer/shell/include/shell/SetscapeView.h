@@ -56,6 +56,10 @@ public:
     // Commands.
     void OnViewRestart();
     void OnViewRefresh();
+    // Runs the Options dialog on the view's six values; on OK takes them
+    // back, writes the settings, resizes for a new size and renders when a
+    // visible value changed and a picture exists.
+    void OnViewOptions();
 
     // Command-state update of Save, Copy and Save Spot: enabled once a
     // picture exists.

@@ -1,0 +1,147 @@
+#!/bin/bash
+# The Options command end to end under a private X server (run through
+# tests/support/xvfb-session.sh): Ctrl+O, a new Max Iterations typed and
+# Enter, then a new Screen Size; each time the picture on the screen must be
+# the engine's grid for the values in the settings file.
+#   options-xvfb.sh SETSCAPE SHOT_CHECK OUT_DIR
+set -u
+app="$1" check="$2" out="$3"
+rm -rf "$out"
+mkdir -p "$out/config/Quillmoor"
+export XDG_CONFIG_HOME="$out/config"
+conf="$out/config/Quillmoor/Setscape.conf"
+cat >"$conf" <<CONF
+[General]
+In%20Color=$((0x7F123456))
+Out%20Color=$((0x80ABCDEF))
+Force%2024-bit=1
+Zoom%20Rate=3
+Max%20Iterations=60
+Window%20Size=300
+CONF
+
+fail() {
+  echo "FAIL: $*" >&2
+  [ -n "${pid:-}" ] && kill "$pid" 2>/dev/null
+  [ -s "$out/setscape.log" ] && sed 's/^/setscape: /' "$out/setscape.log" >&2
+  exit 1
+}
+
+geometry() { # window id -> X Y W H
+  local info
+  info="$(xwininfo -id "$1")"
+  echo "$(awk '/Absolute upper-left X/ {print $4}' <<<"$info")" \
+    "$(awk '/Absolute upper-left Y/ {print $4}' <<<"$info")" \
+    "$(awk '/Width:/ {print $2}' <<<"$info")" \
+    "$(awk '/Height:/ {print $2}' <<<"$info")"
+}
+
+shot() { # name, shot-check arguments...
+  local name="$1"
+  shift
+  "$check" --window "$X" "$Y" "$W" "$H" --shot "$out/$name.png" --timeout 30 "$@" ||
+    fail "$name: picture not shown"
+}
+
+# Waits until window $1 has the input focus: keys typed before would go to
+# another window.
+wait_active() {
+  for _ in $(seq 100); do
+    [ "$(xdotool getactivewindow 2>/dev/null)" = "$1" ] && return 0
+    sleep 0.1
+  done
+  fail "window $1 ($2) never became active; active: $(xdotool getactivewindow getwindowname 2>&1)"
+}
+
+# Opens Options with Ctrl+O once the frame has the focus and waits until the
+# dialog has it.
+open_options() {
+  wait_active "$wid" Setscape
+  xdotool key ctrl+o
+  dlg="$(timeout 10 xdotool search --sync --onlyvisible --name '^Options$' | head -n1)"
+  [ -n "$dlg" ] || fail "no Options window"
+  wait_active "$dlg" Options
+  sleep 0.3
+}
+
+# Waits until the settings file has line $1: the view writes it after the
+# dialog's window has gone.
+wait_setting() {
+  for _ in $(seq 100); do
+    grep -qx "$1" "$conf" && return 0
+    sleep 0.1
+  done
+  fail "settings file without $1: $(cat "$conf")"
+}
+
+# Waits until no window titled Options is shown.
+options_closed() {
+  for _ in $(seq 50); do
+    xdotool search --onlyvisible --name '^Options$' >/dev/null || return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+"$app" >"$out/setscape.log" 2>&1 &
+pid=$!
+wid="$(timeout 20 xdotool search --sync --onlyvisible --name '^Setscape$' | head -n1)"
+[ -n "$wid" ] || fail "no window titled Setscape"
+sleep 0.5
+read -r X Y W H < <(geometry "$wid")
+echo "window at $X,$Y size ${W}x$H"
+
+read -r px py < <(shot 1-black --black)
+[ -n "${px:-}" ] || fail "black picture not found"
+echo "picture at $px,$py"
+xdotool mousemove $((px + 40)) $((py + 200)) click 1
+shot 2-full-view >/dev/null || exit 1
+
+# Ctrl+O opens the dialog over the frame; Alt+M selects Max Iterations.
+open_options
+import -window root "$out/3-options.png"
+xdotool key --delay 40 alt+m
+xdotool type --delay 40 150
+xdotool key Return
+options_closed || fail "Options still open after Enter"
+wait_setting 'Max%20Iterations=150'
+# The shot check computes the grid from the stored settings: the new limit.
+shot 4-new-limit >/dev/null || exit 1
+
+# A new Screen Size resizes the window around a picture of the new size and
+# draws the same region again.
+open_options
+xdotool key --delay 40 alt+c
+xdotool type --delay 40 256
+xdotool key Return
+options_closed || fail "Options still open after Enter"
+wait_setting 'Window%20Size=256'
+sleep 0.5
+read -r X2 Y2 W2 H2 < <(geometry "$wid")
+echo "window now at $X2,$Y2 size ${W2}x$H2"
+[ "$W2" -eq $((W - 44)) ] && [ "$H2" -eq $((H - 44)) ] || fail "window ${W2}x$H2, expected $((W - 44))x$((H - 44))"
+X=$X2 Y=$Y2 W=$W2 H=$H2
+shot 5-new-size >/dev/null || exit 1
+
+# Cancel after a change stores nothing.
+before="$(cat "$conf")"
+open_options
+xdotool key --delay 40 alt+z
+xdotool type --delay 40 9
+xdotool key Escape
+options_closed || fail "Options still open after Escape"
+# A write would follow the window's end within moments.
+sleep 0.5
+[ "$(cat "$conf")" = "$before" ] || fail "Cancel changed the settings"
+
+wait_active "$wid" Setscape
+xdotool key alt+f
+sleep 0.3
+xdotool key x
+for _ in $(seq 50); do
+  kill -0 "$pid" 2>/dev/null || break
+  sleep 0.1
+done
+kill -0 "$pid" 2>/dev/null && fail "still running after File > Exit"
+wait "$pid" || fail "exit status $?"
+echo "PASS"

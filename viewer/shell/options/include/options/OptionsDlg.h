@@ -1,0 +1,115 @@
+#pragma once
+// COptionsDlg: the viewer's modal Options dialog (template 130). It fills its
+// controls from six members, keeps the three numbers inside their ranges by
+// clamping the edits' texts, and hands the members back; it knows nothing of
+// the view.
+
+#include "common/DialogResult.h"
+#include "common/DialogUnits.h"
+#include "engine/Colorref.h"
+#include "options/OptionsRules.h"
+#include "options/ToolTipCtrl.h"
+#include "picker/ColorPicker.h"
+
+#include <QDialog>
+#include <QPointer>
+#include <QString>
+
+#include <map>
+
+class QLineEdit;
+
+inline constexpr int IDD_OPTIONS = 130;
+inline constexpr int IDC_ZOOM_RATE = 1000;
+inline constexpr int IDC_MAX_ITER = 1001;
+inline constexpr int IDC_IN_COLOR = 1008;
+inline constexpr int IDC_OUT_COLOR = 1009;
+inline constexpr int IDC_ZOOM_SPIN = 1010;
+inline constexpr int IDC_ITER_SPIN = 1011;
+inline constexpr int IDC_SCREEN_SIZE = 1024;
+inline constexpr int IDC_SIZE_SPIN = 1026;
+inline constexpr int IDC_DEFAULTS = 1027;
+inline constexpr int IDC_FORCE24 = 1031;
+
+// The message of a number edit whose text is not an integer.
+inline constexpr char kParseIntMessage[] = "Please enter an integer.";
+
+// One data exchange between the controls and the members. The first field
+// that cannot be exchanged stops it: the fields after it are not exchanged.
+struct CDataExchange {
+    bool m_bSaveAndValidate = false;  // true: controls to members
+    bool m_failed = false;
+    int m_failedId = 0;  // the edit that stopped the exchange
+};
+
+class COptionsDlg : public QDialog {
+    Q_OBJECT
+public:
+    // `parent` may be null: the active window then owns the dialog while it runs.
+    explicit COptionsDlg(QWidget* parent = nullptr);
+    ~COptionsDlg() override;
+
+    // Initialises the controls from the members and runs the dialog modally:
+    // IDOK when it ended through OK, IDCANCEL otherwise.
+    int DoModal();
+
+    CColorPicker m_inPicker;   // control 1008
+    CColorPicker m_outPicker;  // control 1009
+    int m_zoomRate = 0;        // edit 1000
+    int m_maxIter = 0;         // edit 1001
+    int m_size = 0;            // edit 1024
+    int m_force24 = 0;         // check box 1031, 0 or 1 after an exchange
+    COLORREF m_inColor = 0;    // set from m_inPicker at OK
+    COLORREF m_outColor = 0;   // set from m_outPicker at OK
+    CToolTipCtrl m_toolTip;
+
+    // Exchanges all controls with the members (true: into the members).
+    // False when a number edit's text is not an integer; that member keeps
+    // its value, the user is told once and the edit gets the focus back.
+    bool UpdateData(bool saveAndValidate = true);
+
+    // The control with template id `id`, or null.
+    QWidget* GetDlgItem(int id) const;
+    QString GetDlgItemText(int id) const;
+    void SetDlgItemText(int id, const QString& text);
+
+    // Pixel geometry from dialog units with this dialog's font.
+    DialogBaseUnits BaseUnits() const { return m_units; }
+
+    // Message handlers.
+    void OnDefaults();
+    void OnKillFocusZoomRate();
+    void OnKillFocusMaxIter();
+    void OnKillFocusSize();
+    void OnOK();
+
+protected:
+    virtual void DoDataExchange(CDataExchange& dx);
+    // Fills the controls, sets the ranges and tips and the pickers' colours.
+    virtual bool OnInitDialog();
+    void done(int result) override;
+
+private:
+    void DDX_Control(CDataExchange& dx, int id, CColorPicker& picker);
+    void DDX_Text(CDataExchange& dx, int id, int& value);
+    void DDX_Check(CDataExchange& dx, int id, int& value);
+    // Sets edit `id` to the nearest bound when `value` lies outside `range`.
+    void ClampEdit(int id, int value, options::FieldRange range);
+    // The edit lost the focus: runs `handler` unless the dialog is ending or
+    // its own message took the focus.
+    void EditLostFocus(Qt::FocusReason reason, void (COptionsDlg::*handler)());
+    void ReportExchangeFailure(int id);
+    void ShowExchangeMessage(int id);
+
+    DialogBaseUnits m_units;
+    std::map<int, QWidget*> m_controls;
+    bool m_pickersAttached = false;
+    bool m_ending = false;
+    bool m_inMessage = false;        // the exchange message is showing
+    bool m_inKillFocus = false;      // a kill-focus handler is running
+    bool m_killFocusFailed = false;  // its exchange failed
+    QPointer<QObject> m_clickEater;  // set while a press is being swallowed
+    bool m_inOk = false;             // OnOK is running
+    bool m_okMessageShown = false;
+    int m_messageSerial = 0;  // counts exchange messages shown
+};

@@ -1,0 +1,501 @@
+#include "options/OptionsDlg.h"
+
+#include "common/DialogFont.h"
+#include "options/UpDownCtrl.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QFocusEvent>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QWindow>
+
+#include <functional>
+
+namespace {
+
+// Template 130 in dialog units.
+constexpr int kWidthDlu = 247;
+constexpr int kHeightDlu = 108;
+constexpr DialogRect kInLabel{10, 5, 25, 8};
+constexpr DialogRect kInPicker{20, 15, 55, 14};
+constexpr DialogRect kOutLabel{10, 40, 30, 8};
+constexpr DialogRect kOutPicker{20, 50, 55, 14};
+constexpr DialogRect kZoomLabel{110, 5, 36, 8};
+constexpr DialogRect kZoomEdit{120, 15, 50, 14};
+constexpr DialogRect kZoomSpin{170, 15, 9, 14};
+constexpr DialogRect kIterLabel{110, 40, 45, 8};
+constexpr DialogRect kIterEdit{120, 50, 50, 14};
+constexpr DialogRect kIterSpin{170, 50, 9, 14};
+constexpr DialogRect kSizeLabel{110, 75, 39, 8};
+constexpr DialogRect kSizeEdit{120, 85, 50, 14};
+constexpr DialogRect kSizeSpin{170, 85, 9, 14};
+constexpr DialogRect kSeparator{175, 5, 1, 95};
+constexpr DialogRect kOk{190, 10, 50, 14};
+constexpr DialogRect kCancel{190, 30, 50, 14};
+constexpr DialogRect kDefaults{190, 55, 50, 14};
+constexpr DialogRect kForce24{10, 75, 70, 10};
+
+// A number edit: right-aligned, typed characters other than digits are
+// refused, and leaving it is reported. Text set by code stands as it is; a
+// pasted text must be an optionally negative run of digits.
+class NumberEdit : public QLineEdit {
+public:
+    explicit NumberEdit(QWidget* parent) : QLineEdit(parent)
+    {
+        setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        setValidator(
+            new QRegularExpressionValidator(QRegularExpression(QStringLiteral("-?[0-9]*")), this));
+    }
+
+    std::function<void(Qt::FocusReason)> onKillFocus;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        const bool command =
+            event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+        if (!command) {
+            for (const QChar c : event->text()) {
+                if (c.isPrint() && (c < u'0' || c > u'9')) {
+                    QApplication::beep();
+                    event->accept();
+                    return;
+                }
+            }
+        }
+        QLineEdit::keyPressEvent(event);
+    }
+
+    void focusOutEvent(QFocusEvent* event) override
+    {
+        QLineEdit::focusOutEvent(event);
+        if (onKillFocus)
+            onKillFocus(event->reason());
+    }
+};
+
+// Swallows the mouse press being delivered now and the release that ends
+// it, then goes. Armed while focus moves on a press; when no press follows
+// before the event loop turns, it goes without swallowing anything, and it
+// goes as soon as another press or the exchange message comes.
+class ClickEater : public QObject {
+public:
+    explicit ClickEater(QObject* parent) : QObject(parent)
+    {
+        qApp->installEventFilter(this);
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (m_button == Qt::NoButton)
+                    deleteLater();
+            },
+            Qt::QueuedConnection);
+    }
+    ~ClickEater() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+            if (m_button != Qt::NoButton) {
+                // A new press: the release went elsewhere (a modal window).
+                qApp->removeEventFilter(this);
+                deleteLater();
+                return false;
+            }
+            m_button = static_cast<QMouseEvent*>(event)->button();
+            return true;
+        case QEvent::MouseButtonRelease:
+            if (m_button == Qt::NoButton || static_cast<QMouseEvent*>(event)->button() != m_button)
+                return false;
+            qApp->removeEventFilter(this);
+            deleteLater();
+            return true;
+        default: return false;
+        }
+    }
+
+private:
+    Qt::MouseButton m_button = Qt::NoButton;
+};
+
+QLabel* MakeLabel(QWidget* parent, const QString& text)
+{
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    return label;
+}
+
+}  // namespace
+
+COptionsDlg::COptionsDlg(QWidget* parent)
+    : QDialog(parent,
+              Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+      m_inPicker(this), m_outPicker(this)
+{
+    setWindowTitle(QStringLiteral("Options"));
+    setFont(DialogTemplateFont());
+    m_units = DialogBaseUnitsOf(font());
+    setFixedSize(DialogUnitsToPixelsX(kWidthDlu, m_units),
+                 DialogUnitsToPixelsY(kHeightDlu, m_units));
+
+    const auto place = [this](QWidget* w, DialogRect dlu) {
+        const DialogRect px = DialogUnitsToPixels(dlu, m_units);
+        w->setGeometry(px.x, px.y, px.w, px.h);
+    };
+
+    // Controls in template order, which is also the tab order.
+    place(MakeLabel(this, QStringLiteral("In Color")), kInLabel);
+    place(&m_inPicker, kInPicker);
+    place(MakeLabel(this, QStringLiteral("Out Color")), kOutLabel);
+    place(&m_outPicker, kOutPicker);
+
+    struct NumberField {
+        const char* label;
+        DialogRect labelDlu;
+        int editId;
+        DialogRect editDlu;
+        int spinId;
+        DialogRect spinDlu;
+        void (COptionsDlg::*onKillFocus)();
+    };
+    const NumberField fields[] = {
+        {"&Zoom Rate", kZoomLabel, IDC_ZOOM_RATE, kZoomEdit, IDC_ZOOM_SPIN, kZoomSpin,
+         &COptionsDlg::OnKillFocusZoomRate},
+        {"&Max Iterations", kIterLabel, IDC_MAX_ITER, kIterEdit, IDC_ITER_SPIN, kIterSpin,
+         &COptionsDlg::OnKillFocusMaxIter},
+        {"S&creen Size", kSizeLabel, IDC_SCREEN_SIZE, kSizeEdit, IDC_SIZE_SPIN, kSizeSpin,
+         &COptionsDlg::OnKillFocusSize},
+    };
+    QWidget* previous = &m_outPicker;
+    setTabOrder(&m_inPicker, &m_outPicker);
+    for (const NumberField& field : fields) {
+        QLabel* label = MakeLabel(this, QString::fromLatin1(field.label));
+        label->setTextFormat(Qt::AutoText);
+        place(label, field.labelDlu);
+        auto* edit = new NumberEdit(this);
+        place(edit, field.editDlu);
+        label->setBuddy(edit);
+        const auto handler = field.onKillFocus;
+        edit->onKillFocus = [this, handler](Qt::FocusReason reason) {
+            EditLostFocus(reason, handler);
+        };
+        // The up-down takes the edit before it as its buddy and sits on the
+        // buddy's right edge, whatever its own template position.
+        auto* spin = new CUpDownCtrl(this);
+        spin->SetDlgCtrlID(field.spinId);
+        spin->SetBuddy(edit, DialogUnitsToPixels(field.spinDlu, m_units).w);
+        m_controls[field.editId] = edit;
+        m_controls[field.spinId] = spin;
+        setTabOrder(previous, edit);
+        previous = edit;
+    }
+
+    auto* separator = new QFrame(this);
+    separator->setFrameStyle(QFrame::VLine | QFrame::Sunken);
+    {
+        const DialogRect px = DialogUnitsToPixels(kSeparator, m_units);
+        separator->setGeometry(px.x, px.y, qMax(px.w, 2), px.h);
+    }
+
+    auto* ok = new QPushButton(QStringLiteral("OK"), this);
+    place(ok, kOk);
+    ok->setDefault(true);
+    auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    place(cancel, kCancel);
+    auto* defaults = new QPushButton(QStringLiteral("&Defaults"), this);
+    place(defaults, kDefaults);
+    auto* force24 = new QCheckBox(QStringLiteral("&Force 24-bit Save"), this);
+    place(force24, kForce24);
+    for (QWidget* w : {static_cast<QWidget*>(ok), static_cast<QWidget*>(cancel),
+                       static_cast<QWidget*>(defaults), static_cast<QWidget*>(force24)}) {
+        setTabOrder(previous, w);
+        previous = w;
+    }
+
+    m_controls[IDC_IN_COLOR] = &m_inPicker;
+    m_controls[IDC_OUT_COLOR] = &m_outPicker;
+    m_controls[IDOK] = ok;
+    m_controls[IDCANCEL] = cancel;
+    m_controls[IDC_DEFAULTS] = defaults;
+    m_controls[IDC_FORCE24] = force24;
+
+    connect(ok, &QPushButton::clicked, this, [this] { OnOK(); });
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(defaults, &QPushButton::clicked, this, [this] { OnDefaults(); });
+}
+
+COptionsDlg::~COptionsDlg() = default;
+
+int COptionsDlg::DoModal()
+{
+    m_ending = false;
+    OnInitDialog();
+    // A dialog without a parent is owned by the active window while it runs.
+    if (!parentWidget()) {
+        QWidget* owner = QApplication::activeWindow();
+        if (owner && owner != this && owner->windowHandle()) {
+            winId();
+            windowHandle()->setTransientParent(owner->windowHandle());
+        }
+    }
+    return exec() == QDialog::Accepted ? IDOK : IDCANCEL;
+}
+
+bool COptionsDlg::OnInitDialog()
+{
+    UpdateData(false);
+
+    static_cast<CUpDownCtrl*>(GetDlgItem(IDC_ZOOM_SPIN))
+        ->SetRange(options::kZoomRateRange.lowest, options::kZoomRateRange.highest);
+    static_cast<CUpDownCtrl*>(GetDlgItem(IDC_ITER_SPIN))
+        ->SetRange(options::kMaxIterRange.lowest, options::kMaxIterRange.highest);
+    static_cast<CUpDownCtrl*>(GetDlgItem(IDC_SIZE_SPIN))
+        ->SetRange(options::kScreenSizeRange.lowest, options::kScreenSizeRange.highest);
+
+    m_toolTip.Create(this, 0);
+    m_toolTip.AddTool(GetDlgItem(IDC_IN_COLOR),
+                      QStringLiteral("The \"In\" Color for the Setscape Set"));
+    m_toolTip.AddTool(GetDlgItem(IDC_OUT_COLOR), QStringLiteral("The \"Out\" or Background Color"));
+    m_toolTip.AddTool(
+        GetDlgItem(IDC_FORCE24),
+        QStringLiteral("Forces 16-bit and 32-bit bitmaps to be saved as 24-bit bitmaps"));
+    m_toolTip.AddTool(GetDlgItem(IDC_ZOOM_RATE),
+                      QStringLiteral("The Rate of Zoom for Mouse Clicks"));
+    m_toolTip.AddTool(
+        GetDlgItem(IDC_MAX_ITER),
+        QStringLiteral("Iteration Count, Higher is Greater Resolution but Slower Speed"));
+    m_toolTip.AddTool(GetDlgItem(IDC_SCREEN_SIZE), QStringLiteral("The Screen Size on Edge"));
+    m_toolTip.AddTool(GetDlgItem(IDC_DEFAULTS), QStringLiteral("Restore The Default Values"));
+    m_toolTip.SetDelayTime(TTDT_AUTOMATIC, 1000);
+    m_toolTip.Activate(true);
+
+    m_inPicker.m_color = m_inColor;
+    m_inPicker.update();
+    m_outPicker.m_color = m_outColor;
+    m_outPicker.update();
+
+    // The first tab stop takes the focus.
+    m_inPicker.setFocus(Qt::OtherFocusReason);
+    return true;
+}
+
+void COptionsDlg::DoDataExchange(CDataExchange& dx)
+{
+    DDX_Control(dx, IDC_IN_COLOR, m_inPicker);
+    DDX_Control(dx, IDC_OUT_COLOR, m_outPicker);
+    DDX_Text(dx, IDC_ZOOM_RATE, m_zoomRate);
+    DDX_Text(dx, IDC_MAX_ITER, m_maxIter);
+    DDX_Text(dx, IDC_SCREEN_SIZE, m_size);
+    DDX_Check(dx, IDC_FORCE24, m_force24);
+}
+
+void COptionsDlg::DDX_Control(CDataExchange& dx, int id, CColorPicker& picker)
+{
+    if (dx.m_failed || m_pickersAttached)
+        return;
+    picker.SetDlgCtrlID(id);
+    if (id == IDC_OUT_COLOR)
+        m_pickersAttached = true;
+}
+
+void COptionsDlg::DDX_Text(CDataExchange& dx, int id, int& value)
+{
+    if (dx.m_failed)
+        return;
+    auto* edit = qobject_cast<QLineEdit*>(GetDlgItem(id));
+    if (!edit)
+        return;
+    if (!dx.m_bSaveAndValidate) {
+        edit->setText(QString::fromStdString(options::FormatDialogInt(value)));
+        return;
+    }
+    const std::optional<int> parsed = options::ParseDialogInt(edit->text().toStdString());
+    if (!parsed) {
+        dx.m_failed = true;
+        dx.m_failedId = id;
+        return;
+    }
+    value = *parsed;
+}
+
+void COptionsDlg::DDX_Check(CDataExchange& dx, int id, int& value)
+{
+    if (dx.m_failed)
+        return;
+    auto* box = qobject_cast<QCheckBox*>(GetDlgItem(id));
+    if (!box)
+        return;
+    if (dx.m_bSaveAndValidate)
+        value = box->isChecked() ? 1 : 0;
+    else
+        box->setChecked(value != 0);
+}
+
+bool COptionsDlg::UpdateData(bool saveAndValidate)
+{
+    CDataExchange dx;
+    dx.m_bSaveAndValidate = saveAndValidate;
+    DoDataExchange(dx);
+    if (dx.m_failed)
+        ReportExchangeFailure(dx.m_failedId);
+    return !dx.m_failed;
+}
+
+void COptionsDlg::ReportExchangeFailure(int id)
+{
+    if (m_inKillFocus) {
+        m_killFocusFailed = true;
+        // Leaving the edit is still in progress: tell the user once the focus
+        // has settled, unless the dialog ended or said so meanwhile.
+        const int serial = m_messageSerial;
+        QMetaObject::invokeMethod(
+            this,
+            [this, serial, id] {
+                if (!m_ending && isVisible() && !m_inMessage && m_messageSerial == serial)
+                    ShowExchangeMessage(id);
+            },
+            Qt::QueuedConnection);
+        return;
+    }
+    if (m_inOk) {
+        // OK exchanges four times; one message is enough.
+        if (m_okMessageShown)
+            return;
+        m_okMessageShown = true;
+    }
+    ShowExchangeMessage(id);
+}
+
+void COptionsDlg::ShowExchangeMessage(int id)
+{
+    delete m_clickEater;
+    ++m_messageSerial;
+    m_inMessage = true;
+    QMessageBox box(QMessageBox::Warning, QGuiApplication::applicationDisplayName(),
+                    QString::fromLatin1(kParseIntMessage), QMessageBox::Ok, this);
+    box.exec();
+    // Giving the edit its focus back is no leaving of the control that had it.
+    if (!m_ending) {
+        activateWindow();
+        if (auto* edit = qobject_cast<QLineEdit*>(GetDlgItem(id))) {
+            edit->setFocus(Qt::OtherFocusReason);
+            edit->selectAll();
+        }
+    }
+    m_inMessage = false;
+}
+
+void COptionsDlg::ClampEdit(int id, int value, options::FieldRange range)
+{
+    if (const std::optional<int> bound = options::ClampTarget(value, range))
+        SetDlgItemText(id, QString::fromStdString(options::FormatDialogInt(*bound)));
+}
+
+void COptionsDlg::EditLostFocus(Qt::FocusReason reason, void (COptionsDlg::*handler)())
+{
+    // A context menu keeps the edit in use; the message of a failed exchange
+    // and the end of the dialog are no leaving by the user.
+    if (reason == Qt::PopupFocusReason || m_ending || m_inMessage || m_inKillFocus)
+        return;
+    m_inKillFocus = true;
+    m_killFocusFailed = false;
+    (this->*handler)();
+    m_inKillFocus = false;
+    // The press that moved the focus is lost with a failed exchange, as the
+    // message takes the mouse from it: the control it went to is not clicked.
+    if (m_killFocusFailed && reason == Qt::MouseFocusReason)
+        m_clickEater = new ClickEater(this);
+}
+
+void COptionsDlg::OnKillFocusZoomRate()
+{
+    UpdateData(true);
+    ClampEdit(IDC_ZOOM_RATE, m_zoomRate, options::kZoomRateRange);
+}
+
+void COptionsDlg::OnKillFocusMaxIter()
+{
+    UpdateData(true);
+    ClampEdit(IDC_MAX_ITER, m_maxIter, options::kMaxIterRange);
+}
+
+void COptionsDlg::OnKillFocusSize()
+{
+    UpdateData(true);
+    ClampEdit(IDC_SCREEN_SIZE, m_size, options::kScreenSizeRange);
+}
+
+void COptionsDlg::OnOK()
+{
+    m_inOk = true;
+    m_okMessageShown = false;
+    UpdateData(true);
+    ClampEdit(IDC_ZOOM_RATE, m_zoomRate, options::kZoomRateRange);
+    UpdateData(true);
+    ClampEdit(IDC_MAX_ITER, m_maxIter, options::kMaxIterRange);
+    UpdateData(true);
+    ClampEdit(IDC_SCREEN_SIZE, m_size, options::kScreenSizeRange);
+    m_inColor = m_inPicker.m_color;
+    m_outColor = m_outPicker.m_color;
+    const bool exchanged = UpdateData(true);
+    m_inOk = false;
+    if (exchanged)
+        done(QDialog::Accepted);
+}
+
+void COptionsDlg::OnDefaults()
+{
+    m_inColor = options::kDefaultInColor;
+    m_inPicker.m_color = options::kDefaultInColor;
+    m_inPicker.update();
+    m_outColor = options::kDefaultOutColor;
+    m_outPicker.m_color = options::kDefaultOutColor;
+    m_outPicker.update();
+    if (auto* box = qobject_cast<QCheckBox*>(GetDlgItem(IDC_FORCE24)))
+        box->setChecked(options::kDefaultForce24 != 0);
+    SetDlgItemText(IDC_ZOOM_RATE, QString::number(options::kZoomRateRange.defaultValue));
+    SetDlgItemText(IDC_MAX_ITER, QString::number(options::kMaxIterRange.defaultValue));
+    SetDlgItemText(IDC_SCREEN_SIZE, QString::number(options::kScreenSizeRange.defaultValue));
+}
+
+void COptionsDlg::done(int result)
+{
+    m_ending = true;
+    QDialog::done(result);
+}
+
+QWidget* COptionsDlg::GetDlgItem(int id) const
+{
+    const auto it = m_controls.find(id);
+    return it == m_controls.end() ? nullptr : it->second;
+}
+
+QString COptionsDlg::GetDlgItemText(int id) const
+{
+    QWidget* w = GetDlgItem(id);
+    if (auto* edit = qobject_cast<QLineEdit*>(w))
+        return edit->text();
+    if (auto* button = qobject_cast<QAbstractButton*>(w))
+        return button->text();
+    return {};
+}
+
+void COptionsDlg::SetDlgItemText(int id, const QString& text)
+{
+    QWidget* w = GetDlgItem(id);
+    if (auto* edit = qobject_cast<QLineEdit*>(w))
+        edit->setText(text);
+    else if (auto* button = qobject_cast<QAbstractButton*>(w))
+        button->setText(text);
+}

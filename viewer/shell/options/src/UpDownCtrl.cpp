@@ -1,0 +1,78 @@
+#include "options/UpDownCtrl.h"
+
+#include <QEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QToolButton>
+
+CUpDownCtrl::CUpDownCtrl(QWidget* parent) : QWidget(parent)
+{
+    setFocusPolicy(Qt::NoFocus);
+    m_up = new QToolButton(this);
+    m_down = new QToolButton(this);
+    m_up->setArrowType(Qt::UpArrow);
+    m_down->setArrowType(Qt::DownArrow);
+    for (QToolButton* b : {m_up, m_down}) {
+        b->setFocusPolicy(Qt::NoFocus);
+        b->setAutoRepeat(true);
+        b->setIconSize(QSize(6, 6));
+    }
+    connect(m_up, &QToolButton::clicked, this, [this] { Step(+1); });
+    connect(m_down, &QToolButton::clicked, this, [this] { Step(-1); });
+}
+
+CUpDownCtrl::~CUpDownCtrl() = default;
+
+void CUpDownCtrl::SetBuddy(QLineEdit* buddy, int width)
+{
+    if (m_buddy)
+        m_buddy->removeEventFilter(this);
+    m_buddy = buddy;
+    if (!m_buddy)
+        return;
+    m_buddy->installEventFilter(this);
+    const QRect edit = m_buddy->geometry();
+    const int w = qMin(width, edit.width());
+    m_buddy->setGeometry(edit.x(), edit.y(), edit.width() - w, edit.height());
+    setGeometry(edit.x() + edit.width() - w, edit.y(), w, edit.height());
+}
+
+void CUpDownCtrl::SetRange(int lower, int upper)
+{
+    m_range.lowest = lower;
+    m_range.highest = upper;
+    if (m_pos)
+        m_pos = qBound(lower, *m_pos, upper);
+}
+
+void CUpDownCtrl::Step(int delta)
+{
+    if (!m_buddy)
+        return;
+    const std::optional<int> value = options::ParseDialogInt(m_buddy->text().toStdString());
+    const int next = options::UpDownStep(value, delta, m_range, m_pos);
+    const QString text = QString::fromStdString(options::FormatDialogInt(next));
+    if (m_buddy->text() != text)
+        m_buddy->setText(text);
+}
+
+bool CUpDownCtrl::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_buddy && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const Qt::KeyboardModifiers mods =
+            key->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+        if (mods == Qt::NoModifier && (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down)) {
+            Step(key->key() == Qt::Key_Up ? +1 : -1);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void CUpDownCtrl::resizeEvent(QResizeEvent*)
+{
+    const int half = height() / 2;
+    m_up->setGeometry(0, 0, width(), half);
+    m_down->setGeometry(0, half, width(), height() - half);
+}
