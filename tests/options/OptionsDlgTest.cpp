@@ -796,6 +796,47 @@ private slots:
         QVERIFY(shown);
         QCOMPARE(shownText, expectedTexts[3]);
     }
+    // OK clamps each edit by the value its member holds after that field's
+    // exchange: a field that is not an integer stops the exchange, so a
+    // later field keeps its member's old value and its text stands until an
+    // exchange gets through.
+    void okClampsByTheMembersAfterAFailedExchange()
+    {
+        COptionsDlg dlg;
+        HandIn(dlg);
+        Session s;
+        QStringList textsAfterFirstOk;
+        bool openAfterFirstOk = false;
+        const int result = s.Run(dlg, [&](COptionsDlg& d) {
+            d.SetDlgItemText(IDC_ZOOM_RATE, QStringLiteral("0"));
+            d.SetDlgItemText(IDC_MAX_ITER, QString());
+            d.SetDlgItemText(IDC_SCREEN_SIZE, QStringLiteral("2000"));
+            QLineEdit* size = Edit(d, IDC_SCREEN_SIZE);
+            size->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(size, Qt::Key_Return);
+            s.WaitForMessages(1);
+            QTest::qWait(100);
+            openAfterFirstOk = d.isVisible();
+            textsAfterFirstOk << d.GetDlgItemText(IDC_ZOOM_RATE) << d.GetDlgItemText(IDC_MAX_ITER)
+                              << d.GetDlgItemText(IDC_SCREEN_SIZE);
+            QLineEdit* iter = Edit(d, IDC_MAX_ITER);
+            if (!QTest::qWaitFor([&] { return QApplication::focusWidget() == iter; }, 2000))
+                qWarning("the failing edit did not get the focus");
+            QTest::keyClicks(iter, QStringLiteral("5"));
+            QTest::keyClick(iter, Qt::Key_Return);
+        });
+        QVERIFY(openAfterFirstOk);
+        QCOMPARE(s.messages, QStringList{QStringLiteral("Please enter an integer.")});
+        // Zoom Rate was exchanged (0) before the failing field and clamped;
+        // Screen Size still had the member handed in (513), so "2000" stood.
+        QCOMPARE(textsAfterFirstOk, (QStringList{"1", "", "2000"}));
+        QCOMPARE(result, IDOK);
+        QCOMPARE(dlg.GetDlgItemText(IDC_SCREEN_SIZE), QStringLiteral("1024"));
+        QCOMPARE(dlg.m_zoomRate, 1);
+        QCOMPARE(dlg.m_maxIter, 5);
+        QCOMPARE(dlg.m_size, 1024);
+        QVERIFY(!s.watchdogFired);
+    }
 };
 
 QTEST_MAIN(OptionsDlgTest)
