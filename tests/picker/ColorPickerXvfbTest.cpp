@@ -225,13 +225,15 @@ private slots:
         bool cancelledFirst = false;
         bool popupStayed = false;
         bool clicked = false;
-        QString trace;  // what the pointer met when the click did not end the dialog
+        QString trace;  // the driver's steps and what it saw, for the failure message
         ColorDialogDriver driver(
             [&](QColorDialog* d) {
                 QElapsedTimer clock;
                 clock.start();
                 const auto step = [&](const char* what) {
-                    trace += QStringLiteral("%1 at %2 ms; ").arg(QLatin1String(what)).arg(clock.elapsed());
+                    trace += QStringLiteral("%1 at %2 ms; ")
+                                 .arg(QLatin1String(what))
+                                 .arg(clock.elapsed());
                 };
                 if (!QTest::qWaitForWindowExposed(d))
                     return step("dialog not exposed");
@@ -286,7 +288,8 @@ private slots:
                 clicked = ClickAt(at);
                 step(clicked ? "clicked" : "click failed");
                 if (clicked && !QTest::qWaitFor([&] { return !d->isVisible(); }, 5000))
-                    trace += QStringLiteral("OK at %1,%2 clicked, dialog %3 still open; %4; active: %5")
+                    trace += QStringLiteral("OK at %1,%2 clicked, dialog %3 still open; %4; "
+                                            "active: %5")
                                 .arg(at.x())
                                 .arg(at.y())
                                 .arg(DescribeGeometry(d))
@@ -295,9 +298,11 @@ private slots:
             },
             20000);
         QVERIFY(Xdo({"key", "Return"}));
-        QTRY_VERIFY2_WITH_TIMEOUT(driver.acted && host->notes.size() == 5,
-                                  qPrintable(trace + QLatin1Char(' ') +
-                                             QString::fromUtf8(std::unique_ptr<char[]>(toString(host->notes)).get())),
+        const auto failure = [&] {
+            const std::unique_ptr<char[]> notes(toString(host->notes));
+            return trace + QLatin1Char(' ') + QString::fromUtf8(notes.get());
+        };
+        QTRY_VERIFY2_WITH_TIMEOUT(driver.acted && host->notes.size() == 5, qPrintable(failure()),
                                   15000);
         QVERIFY(!driver.watchdogFired);
         QVERIFY(cancelledFirst);
