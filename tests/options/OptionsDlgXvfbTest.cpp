@@ -89,7 +89,8 @@ private:
         messages.clear();
         answerByMouse = false;
         QTimer::singleShot(0, &dlg, [&dlg, &script] {
-            if (QTest::qWaitForWindowActive(&dlg, 5000))
+            // A busy machine can take seconds to map and focus a window.
+            if (QTest::qWaitForWindowActive(&dlg, 15000))
                 script(dlg);
             else
                 dlg.reject();
@@ -129,7 +130,11 @@ private slots:
         QApplication::setApplicationDisplayName(QStringLiteral("Setscape"));
         owner = std::make_unique<Owner>();
         owner->show();
-        QVERIFY(QTest::qWaitForWindowActive(owner.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(owner.get(), 20000));
+        // The window manager focuses a new window when it gets round to it;
+        // asking for it explicitly does not depend on its timing.
+        QVERIFY(Xdo({"windowactivate", "--sync", QString::number(owner->winId())}));
+        QVERIFY(QTest::qWaitForWindowActive(owner.get(), 20000));
     }
 
     void cleanupTestCase() { owner.reset(); }
@@ -154,7 +159,10 @@ private slots:
             Keys({"alt+z"});
             Type(QStringLiteral("0"));
             Keys({"Tab"});
-            QTest::qWait(100);
+            // xdotool returns once the keys are sent, before the dialog has
+            // handled them: wait for the clamp (the edit held 7, then 0).
+            (void)QTest::qWaitFor(
+                [&] { return d.GetDlgItemText(IDC_ZOOM_RATE) == QLatin1String("1"); }, 5000);
             zoomAfterTab = d.GetDlgItemText(IDC_ZOOM_RATE);
             // Up in Max Iterations steps the number; Screen Size 2000 and Enter.
             Keys({"Up", "Up", "alt+c"});

@@ -50,7 +50,9 @@ void WriteStartSettings()
                    .arg(kIn)
                    .arg(kOut)
                    .toLatin1());
-    // A time of its own, so no cached older file is taken for it.
+    // A time of its own, so no cached older file is taken for it; written
+    // out first, as a write still buffered would reset the time at close.
+    QVERIFY(file.flush());
     file.setFileTime(QDateTime::fromSecsSinceEpoch(1700000000 + ++generation),
                      QFileDevice::FileModificationTime);
 }

@@ -5,11 +5,14 @@
 #include "PickerTestSupport.h"
 
 #include <QDialogButtonBox>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTest>
 #include <QWindow>
+
+#include <memory>
 
 namespace {
 
@@ -36,6 +39,25 @@ QString ActiveWindowName() {
     if (!xdo.waitForFinished(10000))
         return QString();
     return QString::fromLocal8Bit(xdo.readAllStandardOutput()).trimmed();
+}
+
+// Where the X pointer is and which window it is over.
+QString PointerReport() {
+    QProcess xdo;
+    xdo.start(QStringLiteral("xdotool"), {"getmouselocation"});
+    if (!xdo.waitForFinished(10000))
+        return QString();
+    return QString::fromLocal8Bit(xdo.readAllStandardOutput()).trimmed();
+}
+
+QString DescribeGeometry(const QWidget* w) {
+    const QRect g = w->geometry();
+    return QStringLiteral("window %1 at %2,%3 %4x%5")
+        .arg(w->winId())
+        .arg(g.x())
+        .arg(g.y())
+        .arg(g.width())
+        .arg(g.height());
 }
 
 bool MoveTo(QPoint global) {
@@ -203,29 +225,85 @@ private slots:
         bool cancelledFirst = false;
         bool popupStayed = false;
         bool clicked = false;
+        QString trace;  // the driver's steps and what it saw, for the failure message
         ColorDialogDriver driver(
             [&](QColorDialog* d) {
+                QElapsedTimer clock;
+                clock.start();
+                const auto step = [&](const char* what) {
+                    trace += QStringLiteral("%1 at %2 ms; ")
+                                 .arg(QLatin1String(what))
+                                 .arg(clock.elapsed());
+                };
                 if (!QTest::qWaitForWindowExposed(d))
-                    return;
-                if (!ActivateForeignWindow())
-                    return;
-                cancelledFirst = QTest::qWaitFor(
-                    [&] {
-                        return host->notes.size() == 3 &&
-                               host->notes[2] == Note{PICKMSG_CANCELLED, 0x00808080u, kId};
-                    },
-                    5000);
+                    return step("dialog not exposed");
+                step("dialog exposed");
+                // Another program taken to the front before the window manager
+                // has focused the dialog takes the focus from the popup, which
+                // the dialog blocks, and Qt hands it straight back to the
+                // dialog: the application is never deactivated. (isActive()
+                // already holds while the popup, the dialog's transient
+                // parent, has the focus.)
+                if (!QTest::qWaitFor(
+                        [&] { return QGuiApplication::focusWindow() == d->windowHandle(); },
+                        20000))
+                    return step("dialog never got the focus");
+                step("dialog active");
+                // On a loaded machine the focus is sometimes handed back to
+                // the dialog after xdotool saw the other window active (a
+                // late activation request of Qt's own or the window manager's,
+                // none of this program's, which asks for no activation here):
+                // the other window is then activated again, a few times at
+                // most, and each time is written to the trace.
+                for (int attempt = 0; attempt < 3 && !cancelledFirst; ++attempt) {
+                    if (!ActivateForeignWindow())
+                        return step("foreign window not activated");
+                    step("foreign window activated");
+                    cancelledFirst = QTest::qWaitFor(
+                        [&] {
+                            return host->notes.size() == 3 &&
+                                   host->notes[2] == Note{PICKMSG_CANCELLED, 0x00808080u, kId};
+                        },
+                        5000);
+                    step(cancelledFirst ? "cancel seen" : "no cancel");
+                    if (!cancelledFirst) {
+                        const QWindow* focus = QGuiApplication::focusWindow();
+                        const QString report =
+                            QStringLiteral("application state %1, focus window %2, X active: %3; ")
+                                .arg(int(QGuiApplication::applicationState()))
+                                .arg(focus ? focus->winId() : 0)
+                                .arg(ActiveWindowName());
+                        trace += report;
+                        qWarning("the other window lost the focus again: %s", qPrintable(report));
+                    }
+                }
                 popupStayed = guard && guard->isVisible() && d->isVisible();
                 d->setCurrentColor(QColor(0x12, 0x9A, 0xCD));
                 // The dialog takes real pointer input: no grab holds the mouse.
                 auto* box = d->findChild<QDialogButtonBox*>();
                 QPushButton* ok = box ? box->button(QDialogButtonBox::Ok) : nullptr;
-                if (ok)
-                    clicked = ClickAt(ok->mapToGlobal(ok->rect().center()));
+                if (!ok)
+                    return;
+                const QPoint at = ok->mapToGlobal(ok->rect().center());
+                clicked = ClickAt(at);
+                step(clicked ? "clicked" : "click failed");
+                if (clicked && !QTest::qWaitFor([&] { return !d->isVisible(); }, 5000))
+                    trace += QStringLiteral("OK at %1,%2 clicked, dialog %3 still open; %4; "
+                                            "active: %5")
+                                .arg(at.x())
+                                .arg(at.y())
+                                .arg(DescribeGeometry(d))
+                                .arg(PointerReport())
+                                .arg(ActiveWindowName());
             },
             20000);
         QVERIFY(Xdo({"key", "Return"}));
-        QTRY_VERIFY_WITH_TIMEOUT(driver.acted && host->notes.size() == 5, 15000);
+        const auto failure = [&] {
+            const std::unique_ptr<char[]> notes(toString(host->notes));
+            return trace + QLatin1Char(' ') + QString::fromUtf8(notes.get());
+        };
+        QTRY_VERIFY2_WITH_TIMEOUT(driver.acted && host->notes.size() == 5, qPrintable(failure()),
+                                  15000);
         QVERIFY(!driver.watchdogFired);
         QVERIFY(cancelledFirst);
         QVERIFY(popupStayed);

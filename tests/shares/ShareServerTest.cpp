@@ -63,8 +63,15 @@ void Ctl(const char* what) {
 
 // A FILE credential cache that names user@EXAMPLE.TEST and holds no ticket
 // (there is no KDC here): enough for Samba to take it for the user's cache.
+// The file's name is unique: runs in other PID namespaces (whose process ids
+// repeat) write and remove theirs in the same /tmp at the same time.
 std::string WriteTicketlessCcache() {
-    const std::string path = "/tmp/lanscry-test-ccache";
+    char name[] = "/tmp/lanscry-test-ccache-XXXXXX";
+    const int fd = mkstemp(name);
+    if (fd < 0)
+        return std::string();
+    close(fd);
+    const std::string path = name;
     static const unsigned char bytes[] = {
         0x05, 0x04, 0x00, 0x00,                         // version 4, no header tags
         0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, // principal: type 1, 1 component
@@ -148,6 +155,7 @@ TEST(ServerKinds, ToolPrintsOneEscapedLinePerShare) {
 TEST(ServerKinds, KerberosOnlyWithACacheAndNeverAPrompt) {
     REQUIRE_FIXTURE("kinds");
     const std::string ccache = WriteTicketlessCcache();
+    ASSERT_FALSE(ccache.empty());
 
     // Chosen Kerberos with a cache that names a principal: one Kerberos
     // attempt, which fails without a KDC, and no fallback to a password.

@@ -63,6 +63,8 @@ void WriteSettingsFile(const StoredSettings& s)
                    .arg(s.maxIter)
                    .arg(s.windowSize)
                    .toLatin1());
+    // Written out first: a write still buffered would reset the time at close.
+    QVERIFY(file.flush());
     file.setFileTime(QDateTime::fromSecsSinceEpoch(1700000000 + ++generation),
                      QFileDevice::FileModificationTime);
     file.close();

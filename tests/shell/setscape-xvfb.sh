@@ -27,6 +27,17 @@ fail() {
   exit 1
 }
 
+# Waits until window $1 has the input focus: keys typed before would go to
+# another window. The window manager focuses a new window when it gets round
+# to it, which takes seconds on a loaded machine.
+wait_active() {
+  for _ in $(seq 200); do
+    [ "$(xdotool getactivewindow 2>/dev/null)" = "$1" ] && return 0
+    sleep 0.1
+  done
+  fail "window $1 ($2) never became active; active: $(xdotool getactivewindow getwindowname 2>&1)"
+}
+
 "$app" >"$out/setscape.log" 2>&1 &
 pid=$!
 wid="$(timeout 20 xdotool search --sync --onlyvisible --name '^Setscape$' | head -n1)"
@@ -69,22 +80,26 @@ shot 3-triple-click L:150,200 L:150,200 >/dev/null || exit 1
 xdotool mousemove $((px + 300)) $((py + 100)) click 3
 shot 4-zoom-out L:150,200 L:150,200 R:300,100 >/dev/null || exit 1
 
+wait_active "$wid" Setscape
 xdotool key ctrl+r
 shot 5-restart >/dev/null || exit 1
 
 xdotool mousemove $((px + 250)) $((py + 150)) click 2
 shot 6-recentre M:250,150 >/dev/null || exit 1
 
+wait_active "$wid" Setscape
 xdotool key F5
 sleep 0.3
 shot 7-refresh M:250,150 >/dev/null || exit 1
 
 # Help > About by the keyboard opens the About box; Enter closes it.
+wait_active "$wid" Setscape
 xdotool key alt+h
 sleep 0.3
 xdotool key a
 about="$(timeout 10 xdotool search --sync --onlyvisible --name '^About Setscape$' | head -n1)"
 [ -n "$about" ] || fail "no About Setscape window"
+wait_active "$about" "About Setscape"
 sleep 0.3
 import -window root "$out/8-about.png"
 xdotool key Return
@@ -95,6 +110,7 @@ done
 xdotool search --onlyvisible --name '^About Setscape$' >/dev/null && fail "About box still open"
 
 # File > Exit by the keyboard ends the program without a question.
+wait_active "$wid" Setscape
 xdotool key alt+f
 sleep 0.3
 xdotool key x

@@ -33,9 +33,18 @@ unset QT_QPA_PLATFORM
 export QT_QPA_PLATFORM=xcb
 openbox --sm-disable >/dev/null 2>&1 &
 wm_pid=$!
-# Wait until the window manager owns the screen.
-for _ in $(seq 50); do
-  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+# Wait until the window manager owns the screen: without it no window is
+# focused or framed, and a loaded machine can take seconds to start it.
+wm_up=""
+for _ in $(seq 300); do
+  if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then
+    wm_up=yes
+    break
+  fi
   sleep 0.1
 done
+if [ -z "$wm_up" ]; then
+  echo "openbox did not take the screen within 30 s" >&2
+  exit 1
+fi
 "$@"
