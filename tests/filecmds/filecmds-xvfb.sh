@@ -7,6 +7,8 @@
 #   filecmds-xvfb.sh SETSCAPE SETSCAPE_RENDER OUT_DIR
 set -u
 app="$1" render="$2" out="$3"
+source "$(dirname "${BASH_SOURCE[0]}")/../support/x-helpers.sh"
+app_log="$out/setscape.log"
 rm -rf "$out"
 mkdir -p "$out/config/Quillmoor" "$out/my spots"
 export XDG_CONFIG_HOME="$out/config"
@@ -27,26 +29,8 @@ printf '\x00\x00\x00\x00\x00\x00\xb0\x3f''\x00\x00\x00\x00\x00\x00\xe8\xbf''\x00
 [ "$(stat -c %s "$spot")" -eq 40 ] || { echo "FAIL: spot file is not 40 bytes" >&2; exit 1; }
 "$render" --size 400 --bits 24 "$spot" "$out/expected.bmp" || { echo "FAIL: setscape-render" >&2; exit 1; }
 
-fail() {
-  echo "FAIL: $*" >&2
-  [ -n "${pid:-}" ] && kill "$pid" 2>/dev/null
-  exit 1
-}
 
-# Waits for a visible window whose title is exactly $1 and prints its id.
-window_named() {
-  timeout 20 xdotool search --sync --onlyvisible --name "^$1\$" 2>/dev/null | head -n1
-}
 
-# Waits until window $1 has the input focus: keys typed before would go to
-# another window.
-wait_active() {
-  for _ in $(seq 100); do
-    [ "$(xdotool getactivewindow 2>/dev/null)" = "$1" ] && return 0
-    sleep 0.1
-  done
-  fail "window $1 ($2) never became active; active: $(xdotool getactivewindow getwindowname 2>&1)"
-}
 
 # Types a name into the file dialog titled $1, which has the keyboard focus
 # in its file name field, and presses Enter.

@@ -6,6 +6,8 @@
 #   options-xvfb.sh SETSCAPE SHOT_CHECK OUT_DIR
 set -u
 app="$1" check="$2" out="$3"
+source "$(dirname "${BASH_SOURCE[0]}")/../support/x-helpers.sh"
+app_log="$out/setscape.log"
 rm -rf "$out"
 mkdir -p "$out/config/Quillmoor"
 export XDG_CONFIG_HOME="$out/config"
@@ -20,21 +22,7 @@ Max%20Iterations=60
 Window%20Size=300
 CONF
 
-fail() {
-  echo "FAIL: $*" >&2
-  [ -n "${pid:-}" ] && kill "$pid" 2>/dev/null
-  [ -s "$out/setscape.log" ] && sed 's/^/setscape: /' "$out/setscape.log" >&2
-  exit 1
-}
 
-geometry() { # window id -> X Y W H
-  local info
-  info="$(xwininfo -id "$1")"
-  echo "$(awk '/Absolute upper-left X/ {print $4}' <<<"$info")" \
-    "$(awk '/Absolute upper-left Y/ {print $4}' <<<"$info")" \
-    "$(awk '/Width:/ {print $2}' <<<"$info")" \
-    "$(awk '/Height:/ {print $2}' <<<"$info")"
-}
 
 shot() { # name, shot-check arguments...
   local name="$1"
@@ -43,15 +31,6 @@ shot() { # name, shot-check arguments...
     fail "$name: picture not shown"
 }
 
-# Waits until window $1 has the input focus: keys typed before would go to
-# another window.
-wait_active() {
-  for _ in $(seq 100); do
-    [ "$(xdotool getactivewindow 2>/dev/null)" = "$1" ] && return 0
-    sleep 0.1
-  done
-  fail "window $1 ($2) never became active; active: $(xdotool getactivewindow getwindowname 2>&1)"
-}
 
 # Opens Options with Ctrl+O once the frame has the focus and waits until the
 # dialog has it.
@@ -88,7 +67,7 @@ pid=$!
 wid="$(timeout 20 xdotool search --sync --onlyvisible --name '^Setscape$' | head -n1)"
 [ -n "$wid" ] || fail "no window titled Setscape"
 sleep 0.5
-read -r X Y W H < <(geometry "$wid")
+read -r X Y W H < <(window_geometry "$wid")
 echo "window at $X,$Y size ${W}x$H"
 
 read -r px py < <(shot 1-black --black)
@@ -117,7 +96,7 @@ xdotool key Return
 options_closed || fail "Options still open after Enter"
 wait_setting 'Window%20Size=256'
 sleep 0.5
-read -r X2 Y2 W2 H2 < <(geometry "$wid")
+read -r X2 Y2 W2 H2 < <(window_geometry "$wid")
 echo "window now at $X2,$Y2 size ${W2}x$H2"
 [ "$W2" -eq $((W - 44)) ] && [ "$H2" -eq $((H - 44)) ] || fail "window ${W2}x$H2, expected $((W - 44))x$((H - 44))"
 X=$X2 Y=$Y2 W=$W2 H=$H2

@@ -5,6 +5,8 @@
 #   setscape-xvfb.sh SETSCAPE SHOT_CHECK OUT_DIR
 set -u
 app="$1" check="$2" out="$3"
+source "$(dirname "${BASH_SOURCE[0]}")/../support/x-helpers.sh"
+app_log="$out/setscape.log"
 rm -rf "$out"
 mkdir -p "$out/config/Quillmoor"
 export XDG_CONFIG_HOME="$out/config"
@@ -21,22 +23,7 @@ Max%20Iterations=200000
 Window%20Size=400
 CONF
 
-fail() {
-  echo "FAIL: $*" >&2
-  [ -n "${pid:-}" ] && kill "$pid" 2>/dev/null
-  exit 1
-}
 
-# Waits until window $1 has the input focus: keys typed before would go to
-# another window. The window manager focuses a new window when it gets round
-# to it, which takes seconds on a loaded machine.
-wait_active() {
-  for _ in $(seq 200); do
-    [ "$(xdotool getactivewindow 2>/dev/null)" = "$1" ] && return 0
-    sleep 0.1
-  done
-  fail "window $1 ($2) never became active; active: $(xdotool getactivewindow getwindowname 2>&1)"
-}
 
 "$app" >"$out/setscape.log" 2>&1 &
 pid=$!

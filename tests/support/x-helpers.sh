@@ -1,0 +1,38 @@
+# Shell functions for the end-to-end tests that drive a program with real X
+# input (source it from a script run through xvfb-session.sh).
+# The sourcing script may set `pid` (the program under test, killed on
+# failure) and `app_log` (its output, shown on failure).
+
+# Reports a failure, stops the program under test and ends the script.
+fail() {
+  echo "FAIL: $*" >&2
+  [ -n "${pid:-}" ] && kill "$pid" 2>/dev/null
+  [ -n "${app_log:-}" ] && [ -s "$app_log" ] && sed 's/^/  program: /' "$app_log" >&2
+  exit 1
+}
+
+# Waits (up to 20 s) for a visible window whose title is exactly $1 and prints its id.
+window_named() {
+  timeout 20 xdotool search --sync --onlyvisible --name "^$1\$" 2>/dev/null | head -n1
+}
+
+# Waits until window $1 (described by $2) has the input focus: keys typed
+# before would go to another window. The window manager focuses a new window
+# when it gets round to it, which takes seconds on a loaded machine.
+wait_active() {
+  for _ in $(seq 200); do
+    [ "$(xdotool getactivewindow 2>/dev/null)" = "$1" ] && return 0
+    sleep 0.1
+  done
+  fail "window $1 ($2) never became active; active: $(xdotool getactivewindow getwindowname 2>&1)"
+}
+
+# Prints "X Y W H" of window $1 on the screen.
+window_geometry() {
+  local info
+  info="$(xwininfo -id "$1")"
+  echo "$(awk '/Absolute upper-left X/ {print $4}' <<<"$info")" \
+    "$(awk '/Absolute upper-left Y/ {print $4}' <<<"$info")" \
+    "$(awk '/Width:/ {print $2}' <<<"$info")" \
+    "$(awk '/Height:/ {print $2}' <<<"$info")"
+}
