@@ -7,6 +7,8 @@
 // XaoS on the same view when it is installed. It prints; it never fails.
 //
 // renderer_bench [--quick] [--no-complex] [--no-xaos]
+// renderer_bench --threads-scan   (only the scaling table: renders and the
+//                                  all-core addition probe at 1, 2, 4, ... threads)
 
 #include "RendererPeak.h"
 #include "engine/Grid.h"
@@ -162,12 +164,86 @@ struct Row {
     std::int32_t copied = 0;
 };
 
+// The pure-arithmetic views (every pixel runs to the limit) and the
+// addition probe at growing thread counts, each against one thread.
+void ThreadsScan(int cores, GridTarget widest)
+{
+    std::vector<int> counts;
+    for (int n : {1, 2, 4, 8, 12})
+        if (n < cores)
+            counts.push_back(n);
+    counts.push_back(cores);
+    const View views[] = {
+        {"256/32767", 256, 32767, 3e-5, 0.3741400406541018, 0.19341452474638512},
+        {"512/32767", 512, 32767, 3e-5, 0.3741400406541018, 0.19341452474638512},
+    };
+    double load[3] = {0, 0, 0};
+    if (FILE* f = std::fopen("/proc/loadavg", "r")) {
+        if (std::fscanf(f, "%lf %lf %lf", &load[0], &load[1], &load[2]) != 3)
+            load[0] = -1;
+        std::fclose(f);
+    }
+    std::printf("load average before: %.2f %.2f %.2f (other work on the machine takes "
+                "processors from the many-thread rows)\n",
+                load[0], load[1], load[2]);
+    std::vector<std::int64_t> iterations;
+    for (const View& v : views)
+        iterations.push_back(LiteralIterations(RequestOf(v)));
+    std::printf("threads scan (%s; G iterations/s; x = speed-up over one thread)\n"
+                "  adds:  threads adding at once / 5, each thread's own rate summed\n"
+                "  arith: threads running the iteration's arithmetic alone, timed first start "
+                "to last end\n"
+                "  renders (no cycle check) and n single-thread renders of 256/32767 at once: "
+                "timed first start to last end\n",
+                GridTargetName(widest));
+    std::printf("%8s %16s %16s %16s %16s %16s %10s\n", "threads", "adds", "arith", views[0].name,
+                views[1].name, "n x 256 alone", "512/arith");
+    double base[5] = {0, 0, 0, 0, 0};
+    for (int n : counts) {
+        double rate[5];
+        rate[0] = ProbeAllCoreAdds(widest, n) / 5.0;
+        rate[1] = ProbeAllCoreArithmetic(widest, n);
+        for (int k = 0; k < 2; ++k) {
+            const GridRequest r = RequestOf(views[k]);
+            std::vector<std::uint32_t> px((std::size_t)r.size * r.size);
+            GridOptions o;
+            o.threads = n;
+            o.cycleCheck = false;
+            rate[k + 2] = iterations[(std::size_t)k] / BestOf(3, r, px.data(), o);
+        }
+        // n renders of the small view at once, one thread each (no pool),
+        // timed from the first start to the last end.
+        {
+            const GridRequest r = RequestOf(views[0]);
+            std::vector<std::thread> th;
+            const double t0 = Now();
+            for (int i = 0; i < n; ++i)
+                th.emplace_back([&r] {
+                    std::vector<std::uint32_t> px((std::size_t)r.size * r.size);
+                    GridOptions o;
+                    o.threads = 1;
+                    o.cycleCheck = false;
+                    RenderGrid(r, WholeGrid(r, px.data()), o);
+                });
+            for (auto& h : th)
+                h.join();
+            rate[4] = n * (double)iterations[0] / (Now() - t0);
+        }
+        if (n == counts.front())
+            std::copy(rate, rate + 5, base);
+        std::printf("%8d", n);
+        for (int k = 0; k < 5; ++k)
+            std::printf("   %6.2f (%4.1fx)", rate[k] / 1e9, rate[k] / base[k]);
+        std::printf(" %9.0f %%\n", 100 * rate[3] / rate[1]);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    bool quick = false, withComplex = true, withXaos = true;
+    bool quick = false, withComplex = true, withXaos = true, scan = false;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--quick"))
             quick = true;
@@ -175,8 +251,11 @@ int main(int argc, char** argv)
             withComplex = false;
         else if (!std::strcmp(argv[i], "--no-xaos"))
             withXaos = false;
+        else if (!std::strcmp(argv[i], "--threads-scan"))
+            scan = true;
         else {
-            std::printf("usage: renderer_bench [--quick] [--no-complex] [--no-xaos]\n");
+            std::printf(
+                "usage: renderer_bench [--quick] [--no-complex] [--no-xaos] | --threads-scan\n");
             return 0;
         }
     }
@@ -184,6 +263,10 @@ int main(int argc, char** argv)
     const GridTarget widest = WidestGridTarget();
     std::printf("renderer_bench: %d processors, widest kernel %s%s\n\n", cores,
                 GridTargetName(widest), quick ? ", quick (half sizes)" : "");
+    if (scan) {
+        ThreadsScan(cores, widest);
+        return 0;
+    }
 
     // Memory first, while nothing else is allocated: the growth of the peak
     // resident size over one full-size render (threads started by it).

@@ -124,6 +124,23 @@ PeakProbe ProbePeak(GridTarget target)
     return p;
 }
 
+double ProbeAllCoreArithmetic(GridTarget target, int threads)
+{
+    const long n = 50000000;
+    std::vector<std::thread> t;
+    const double t0 = Now();
+    for (int i = 0; i < threads; ++i)
+        t.emplace_back([target] {
+            target == GridTarget::Avx512 ? ArithAvx512(n)
+            : target == GridTarget::Avx2 ? ArithAvx2(n)
+                                         : ArithSse2(n);
+        });
+    for (auto& th : t)
+        th.join();
+    const int lanes = target == GridTarget::Avx512 ? 8 : target == GridTarget::Avx2 ? 4 : 2;
+    return (double)threads * n * 8 * lanes / (Now() - t0);
+}
+
 double ProbeAllCoreAdds(GridTarget target, int threads)
 {
     std::vector<double> rates((std::size_t)threads);

@@ -16,3 +16,7 @@ PeakProbe ProbePeak(GridTarget target);
 // The sum of the addition rates of `threads` threads probing at once (the
 // clock of a processor may drop when all its cores are busy).
 double ProbeAllCoreAdds(GridTarget target, int threads);
+// The iteration's arithmetic alone (no test, no branch) on `threads` threads
+// at once: all their iterations over the time from the first start to the
+// last end, as a render is timed.
+double ProbeAllCoreArithmetic(GridTarget target, int threads);
