@@ -15,6 +15,8 @@
 #include "shell/SetscapeView.h"
 
 #include <QAbstractButton>
+#include "../support/ViewGridCheck.h"
+
 #include <QAction>
 #include <QClipboard>
 #include <QDir>
@@ -39,6 +41,8 @@
 #include <vector>
 
 namespace {
+
+using namespace view_test;
 
 // Asymmetric colours with their high bytes set, for the settings and for
 // the spots, so that a red/blue swap or a lost high byte shows.
@@ -109,16 +113,6 @@ QByteArray SpotBytesOf(const SpotRecord& r)
     return QByteArray(reinterpret_cast<const char*>(b.data()), (qsizetype)b.size());
 }
 
-RenderState StateOf(const CSetscapeView& view)
-{
-    return static_cast<const RenderState&>(view);
-}
-
-bool SameBits(double a, double b)
-{
-    return std::bit_cast<quint64>(a) == std::bit_cast<quint64>(b);
-}
-
 // Empty when the two states agree bit for bit in every value a command
 // could touch; otherwise the first difference.
 QString CompareStates(const RenderState& got, const RenderState& want)
@@ -147,38 +141,6 @@ QString CompareStates(const RenderState& got, const RenderState& want)
     for (const auto& i : ints)
         if (i.a != i.b)
             return QStringLiteral("%1: %2, expected %3").arg(i.name).arg(i.a).arg(i.b);
-    return {};
-}
-
-// The literal grid of `state` as COLORREFs, top row first.
-std::vector<COLORREF> LiteralGrid(const RenderState& state)
-{
-    const GridRequest request = GridRequestFrom(state);
-    std::vector<COLORREF> pixels((size_t)request.size * (size_t)request.size);
-    RenderGridLiteral(request, WholeGrid(request, pixels.data(), PixelLayout::Colorref));
-    return pixels;
-}
-
-// Empty when `image`, from `origin` on, shows `grid` (size x size) exactly;
-// otherwise the first difference.
-QString CompareWithGrid(const QImage& image, QPoint origin, const std::vector<COLORREF>& grid,
-                        int size)
-{
-    const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
-    if (rgb.width() < origin.x() + size || rgb.height() < origin.y() + size)
-        return QStringLiteral("image %1x%2 too small").arg(rgb.width()).arg(rgb.height());
-    for (int y = 0; y < size; ++y) {
-        const auto* row = reinterpret_cast<const quint32*>(rgb.constScanLine(origin.y() + y));
-        for (int x = 0; x < size; ++x) {
-            const quint32 want = ColorrefToArgb(grid[(size_t)y * size + x]);
-            if (row[origin.x() + x] != want)
-                return QStringLiteral("pixel (%1, %2): 0x%3, expected 0x%4")
-                    .arg(x)
-                    .arg(y)
-                    .arg(row[origin.x() + x], 8, 16, QLatin1Char('0'))
-                    .arg(want, 8, 16, QLatin1Char('0'));
-        }
-    }
     return {};
 }
 

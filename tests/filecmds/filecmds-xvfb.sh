@@ -113,14 +113,5 @@ echo "F7 wrote the spot"
 # The settings file is untouched by all of it.
 grep -q "^Max%20Iterations=60$" "$out/config/Quillmoor/Setscape.conf" || fail "settings changed"
 
-wait_active "$wid" Setscape
-xdotool key alt+f
-sleep 0.3
-xdotool key x
-for _ in $(seq 50); do
-  kill -0 "$pid" 2>/dev/null || break
-  sleep 0.1
-done
-kill -0 "$pid" 2>/dev/null && fail "still running after File > Exit"
-wait "$pid" || fail "exit status $?"
+exit_by_file_menu "$wid"
 echo "PASS"

@@ -113,14 +113,5 @@ options_closed || fail "Options still open after Escape"
 sleep 0.5
 [ "$(cat "$conf")" = "$before" ] || fail "Cancel changed the settings"
 
-wait_active "$wid" Setscape
-xdotool key alt+f
-sleep 0.3
-xdotool key x
-for _ in $(seq 50); do
-  kill -0 "$pid" 2>/dev/null || break
-  sleep 0.1
-done
-kill -0 "$pid" 2>/dev/null && fail "still running after File > Exit"
-wait "$pid" || fail "exit status $?"
+exit_by_file_menu "$wid"
 echo "PASS"

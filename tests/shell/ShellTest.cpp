@@ -11,6 +11,8 @@
 #include "shell/SetscapeApp.h"
 #include "shell/SetscapeView.h"
 
+#include "../support/ViewGridCheck.h"
+
 #include <QAction>
 #include <QClipboard>
 #include <QDir>
@@ -30,6 +32,8 @@
 #include <vector>
 
 namespace {
+
+using namespace view_test;
 
 // Asymmetric colours with the high byte set: a red/blue swap or a lost high
 // byte changes the picture.
@@ -68,50 +72,6 @@ void WriteSettingsFile(const StoredSettings& s)
     file.setFileTime(QDateTime::fromSecsSinceEpoch(1700000000 + ++generation),
                      QFileDevice::FileModificationTime);
     file.close();
-}
-
-// The literal grid of `state` as COLORREFs.
-std::vector<COLORREF> LiteralGrid(const RenderState& state)
-{
-    const GridRequest request = GridRequestFrom(state);
-    std::vector<COLORREF> pixels((size_t)request.size * (size_t)request.size);
-    RenderGridLiteral(request, WholeGrid(request, pixels.data(), PixelLayout::Colorref));
-    return pixels;
-}
-
-// Empty when `image`, from `origin` on, shows `grid` (size x size) exactly;
-// otherwise the first difference.
-QString CompareWithGrid(const QImage& image, QPoint origin, const std::vector<COLORREF>& grid,
-                        int size)
-{
-    const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
-    if (rgb.width() < origin.x() + size || rgb.height() < origin.y() + size)
-        return QStringLiteral("image %1x%2 too small").arg(rgb.width()).arg(rgb.height());
-    for (int y = 0; y < size; ++y) {
-        const auto* row = reinterpret_cast<const quint32*>(rgb.constScanLine(origin.y() + y));
-        for (int x = 0; x < size; ++x) {
-            const quint32 want = ColorrefToArgb(grid[(size_t)y * size + x]);
-            const quint32 got = row[origin.x() + x];
-            if (got != want)
-                return QStringLiteral("pixel (%1, %2): 0x%3, expected 0x%4")
-                    .arg(x)
-                    .arg(y)
-                    .arg(got, 8, 16, QLatin1Char('0'))
-                    .arg(want, 8, 16, QLatin1Char('0'));
-        }
-    }
-    return {};
-}
-
-// The state as a plain RenderState, for the engine's expectations.
-RenderState StateOf(const CSetscapeView& view)
-{
-    return static_cast<const RenderState&>(view);
-}
-
-bool SameBits(double a, double b)
-{
-    return std::bit_cast<quint64>(a) == std::bit_cast<quint64>(b);
 }
 
 Qt::MouseButton QtButton(MouseButton b)

@@ -97,14 +97,5 @@ done
 xdotool search --onlyvisible --name '^About Setscape$' >/dev/null && fail "About box still open"
 
 # File > Exit by the keyboard ends the program without a question.
-wait_active "$wid" Setscape
-xdotool key alt+f
-sleep 0.3
-xdotool key x
-for _ in $(seq 50); do
-  kill -0 "$pid" 2>/dev/null || break
-  sleep 0.1
-done
-kill -0 "$pid" 2>/dev/null && fail "still running after File > Exit"
-wait "$pid" || fail "exit status $?"
+exit_by_file_menu "$wid"
 echo "PASS"

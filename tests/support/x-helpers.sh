@@ -36,3 +36,18 @@ window_geometry() {
     "$(awk '/Width:/ {print $2}' <<<"$info")" \
     "$(awk '/Height:/ {print $2}' <<<"$info")"
 }
+
+# Ends the viewer (window $1, process $pid) by File > Exit from the keyboard
+# and checks that it quits at once, with no question, and exits with 0.
+exit_by_file_menu() {
+  wait_active "$1" Setscape
+  xdotool key alt+f
+  sleep 0.3
+  xdotool key x
+  for _ in $(seq 50); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -0 "$pid" 2>/dev/null && fail "still running after File > Exit"
+  wait "$pid" || fail "exit status $?"
+}
