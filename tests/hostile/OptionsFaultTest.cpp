@@ -10,6 +10,8 @@
 #include "shell/MainFrame.h"
 #include "shell/SetscapeView.h"
 
+#include "../support/WithoutDacOverride.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
@@ -31,33 +33,6 @@ namespace {
 
 QString g_config;       // this process's XDG_CONFIG_HOME
 QString g_noNamespace;  // why the read-only mount cannot be made
-
-// CAP_DAC_OVERRIDE and CAP_DAC_READ_SEARCH out of the effective set while
-// it lives.
-class WithoutDacOverride {
-public:
-    WithoutDacOverride()
-    {
-        __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
-        if (syscall(SYS_capget, &header, m_saved) != 0)
-            return;
-        __user_cap_data_struct data[2];
-        std::memcpy(data, m_saved, sizeof data);
-        data[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
-        m_ok = syscall(SYS_capset, &header, data) == 0;
-    }
-    ~WithoutDacOverride()
-    {
-        __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
-        if (m_ok)
-            syscall(SYS_capset, &header, m_saved);
-    }
-    bool ok() const { return m_ok || geteuid() != 0; }
-
-private:
-    __user_cap_data_struct m_saved[2]{};
-    bool m_ok = false;
-};
 
 QString Folder()
 {
@@ -136,7 +111,7 @@ private slots:
         const QByteArray before = Content();
 
         WithoutDacOverride dropped;
-        QVERIFY2(dropped.ok(), "cannot drop CAP_DAC_OVERRIDE");
+        QVERIFY2(dropped.ok() || geteuid() != 0, "cannot drop CAP_DAC_OVERRIDE");
         auto frame = std::make_unique<CMainFrame>();
         CSetscapeView& view = frame->m_wndView;
         QCOMPARE(view.m_maxIter, startIter);
