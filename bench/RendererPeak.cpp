@@ -2,9 +2,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <immintrin.h>
 #include <thread>
 #include <vector>
-#include <immintrin.h>
 
 namespace {
 
@@ -26,9 +26,18 @@ double Now()
         asm("" : "+x"(d));                                                                         \
         const double t0 = Now();                                                                   \
         for (long k = 0; k < n; ++k) {                                                             \
-            a[0] = OP(a[0], d); a[1] = OP(a[1], d); a[2] = OP(a[2], d); a[3] = OP(a[3], d);        \
-            a[4] = OP(a[4], d); a[5] = OP(a[5], d); a[6] = OP(a[6], d); a[7] = OP(a[7], d);        \
-            a[8] = OP(a[8], d); a[9] = OP(a[9], d); a[10] = OP(a[10], d); a[11] = OP(a[11], d);    \
+            a[0] = OP(a[0], d);                                                                    \
+            a[1] = OP(a[1], d);                                                                    \
+            a[2] = OP(a[2], d);                                                                    \
+            a[3] = OP(a[3], d);                                                                    \
+            a[4] = OP(a[4], d);                                                                    \
+            a[5] = OP(a[5], d);                                                                    \
+            a[6] = OP(a[6], d);                                                                    \
+            a[7] = OP(a[7], d);                                                                    \
+            a[8] = OP(a[8], d);                                                                    \
+            a[9] = OP(a[9], d);                                                                    \
+            a[10] = OP(a[10], d);                                                                  \
+            a[11] = OP(a[11], d);                                                                  \
         }                                                                                          \
         const double t = Now() - t0;                                                               \
         for (int i = 0; i < 12; ++i)                                                               \

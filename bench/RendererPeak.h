@@ -4,10 +4,10 @@
 #include "engine/Grid.h"
 
 struct PeakProbe {
-    double addLanesPerSecond = 0;       // independent vector additions, lanes per second
-    double mulLanesPerSecond = 0;       // independent vector multiplications
-    double dependentAddsPerSecond = 0;  // one chain of scalar additions (its latency)
-    double arithmeticOnlyPerSecond = 0; // the iteration's arithmetic without its test
+    double addLanesPerSecond = 0;        // independent vector additions, lanes per second
+    double mulLanesPerSecond = 0;        // independent vector multiplications
+    double dependentAddsPerSecond = 0;   // one chain of scalar additions (its latency)
+    double arithmeticOnlyPerSecond = 0;  // the iteration's arithmetic without its test
     int lanes = 0;
 };
 

@@ -10,19 +10,22 @@
 
 namespace {
 
-void Place(QWidget& widget, DialogRect dlu, DialogBaseUnits units) {
+void Place(QWidget& widget, DialogRect dlu, DialogBaseUnits units)
+{
     const DialogRect px = DialogUnitsToPixels(dlu, units);
     widget.setGeometry(px.x, px.y, px.w, px.h);
 }
 
-} // namespace
+}  // namespace
 
-AboutBoxValues SetscapeAboutValues(const QIcon& icon) {
+AboutBoxValues SetscapeAboutValues(const QIcon& icon)
+{
     return {1032, 132, QStringLiteral("About Setscape"), QStringLiteral("Setscape version 1.5"),
             52,   icon};
 }
 
-AboutBoxValues LanscryAboutValues(const QIcon& icon) {
+AboutBoxValues LanscryAboutValues(const QIcon& icon)
+{
     return {1003, 131, QStringLiteral("About Lanscry"), QStringLiteral("Lanscry version 1.1"),
             57,   icon};
 }
@@ -30,7 +33,8 @@ AboutBoxValues LanscryAboutValues(const QIcon& icon) {
 CAboutDlg::CAboutDlg(const AboutBoxValues& values, QWidget* parent)
     : QDialog(parent,
               Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
-      m_link(values.linkCursorId, this) {
+      m_link(values.linkCursorId, this)
+{
     setWindowTitle(values.title);
     setFont(DialogTemplateFont());
     m_units = DialogBaseUnitsOf(font());
@@ -68,7 +72,8 @@ CAboutDlg::CAboutDlg(const AboutBoxValues& values, QWidget* parent)
 
 CAboutDlg::~CAboutDlg() = default;
 
-int CAboutDlg::DoModal() {
+int CAboutDlg::DoModal()
+{
     // A box without a parent is owned by the active window while it runs.
     if (!parentWidget()) {
         QWidget* owner = QApplication::activeWindow();
@@ -80,7 +85,8 @@ int CAboutDlg::DoModal() {
     return exec() == QDialog::Accepted ? IDOK : IDCANCEL;
 }
 
-QWidget* CAboutDlg::GetDlgItem(int id) {
+QWidget* CAboutDlg::GetDlgItem(int id)
+{
     if (id == IDOK)
         return m_okButton;
     if (id == m_link.GetDlgCtrlID())

@@ -3,7 +3,8 @@
 #include <QFontMetrics>
 #include <QStringList>
 
-QFont DialogTemplateFont() {
+QFont DialogTemplateFont()
+{
     QFont font;
     font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("DejaVu Sans"),
                       QStringLiteral("Sans Serif")});
@@ -12,7 +13,8 @@ QFont DialogTemplateFont() {
     return font;
 }
 
-DialogBaseUnits DialogBaseUnitsOf(const QFont& font) {
+DialogBaseUnits DialogBaseUnitsOf(const QFont& font)
+{
     const QFontMetrics metrics(font);
     const int letters = metrics.horizontalAdvance(
         QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));

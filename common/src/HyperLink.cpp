@@ -13,43 +13,47 @@
 
 namespace {
 
-CHyperLink::Opener& OpenerHook() {
+CHyperLink::Opener& OpenerHook()
+{
     static CHyperLink::Opener hook;
     return hook;
 }
 
-bool OpenUrl(const QUrl& url) {
+bool OpenUrl(const QUrl& url)
+{
     const CHyperLink::Opener& hook = OpenerHook();
     return hook ? hook(url) : QDesktopServices::openUrl(url);
 }
 
-bool DrawnAsLink(std::uint32_t style) {
+bool DrawnAsLink(std::uint32_t style)
+{
     return (style & 0xFFu) <= SS_RIGHT;
 }
 
-Qt::Alignment HorizontalAlignment(std::uint32_t style) {
+Qt::Alignment HorizontalAlignment(std::uint32_t style)
+{
     switch (style & 0x03u) {
-    case SS_CENTER:
-        return Qt::AlignHCenter;
-    case SS_RIGHT:
-        return Qt::AlignRight;
-    default:
-        return Qt::AlignLeft;
+    case SS_CENTER: return Qt::AlignHCenter;
+    case SS_RIGHT: return Qt::AlignRight;
+    default: return Qt::AlignLeft;
     }
 }
 
-QColor LinkColor() {
+QColor LinkColor()
+{
     return QColor(int(kLinkColorref & 0xFFu), int((kLinkColorref >> 8) & 0xFFu),
                   int((kLinkColorref >> 16) & 0xFFu));
 }
 
-} // namespace
+}  // namespace
 
-QString CursorResourcePath(int cursorId) {
+QString CursorResourcePath(int cursorId)
+{
     return QStringLiteral(":/cursors/%1.xpm").arg(cursorId);
 }
 
-CHyperLink::CHyperLink(int cursorId, QWidget* parent) : QLabel(parent) {
+CHyperLink::CHyperLink(int cursorId, QWidget* parent) : QLabel(parent)
+{
     const QPixmap image(CursorResourcePath(cursorId));
     if (!image.isNull())
         m_hCursor = QCursor(image, kHandCursorHotX, kHandCursorHotY);
@@ -61,13 +65,15 @@ CHyperLink::CHyperLink(int cursorId, QWidget* parent) : QLabel(parent) {
 
 CHyperLink::~CHyperLink() = default;
 
-void CHyperLink::SetStyle(std::uint32_t style) {
+void CHyperLink::SetStyle(std::uint32_t style)
+{
     m_style = style;
     setAlignment(HorizontalAlignment(style) | Qt::AlignTop);
     update();
 }
 
-bool CHyperLink::CtlColor(QPainter& painter) {
+bool CHyperLink::CtlColor(QPainter& painter)
+{
     if (!DrawnAsLink(m_style))
         return false;
     if (!m_font) {
@@ -85,16 +91,19 @@ bool CHyperLink::CtlColor(QPainter& painter) {
     return true;
 }
 
-int CHyperLink::OnNcHitTest(const QPoint&) const {
+int CHyperLink::OnNcHitTest(const QPoint&) const
+{
     return HTCLIENT;
 }
 
-bool CHyperLink::OnSetCursor() {
+bool CHyperLink::OnSetCursor()
+{
     setCursor(m_hCursor ? *m_hCursor : QCursor(Qt::BlankCursor));
     return true;
 }
 
-void CHyperLink::OnLButtonDown() {
+void CHyperLink::OnLButtonDown()
+{
     const QString target = text();
     // A relative name that exists as a file opens that file; anything else
     // is taken as a URL.
@@ -104,17 +113,20 @@ void CHyperLink::OnLButtonDown() {
         QGuiApplication::clipboard()->setText(target);
 }
 
-void CHyperLink::SetOpener(Opener opener) {
+void CHyperLink::SetOpener(Opener opener)
+{
     OpenerHook() = std::move(opener);
 }
 
-bool CHyperLink::event(QEvent* event) {
+bool CHyperLink::event(QEvent* event)
+{
     if (event->type() == QEvent::Enter)
         OnSetCursor();
     return QLabel::event(event);
 }
 
-void CHyperLink::paintEvent(QPaintEvent* event) {
+void CHyperLink::paintEvent(QPaintEvent* event)
+{
     {
         QPainter painter(this);
         if (CtlColor(painter)) {
@@ -127,7 +139,8 @@ void CHyperLink::paintEvent(QPaintEvent* event) {
     QLabel::paintEvent(event);
 }
 
-void CHyperLink::mousePressEvent(QMouseEvent* event) {
+void CHyperLink::mousePressEvent(QMouseEvent* event)
+{
     if (event->button() == Qt::LeftButton && OnNcHitTest(event->position().toPoint()) == HTCLIENT)
         OnLButtonDown();
     QLabel::mousePressEvent(event);

@@ -32,9 +32,10 @@ const char kUsage[] =
     "Exit status: 0 when the whole list was read, 1 when the enumeration failed (the reason\n"
     "goes to standard error), 2 for a usage error.\n";
 
-} // namespace
+}  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     const char* machine = nullptr;
     bool optionsEnded = false;
     for (int i = 1; i < argc; ++i) {

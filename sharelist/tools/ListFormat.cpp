@@ -6,14 +6,16 @@
 
 namespace {
 
-bool NeedsUnicodeEscape(char16_t c) {
+bool NeedsUnicodeEscape(char16_t c)
+{
     return (c >= 0x80 && c <= 0x9F) || c == 0x2028 || c == 0x2029 || (c >= 0x202A && c <= 0x202E) ||
            (c >= 0x2066 && c <= 0x2069);
 }
 
-} // namespace
+}  // namespace
 
-std::string EscapeField(std::u16string_view text) {
+std::string EscapeField(std::u16string_view text)
+{
     std::string out;
     out.reserve(text.size());
     std::size_t plainStart = 0;
@@ -46,7 +48,8 @@ std::string EscapeField(std::u16string_view text) {
     return out;
 }
 
-std::string FormatShareLine(const ShareItem& item) {
+std::string FormatShareLine(const ShareItem& item)
+{
     std::string line = EscapeField(item.shareName);
     line += '\t';
     line += EscapeField(ShareTypeText(item.shareType));

@@ -14,20 +14,23 @@
 
 namespace {
 
-QTextStream& Out() {
+QTextStream& Out()
+{
     static QTextStream out(stdout);
     return out;
 }
 
-void PrintRect(const char* name, QWidget* widget) {
+void PrintRect(const char* name, QWidget* widget)
+{
     const QPoint origin = widget->mapToGlobal(QPoint(0, 0));
     Out() << name << ' ' << origin.x() << ' ' << origin.y() << ' ' << widget->width() << ' '
           << widget->height() << Qt::endl;
 }
 
-} // namespace
+}  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     QApplication app(argc, argv);
     const QString program = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("Setscape");
     const bool opens = qEnvironmentVariableIntValue("QM_PROBE_OPENS") != 0;

@@ -20,20 +20,23 @@ namespace {
 
 const QColor kIconColor(0x12, 0x34, 0x56);
 
-QIcon TestIcon() {
+QIcon TestIcon()
+{
     QPixmap pixmap(32, 32);
     pixmap.fill(kIconColor);
     return QIcon(pixmap);
 }
 
-AboutBoxValues ValuesOf(const QString& program) {
+AboutBoxValues ValuesOf(const QString& program)
+{
     return program == QLatin1String("Setscape") ? SetscapeAboutValues(TestIcon())
                                                 : LanscryAboutValues(TestIcon());
 }
 
 // Runs the box modally; `whileOpen` runs once it is shown and active and must
 // close it. A watchdog rejects a box left open and fails the test.
-int RunModal(CAboutDlg& dlg, const std::function<void()>& whileOpen) {
+int RunModal(CAboutDlg& dlg, const std::function<void()>& whileOpen)
+{
     bool timedOut = false;
     QTimer watchdog;
     watchdog.setSingleShot(true);
@@ -53,21 +56,24 @@ int RunModal(CAboutDlg& dlg, const std::function<void()>& whileOpen) {
 }
 
 // The plain labels of the box: the icon (with a pixmap) and the text.
-QLabel* IconLabel(CAboutDlg& dlg) {
+QLabel* IconLabel(CAboutDlg& dlg)
+{
     for (QLabel* label : dlg.findChildren<QLabel*>())
         if (!qobject_cast<CHyperLink*>(label) && !label->pixmap().isNull())
             return label;
     return nullptr;
 }
 
-QLabel* TextLabel(CAboutDlg& dlg) {
+QLabel* TextLabel(CAboutDlg& dlg)
+{
     for (QLabel* label : dlg.findChildren<QLabel*>())
         if (!qobject_cast<CHyperLink*>(label) && !label->text().isEmpty())
             return label;
     return nullptr;
 }
 
-int CountLiving() {
+int CountLiving()
+{
     int n = 0;
     for (QWidget* w : QApplication::allWidgets())
         if (qobject_cast<CAboutDlg*>(w) || qobject_cast<CHyperLink*>(w))
@@ -75,13 +81,14 @@ int CountLiving() {
     return n;
 }
 
-void AddPrograms() {
+void AddPrograms()
+{
     QTest::addColumn<QString>("program");
     QTest::newRow("Setscape") << QStringLiteral("Setscape");
     QTest::newRow("Lanscry") << QStringLiteral("Lanscry");
 }
 
-} // namespace
+}  // namespace
 
 class AboutDlgTest : public QObject {
     Q_OBJECT
@@ -100,7 +107,8 @@ private slots:
     void ownedByTheActiveWindow();
 };
 
-void AboutDlgTest::valuesOfBothPrograms_data() {
+void AboutDlgTest::valuesOfBothPrograms_data()
+{
     QTest::addColumn<QString>("program");
     QTest::addColumn<int>("linkId");
     QTest::addColumn<int>("otherLinkId");
@@ -116,7 +124,8 @@ void AboutDlgTest::valuesOfBothPrograms_data() {
                              << QStringLiteral("Lanscry version 1.1") << 57;
 }
 
-void AboutDlgTest::valuesOfBothPrograms() {
+void AboutDlgTest::valuesOfBothPrograms()
+{
     QFETCH(QString, program);
     QFETCH(int, linkId);
     QFETCH(int, otherLinkId);
@@ -158,7 +167,8 @@ void AboutDlgTest::valuesOfBothPrograms() {
     QCOMPARE(QColor(shown.pixel(shown.width() / 2, shown.height() / 2)), kIconColor);
 }
 
-void AboutDlgTest::geometryFromDialogUnits() {
+void AboutDlgTest::geometryFromDialogUnits()
+{
     QFETCH(QString, program);
     const AboutBoxValues values = ValuesOf(program);
     CAboutDlg dlg(values);
@@ -192,7 +202,8 @@ void AboutDlgTest::geometryFromDialogUnits() {
     QCOMPARE(dlg.width(), CAboutDlg(LanscryAboutValues(TestIcon())).width());
 }
 
-void AboutDlgTest::closesWithResult_data() {
+void AboutDlgTest::closesWithResult_data()
+{
     QTest::addColumn<QString>("how");
     QTest::addColumn<int>("result");
     QTest::newRow("OK clicked") << QStringLiteral("click") << IDOK;
@@ -201,7 +212,8 @@ void AboutDlgTest::closesWithResult_data() {
     QTest::newRow("close box") << QStringLiteral("close") << IDCANCEL;
 }
 
-void AboutDlgTest::closesWithResult() {
+void AboutDlgTest::closesWithResult()
+{
     QFETCH(QString, how);
     QFETCH(int, result);
     CAboutDlg dlg(SetscapeAboutValues(TestIcon()));
@@ -220,7 +232,8 @@ void AboutDlgTest::closesWithResult() {
     QVERIFY(!dlg.isVisible());
 }
 
-void AboutDlgTest::linkInTheBox() {
+void AboutDlgTest::linkInTheBox()
+{
     for (const bool opens : {true, false}) {
         QGuiApplication::clipboard()->setText(QStringLiteral("before"));
         QList<QUrl> urls;
@@ -258,7 +271,8 @@ void AboutDlgTest::linkInTheBox() {
     }
 }
 
-void AboutDlgTest::openingTwiceLeavesNothingOver() {
+void AboutDlgTest::openingTwiceLeavesNothingOver()
+{
     const qsizetype topLevels = QApplication::topLevelWidgets().size();
     QCOMPARE(CountLiving(), 0);
     for (int showing = 0; showing < 2; ++showing) {
@@ -284,7 +298,8 @@ void AboutDlgTest::openingTwiceLeavesNothingOver() {
     }
 }
 
-void AboutDlgTest::ownedByTheActiveWindow() {
+void AboutDlgTest::ownedByTheActiveWindow()
+{
     QWidget main;
     main.resize(300, 200);
     main.show();

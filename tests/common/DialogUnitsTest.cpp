@@ -16,7 +16,8 @@ struct RectCase {
 
 class DialogUnits : public testing::TestWithParam<RectCase> {};
 
-TEST_P(DialogUnits, ConvertsEdgesSeparately) {
+TEST_P(DialogUnits, ConvertsEdgesSeparately)
+{
     const RectCase& c = GetParam();
     EXPECT_EQ(DialogUnitsToPixels(c.dlu, c.units), c.px);
 }
@@ -35,13 +36,14 @@ INSTANTIATE_TEST_SUITE_P(
         RectCase{"Box212x52At8x16", {0, 0, 212, 52}, {8, 16}, {0, 0, 424, 104}}),
     [](const testing::TestParamInfo<RectCase>& info) { return std::string(info.param.name); });
 
-TEST(DialogUnitsAxes, TruncateTowardsZero) {
+TEST(DialogUnitsAxes, TruncateTowardsZero)
+{
     const DialogBaseUnits units{5, 11};
-    EXPECT_EQ(DialogUnitsToPixelsX(3, units), 3); // 15 / 4
-    EXPECT_EQ(DialogUnitsToPixelsY(3, units), 4); // 33 / 8
+    EXPECT_EQ(DialogUnitsToPixelsX(3, units), 3);  // 15 / 4
+    EXPECT_EQ(DialogUnitsToPixelsY(3, units), 4);  // 33 / 8
     EXPECT_EQ(DialogUnitsToPixelsX(212, units), 265);
-    EXPECT_EQ(DialogUnitsToPixelsY(57, units), 78); // 627 / 8
+    EXPECT_EQ(DialogUnitsToPixelsY(57, units), 78);  // 627 / 8
     static_assert(DialogUnitsToPixelsX(4, {6, 13}) == 6);
 }
 
-} // namespace
+}  // namespace

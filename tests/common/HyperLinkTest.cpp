@@ -23,7 +23,8 @@ struct LinkFixture {
     QWidget parent;
     CHyperLink* link;
 
-    explicit LinkFixture(int cursorId = 132, std::uint32_t style = SS_LEFT) {
+    explicit LinkFixture(int cursorId = 132, std::uint32_t style = SS_LEFT)
+    {
         parent.setAutoFillBackground(true);
         QPalette palette = parent.palette();
         palette.setColor(QPalette::Window, kTestBackground);
@@ -45,7 +46,8 @@ struct LinkFixture {
 struct OpenRecorder {
     QList<QUrl> urls;
     bool result = true;
-    OpenRecorder() {
+    OpenRecorder()
+    {
         CHyperLink::SetOpener([this](const QUrl& url) {
             urls << url;
             return result;
@@ -54,13 +56,14 @@ struct OpenRecorder {
     ~OpenRecorder() { CHyperLink::SetOpener({}); }
 };
 
-void Press(LinkFixture& f, QPoint inLink, Qt::MouseButton button = Qt::LeftButton) {
+void Press(LinkFixture& f, QPoint inLink, Qt::MouseButton button = Qt::LeftButton)
+{
     const QPoint at = f.link->mapTo(&f.parent, inLink);
     QTest::mousePress(f.parent.windowHandle(), button, {}, at);
     QTest::mouseRelease(f.parent.windowHandle(), button, {}, at);
 }
 
-} // namespace
+}  // namespace
 
 // Receives URLs through Qt's own URL-handler registry.
 class UrlReceiver : public QObject {
@@ -92,7 +95,8 @@ private slots:
     void missingCursorLeavesBlankCursor();
 };
 
-void HyperLinkTest::opensCurrentTextAndLeavesClipboard_data() {
+void HyperLinkTest::opensCurrentTextAndLeavesClipboard_data()
+{
     QTest::addColumn<QString>("text");
     QTest::newRow("web address") << kUrl;
     QTest::newRow("query with ampersand")
@@ -100,19 +104,21 @@ void HyperLinkTest::opensCurrentTextAndLeavesClipboard_data() {
     QTest::newRow("mail address") << QStringLiteral("mailto:info@quillmoor.example");
 }
 
-void HyperLinkTest::opensCurrentTextAndLeavesClipboard() {
+void HyperLinkTest::opensCurrentTextAndLeavesClipboard()
+{
     QFETCH(QString, text);
     LinkFixture f;
     QVERIFY(QTest::qWaitForWindowExposed(&f.parent));
     OpenRecorder opener;
-    f.link->setText(text); // the text at click time is what opens
+    f.link->setText(text);  // the text at click time is what opens
     Press(f, QPoint(5, 5));
     QCOMPARE(opener.urls.size(), 1);
     QCOMPARE(opener.urls.front().toString(), text);
     QCOMPARE(QGuiApplication::clipboard()->text(), kSentinel);
 }
 
-void HyperLinkTest::failurePutsExactTextOnClipboard_data() {
+void HyperLinkTest::failurePutsExactTextOnClipboard_data()
+{
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("opens");
     QTest::newRow("web address") << kUrl << true;
@@ -123,7 +129,8 @@ void HyperLinkTest::failurePutsExactTextOnClipboard_data() {
     QTest::newRow("empty text") << QString() << false;
 }
 
-void HyperLinkTest::failurePutsExactTextOnClipboard() {
+void HyperLinkTest::failurePutsExactTextOnClipboard()
+{
     QFETCH(QString, text);
     QFETCH(bool, opens);
     LinkFixture f;
@@ -136,7 +143,8 @@ void HyperLinkTest::failurePutsExactTextOnClipboard() {
     QCOMPARE(QGuiApplication::clipboard()->text(), text);
 }
 
-void HyperLinkTest::opensThroughDesktopServices() {
+void HyperLinkTest::opensThroughDesktopServices()
+{
     LinkFixture f;
     QVERIFY(QTest::qWaitForWindowExposed(&f.parent));
     UrlReceiver receiver;
@@ -147,7 +155,8 @@ void HyperLinkTest::opensThroughDesktopServices() {
     QCOMPARE(QGuiApplication::clipboard()->text(), kSentinel);
 }
 
-void HyperLinkTest::otherButtonsDoNothing() {
+void HyperLinkTest::otherButtonsDoNothing()
+{
     LinkFixture f;
     QVERIFY(QTest::qWaitForWindowExposed(&f.parent));
     OpenRecorder opener;
@@ -158,7 +167,8 @@ void HyperLinkTest::otherButtonsDoNothing() {
     QCOMPARE(QGuiApplication::clipboard()->text(), kSentinel);
 }
 
-void HyperLinkTest::everyPointIsTheLink() {
+void HyperLinkTest::everyPointIsTheLink()
+{
     LinkFixture f;
     QVERIFY(QTest::qWaitForWindowExposed(&f.parent));
     OpenRecorder opener;
@@ -180,10 +190,11 @@ void HyperLinkTest::everyPointIsTheLink() {
     }
 }
 
-void HyperLinkTest::styleRule_data() {
+void HyperLinkTest::styleRule_data()
+{
     QTest::addColumn<quint32>("style");
     QTest::addColumn<bool>("asLink");
-    QTest::addColumn<int>("align"); // Qt::AlignLeft, AlignHCenter or AlignRight
+    QTest::addColumn<int>("align");  // Qt::AlignLeft, AlignHCenter or AlignRight
     QTest::newRow("SS_LEFT") << quint32(SS_LEFT) << true << int(Qt::AlignLeft);
     QTest::newRow("SS_CENTER") << quint32(SS_CENTER) << true << int(Qt::AlignHCenter);
     QTest::newRow("SS_RIGHT") << quint32(SS_RIGHT) << true << int(Qt::AlignRight);
@@ -196,7 +207,8 @@ void HyperLinkTest::styleRule_data() {
     QTest::newRow("low byte 0x0B") << quint32(0x0B) << false << int(Qt::AlignLeft);
 }
 
-void HyperLinkTest::styleRule() {
+void HyperLinkTest::styleRule()
+{
     QFETCH(quint32, style);
     QFETCH(bool, asLink);
     QFETCH(int, align);
@@ -245,7 +257,8 @@ void HyperLinkTest::styleRule() {
     QCOMPARE(opener.urls, QList<QUrl>{QUrl(kUrl)});
 }
 
-void HyperLinkTest::underlinedFontMadeOnFirstColouringOnly() {
+void HyperLinkTest::underlinedFontMadeOnFirstColouringOnly()
+{
     LinkFixture f;
     const QFont original = f.link->font();
     f.link->SetStyle(SS_NOPREFIX);
@@ -281,13 +294,15 @@ void HyperLinkTest::underlinedFontMadeOnFirstColouringOnly() {
     QCOMPARE(painter.brush().style(), Qt::NoBrush);
 }
 
-void HyperLinkTest::handCursor_data() {
+void HyperLinkTest::handCursor_data()
+{
     QTest::addColumn<int>("cursorId");
     QTest::newRow("Lanscry 131") << 131;
     QTest::newRow("Setscape 132") << 132;
 }
 
-void HyperLinkTest::handCursor() {
+void HyperLinkTest::handCursor()
+{
     QFETCH(int, cursorId);
     CHyperLink link(cursorId);
     QVERIFY(link.HandCursor());
@@ -322,7 +337,8 @@ void HyperLinkTest::handCursor() {
     QCOMPARE(qAlpha(image.pixel(31, 31)), 0);
 }
 
-void HyperLinkTest::missingCursorLeavesBlankCursor() {
+void HyperLinkTest::missingCursorLeavesBlankCursor()
+{
     LinkFixture f(999);
     QVERIFY(QTest::qWaitForWindowExposed(&f.parent));
     QVERIFY(!f.link->HandCursor());

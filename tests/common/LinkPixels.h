@@ -11,19 +11,21 @@
 inline const QColor kTestBackground(0xC8, 0xD0, 0x90);
 
 // A pixel blended towards blue (0, 0, 255): red falls, blue does not.
-inline bool IsLinkBlue(QRgb p) {
+inline bool IsLinkBlue(QRgb p)
+{
     return qRed(p) < kTestBackground.red() - 60 && qBlue(p) >= kTestBackground.blue();
 }
 
 struct InkSummary {
     int bluePixels = 0;
-    int darkPixels = 0;     // blended towards black: default text colour
-    int background = 0;     // exactly the background colour
-    QRect blueBounds;       // bounding box of link-blue pixels
-    int longestBlueRow = 0; // most link-blue pixels in one row
+    int darkPixels = 0;      // blended towards black: default text colour
+    int background = 0;      // exactly the background colour
+    QRect blueBounds;        // bounding box of link-blue pixels
+    int longestBlueRow = 0;  // most link-blue pixels in one row
 };
 
-inline InkSummary SummariseInk(const QImage& image, const QRect& area) {
+inline InkSummary SummariseInk(const QImage& image, const QRect& area)
+{
     InkSummary s;
     const QRgb bg = kTestBackground.rgb();
     for (int y = area.top(); y <= area.bottom(); ++y) {

@@ -10,7 +10,10 @@
 
 namespace {
 
-std::uint64_t Bits(double d) { return std::bit_cast<std::uint64_t>(d); }
+std::uint64_t Bits(double d)
+{
+    return std::bit_cast<std::uint64_t>(d);
+}
 
 constexpr COLORREF kDefaultIn = 0x00400040;
 constexpr COLORREF kDefaultOut = 0x00C0C0C0;
@@ -86,7 +89,7 @@ TEST(EscapeTime, WorkedPixelsOfTheDefaultView)
     const FrameValues f = ComputeFrameValues(200, 2.0, 0.0, 0.0);
     const ColorSteps s = ComputeColorSteps(kDefaultIn, kDefaultOut, 200);
     const PixelCase cases[] = {
-        {0, 0, -2.0, 2.0, 1, 0x00C0C0C0},   {200, 200, 0.0, 0.0, 200, 0x00400040},
+        {0, 0, -2.0, 2.0, 1, 0x00C0C0C0},       {200, 200, 0.0, 0.0, 200, 0x00400040},
         {100, 200, -1.0, 0.0, 200, 0x00400040}, {250, 200, 0.5, 0.0, 5, 0x00BDBCBD},
         {300, 100, 1.0, 1.0, 2, 0x00BFBFBF},
     };
@@ -116,12 +119,11 @@ TEST(EscapeTime, CountsAtTheLimits)
         double cr, ci;
         std::int32_t limit, k;
     } cases[] = {
-        {0.0, 0.0, 0, 0},         {0.0, 0.0, -5, 0},        {5.0, 5.0, 0, 0},
-        {0.0, 0.0, 1, 1},         {5.0, 5.0, 1, 1},         {5.0, 5.0, 100, 1},
-        {nan, 0.0, 100, 1},       {0.0, nan, 7, 1},         {inf, 0.0, 100, 1},
-        {-1.0, 0.0, 32767, 32767}, {0.0, 1.0, 1000, 1000},  {2.0, 0.0, 100, 1},
-        {-2.0, 0.0, 50, 1},      {0.25, 0.0, 300, 300},
-        {4.9e-324, 0.0, 100, 100},
+        {0.0, 0.0, 0, 0},          {0.0, 0.0, -5, 0},      {5.0, 5.0, 0, 0},
+        {0.0, 0.0, 1, 1},          {5.0, 5.0, 1, 1},       {5.0, 5.0, 100, 1},
+        {nan, 0.0, 100, 1},        {0.0, nan, 7, 1},       {inf, 0.0, 100, 1},
+        {-1.0, 0.0, 32767, 32767}, {0.0, 1.0, 1000, 1000}, {2.0, 0.0, 100, 1},
+        {-2.0, 0.0, 50, 1},        {0.25, 0.0, 300, 300},  {4.9e-324, 0.0, 100, 100},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.cr << "," << c.ci << " limit " << c.limit);

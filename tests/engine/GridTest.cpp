@@ -58,7 +58,10 @@ struct ViewCase {
     std::int32_t maxIter;
 };
 
-void PrintTo(const ViewCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ViewCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class ParallelGrid : public testing::TestWithParam<ViewCase> {};
 
@@ -73,19 +76,20 @@ TEST_P(ParallelGrid, EqualsTheLiteralAlgorithm)
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 const double kInf = std::numeric_limits<double>::infinity();
 
-INSTANTIATE_TEST_SUITE_P(
-    Views, ParallelGrid,
-    testing::Values(ViewCase{"full", 400, 2.0, 0.0, 0.0, 200},
-                    ViewCase{"odd_size", 129, 2.0, 0.0, 0.0, 100},
-                    ViewCase{"seahorse", 128, 0.01, -0.745, 0.11, 2000},
-                    ViewCase{"half_turn", 130, -1.5, -0.5, 0.0, 64},
-                    ViewCase{"scale_zero", 128, 0.0, -0.1, 0.2, 50},
-                    ViewCase{"scale_nan", 128, kNaN, 0.0, 0.0, 50},
-                    ViewCase{"scale_inf", 128, kInf, 0.0, 0.0, 50},
-                    ViewCase{"centre_nan", 128, 2.0, kNaN, 0.0, 50},
-                    ViewCase{"limit_zero", 128, 2.0, 0.0, 0.0, 0},
-                    ViewCase{"limit_negative", 128, 2.0, 0.0, 0.0, -3}),
-    [](const testing::TestParamInfo<ViewCase>& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Views, ParallelGrid,
+                         testing::Values(ViewCase{"full", 400, 2.0, 0.0, 0.0, 200},
+                                         ViewCase{"odd_size", 129, 2.0, 0.0, 0.0, 100},
+                                         ViewCase{"seahorse", 128, 0.01, -0.745, 0.11, 2000},
+                                         ViewCase{"half_turn", 130, -1.5, -0.5, 0.0, 64},
+                                         ViewCase{"scale_zero", 128, 0.0, -0.1, 0.2, 50},
+                                         ViewCase{"scale_nan", 128, kNaN, 0.0, 0.0, 50},
+                                         ViewCase{"scale_inf", 128, kInf, 0.0, 0.0, 50},
+                                         ViewCase{"centre_nan", 128, 2.0, kNaN, 0.0, 50},
+                                         ViewCase{"limit_zero", 128, 2.0, 0.0, 0.0, 0},
+                                         ViewCase{"limit_negative", 128, 2.0, 0.0, 0.0, -3}),
+                         [](const testing::TestParamInfo<ViewCase>& i) {
+                             return std::string(i.param.name);
+                         });
 
 TEST(Grid, NonFiniteScalesGiveOneColour)
 {
@@ -106,7 +110,8 @@ TEST(Grid, NegativeScaleTurnsThePictureByAHalfTurn)
     const auto turned = Literal(GridRequestFrom(View(129, -2.0, 0.0, 0.0, 60)));
     for (int y = 0; y < 129; ++y)
         for (int x = 0; x < 129; ++x)
-            ASSERT_EQ(turned[(std::size_t)y * 129 + x], up[(std::size_t)(128 - y) * 129 + (128 - x)])
+            ASSERT_EQ(turned[(std::size_t)y * 129 + x],
+                      up[(std::size_t)(128 - y) * 129 + (128 - x)])
                 << x << "," << y;
     EXPECT_NE(up, turned);
 }
@@ -121,7 +126,8 @@ TEST(Grid, BandsWithAStrideMatchTheWholeGrid)
     RenderGrid(r, out);
     for (int row = 0; row < 37; ++row) {
         for (int x = 0; x < 200; ++x)
-            ASSERT_EQ(band[(std::size_t)row * stride + x], whole[(std::size_t)(81 + row) * 200 + x]);
+            ASSERT_EQ(band[(std::size_t)row * stride + x],
+                      whole[(std::size_t)(81 + row) * 200 + x]);
         for (int x = 200; x < stride; ++x)
             ASSERT_EQ(band[(std::size_t)row * stride + x], 0x11111111u) << "wrote past the row";
     }

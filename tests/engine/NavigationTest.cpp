@@ -8,7 +8,10 @@
 
 namespace {
 
-std::uint64_t Bits(double d) { return std::bit_cast<std::uint64_t>(d); }
+std::uint64_t Bits(double d)
+{
+    return std::bit_cast<std::uint64_t>(d);
+}
 
 // The full view at 400 pixels with Zoom Rate 3, after a first picture.
 RenderState Drawn(std::int32_t zoomRate = 3)

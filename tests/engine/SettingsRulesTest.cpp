@@ -8,7 +8,7 @@ namespace {
 
 TEST(SettingsRules, NamesDefaultsAndOrder)
 {
-    const char* names[] = {"In Color", "Out Color", "Force 24-bit",
+    const char* names[] = {"In Color",  "Out Color",      "Force 24-bit",
                            "Zoom Rate", "Max Iterations", "Window Size"};
     const std::uint32_t defaults[] = {0x00400040u, 0x00C0C0C0u, 1u, 3u, 200u, 400u};
     for (std::size_t i = 0; i < kSettings.size(); ++i) {
@@ -20,8 +20,10 @@ TEST(SettingsRules, NamesDefaultsAndOrder)
 TEST(SettingsRules, WindowSizeClampIsSigned)
 {
     const std::pair<std::int32_t, std::int32_t> cases[] = {
-        {100, 128}, {5000, 1024}, {-5, 128}, {129, 129}, {128, 128}, {1024, 1024},
-        {1025, 1024}, {127, 128}, {(std::int32_t)0xFFFFFFFFu, 128}, {2147483647, 1024}};
+        {100, 128},        {5000, 1024}, {-5, 128},
+        {129, 129},        {128, 128},   {1024, 1024},
+        {1025, 1024},      {127, 128},   {(std::int32_t)0xFFFFFFFFu, 128},
+        {2147483647, 1024}};
     for (auto [in, out] : cases)
         EXPECT_EQ(ClampWindowSize(in), out) << in;
 }

@@ -68,13 +68,16 @@ TEST_F(SettingsStore, EmptyStoreGivesTheDefaults)
 
 TEST_F(SettingsStore, WindowSizeClampAndHalfSize)
 {
-    const std::pair<const char*, const char*> cases[] = {
-        {"100", "128 64"}, {"5000", "1024 512"}, {"-5", "128 64"}, {"129", "129 64"},
-        {"4294967295", "128 64"}};
+    const std::pair<const char*, const char*> cases[] = {{"100", "128 64"},
+                                                         {"5000", "1024 512"},
+                                                         {"-5", "128 64"},
+                                                         {"129", "129 64"},
+                                                         {"4294967295", "128 64"}};
     for (auto [stored, expected] : cases) {
         WriteFile(std::string("[General]\nWindow%20Size=") + stored + "\n");
         const std::string out = Probe();
-        EXPECT_NE(out.find(std::string(expected) + " "), std::string::npos) << stored << ": " << out;
+        EXPECT_NE(out.find(std::string(expected) + " "), std::string::npos)
+            << stored << ": " << out;
     }
 }
 
@@ -110,8 +113,9 @@ TEST_F(SettingsStore, WriteStoresSixUnsignedPatternsInOrder)
 {
     Probe("--write 0x7F123456 0x00ABCDEF 0 50 -1 1024");
     const std::string text = ReadFile();
-    const char* keys[] = {"In%20Color=2131899478", "Out%20Color=11259375", "Force%2024-bit=0",
-                          "Zoom%20Rate=50", "Max%20Iterations=4294967295", "Window%20Size=1024"};
+    const char* keys[] = {
+        "In%20Color=2131899478", "Out%20Color=11259375",        "Force%2024-bit=0",
+        "Zoom%20Rate=50",        "Max%20Iterations=4294967295", "Window%20Size=1024"};
     for (const char* k : keys)
         EXPECT_NE(text.find(k), std::string::npos) << k << " in\n" << text;
     EXPECT_EQ(Probe(), "2131899478 11259375 0 50 -1 1024 512 1024\n");

@@ -28,7 +28,8 @@ struct ViewCase {
     std::int32_t maxIter;
 };
 
-GridRequest Request(const ViewCase& c) {
+GridRequest Request(const ViewCase& c)
+{
     RenderState st;
     st.m_size = c.size;
     st.m_halfSize = c.size / 2;
@@ -43,13 +44,15 @@ GridRequest Request(const ViewCase& c) {
     return GridRequestFrom(st);
 }
 
-std::vector<std::uint32_t> Literal(const GridRequest& r, PixelLayout layout) {
+std::vector<std::uint32_t> Literal(const GridRequest& r, PixelLayout layout)
+{
     std::vector<std::uint32_t> px((std::size_t)r.size * r.size, 0xDEADBEEF);
     RenderGridLiteral(r, WholeGrid(r, px.data(), layout));
     return px;
 }
 
-std::vector<std::uint32_t> Fast(const GridRequest& r, PixelLayout layout, const GridOptions& o) {
+std::vector<std::uint32_t> Fast(const GridRequest& r, PixelLayout layout, const GridOptions& o)
+{
     std::vector<std::uint32_t> px((std::size_t)r.size * r.size, 0xDEADBEEF);
     RenderGrid(r, WholeGrid(r, px.data(), layout), o);
     return px;
@@ -57,7 +60,8 @@ std::vector<std::uint32_t> Fast(const GridRequest& r, PixelLayout layout, const 
 
 // The first differing pixel, for a readable failure.
 std::string FirstDifference(const std::vector<std::uint32_t>& want,
-                            const std::vector<std::uint32_t>& got, std::int32_t size) {
+                            const std::vector<std::uint32_t>& got, std::int32_t size)
+{
     for (std::size_t i = 0; i < want.size(); ++i)
         if (want[i] != got[i])
             return "pixel (" + std::to_string(i % size) + ", " + std::to_string(i / size) +
@@ -68,7 +72,8 @@ std::string FirstDifference(const std::vector<std::uint32_t>& want,
 class FastGrid : public testing::TestWithParam<ViewCase> {};
 
 // One literal grid per view, shared by every target and option set.
-TEST_P(FastGrid, EveryTargetEqualsTheLiteralAlgorithm) {
+TEST_P(FastGrid, EveryTargetEqualsTheLiteralAlgorithm)
+{
     const ViewCase& c = GetParam();
     const GridRequest r = Request(c);
     const auto want = Literal(r, PixelLayout::Colorref);
@@ -130,16 +135,17 @@ INSTANTIATE_TEST_SUITE_P(
         ViewCase{"huge_scale", 128, 1e300, 0.0, 0.0, 50}),
     [](const testing::TestParamInfo<ViewCase>& i) { return std::string(i.param.name); });
 
-TEST(FastGridShortcuts, ExactCyclesAreFoundAndGiveTheLimit) {
+TEST(FastGridShortcuts, ExactCyclesAreFoundAndGiveTheLimit)
+{
     // Size 128 and scale 2 make P = 32: the grid holds c = 0 (fixed point),
     // c = -1 (period 2) and c = i (pre-period 1, period 2) exactly.
     const ViewCase c{"cycles", 128, 2.0, 0.0, 0.0, 32767};
     const GridRequest r = Request(c);
     const auto want = Literal(r, PixelLayout::Colorref);
     const COLORREF inside = ShadeForCount(32767, r.steps, r.outColor);
-    EXPECT_EQ(want[64 * 128 + 64], inside); // c = 0
-    EXPECT_EQ(want[64 * 128 + 32], inside); // c = -1
-    EXPECT_EQ(want[32 * 128 + 64], inside); // c = i
+    EXPECT_EQ(want[64 * 128 + 64], inside);  // c = 0
+    EXPECT_EQ(want[64 * 128 + 32], inside);  // c = -1
+    EXPECT_EQ(want[32 * 128 + 64], inside);  // c = i
     for (GridTarget t : kTargets) {
         if (!GridTargetSupported(t))
             continue;
@@ -155,7 +161,8 @@ TEST(FastGridShortcuts, ExactCyclesAreFoundAndGiveTheLimit) {
     }
 }
 
-TEST(FastGridShortcuts, NoCycleIsClaimedForASlowlyConvergingOrbit) {
+TEST(FastGridShortcuts, NoCycleIsClaimedForASlowlyConvergingOrbit)
+{
     // Points just inside the main cardioid whose orbits approach the fixed
     // point at a rate of about 0.9999 per step: no value repeats within 4000
     // iterations, so nothing may end early, and every pixel has the limit.
@@ -170,7 +177,8 @@ TEST(FastGridShortcuts, NoCycleIsClaimedForASlowlyConvergingOrbit) {
         ASSERT_EQ(p, ShadeForCount(4000, r.steps, r.outColor));
 }
 
-TEST(FastGridShortcuts, RowsAreCopiedOnlyWhenTheirImaginaryPartsMirrorBitForBit) {
+TEST(FastGridShortcuts, RowsAreCopiedOnlyWhenTheirImaginaryPartsMirrorBitForBit)
+{
     // P = 32 makes ci = 2 - y/32 exact: rows y and 128 - y mirror each other
     // about row 64 (rows 1..63 against 65..127).
     GridStats stats;
@@ -193,7 +201,8 @@ TEST(FastGridShortcuts, RowsAreCopiedOnlyWhenTheirImaginaryPartsMirrorBitForBit)
     EXPECT_EQ(stats.copiedRows, 127);
 }
 
-TEST(FastGridOutput, BandsWithAStrideWriteOnlyTheirRows) {
+TEST(FastGridOutput, BandsWithAStrideWriteOnlyTheirRows)
+{
     // A band whose mirror partners lie outside it, in a buffer wider than a row.
     const GridRequest r = Request({"band", 256, 2.0, 0.0, 0.0, 500});
     const auto whole = Literal(r, PixelLayout::Argb32);
@@ -227,7 +236,8 @@ TEST(FastGridOutput, BandsWithAStrideWriteOnlyTheirRows) {
     }
 }
 
-TEST(FastGridOutput, EmptyRequestsWriteNothing) {
+TEST(FastGridOutput, EmptyRequestsWriteNothing)
+{
     std::uint32_t sentinel = 0x22222222;
     GridRequest r = Request({"e", 128, 2.0, 0.0, 0.0, 100});
     RenderGrid(r, GridOutput{&sentinel, 128, PixelLayout::Colorref, 5, 0});
@@ -236,7 +246,8 @@ TEST(FastGridOutput, EmptyRequestsWriteNothing) {
     EXPECT_EQ(sentinel, 0x22222222u);
 }
 
-TEST(FastGridThreads, RendersFromTwoThreadsAtOnceAreBothExact) {
+TEST(FastGridThreads, RendersFromTwoThreadsAtOnceAreBothExact)
+{
     // The helper threads serve one render at a time; a second render that
     // arrives meanwhile runs on its own thread and must be just as exact.
     const GridRequest a = Request({"a", 256, 0.01, -0.745, 0.11, 2000});
@@ -253,7 +264,8 @@ TEST(FastGridThreads, RendersFromTwoThreadsAtOnceAreBothExact) {
     }
 }
 
-TEST(FastGridThreads, HeavyRendersUseSeveralThreadsAndSmallOnesOne) {
+TEST(FastGridThreads, HeavyRendersUseSeveralThreadsAndSmallOnesOne)
+{
     if (std::thread::hardware_concurrency() < 2)
         GTEST_SKIP() << "one processor";
     GridStats stats;
@@ -268,7 +280,8 @@ TEST(FastGridThreads, HeavyRendersUseSeveralThreadsAndSmallOnesOne) {
     EXPECT_EQ(stats.threadsUsed, 1);
 }
 
-TEST(FastGridTargets, TheBaselineIsAlwaysThereAndAutoIsTheWidest) {
+TEST(FastGridTargets, TheBaselineIsAlwaysThereAndAutoIsTheWidest)
+{
     EXPECT_TRUE(GridTargetSupported(GridTarget::Scalar));
     EXPECT_TRUE(GridTargetSupported(GridTarget::Sse2));
     EXPECT_TRUE(GridTargetSupported(WidestGridTarget()));
@@ -285,4 +298,4 @@ TEST(FastGridTargets, TheBaselineIsAlwaysThereAndAutoIsTheWidest) {
     EXPECT_TRUE(Fast(r, PixelLayout::Colorref, o) == Literal(r, PixelLayout::Colorref));
 }
 
-} // namespace
+}  // namespace

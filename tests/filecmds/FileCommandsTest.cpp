@@ -14,8 +14,8 @@
 #include "shell/SetscapeApp.h"
 #include "shell/SetscapeView.h"
 
-#include <QAbstractButton>
 #include "../support/ViewGridCheck.h"
+#include <QAbstractButton>
 
 #include <QAction>
 #include <QClipboard>

@@ -17,10 +17,13 @@ TEST(ClipboardSize, TenthsOfAMillimetreTruncate)
         {1024, 96, 2709},  // 2709.33
         {128, 96, 338},    // 338.67
         {400, 120, 846},   // 846.67
-        {400, 254, 400},   {96, 96, 254},     {0, 96, 0},
-        {400, 0, 0},       {400, -96, 0},     // no density: no size
-        {-400, 96, -1058},                    // toward zero, not down
-        {0x7FFFFFFF, 1, 0x7FFFFFFF},          // clamped, not wrapped
+        {400, 254, 400},
+        {96, 96, 254},
+        {0, 96, 0},
+        {400, 0, 0},
+        {400, -96, 0},                // no density: no size
+        {-400, 96, -1058},            // toward zero, not down
+        {0x7FFFFFFF, 1, 0x7FFFFFFF},  // clamped, not wrapped
     };
     for (const Case& c : cases)
         EXPECT_EQ(PhysicalSizeTenthsMm(c.pixels, c.dpi), c.tenths) << c.pixels << " at " << c.dpi;
@@ -28,9 +31,9 @@ TEST(ClipboardSize, TenthsOfAMillimetreTruncate)
 
 TEST(ClipboardSize, DensityIsTheNearestWholeDotsPerMetre)
 {
-    EXPECT_EQ(DotsPerMeterFor(400, 1058), 3781);  // 3780.72
+    EXPECT_EQ(DotsPerMeterFor(400, 1058), 3781);   // 3780.72
     EXPECT_EQ(DotsPerMeterFor(1024, 2709), 3780);  // 3780.07
-    EXPECT_EQ(DotsPerMeterFor(400, 846), 4728);   // 4728.13
+    EXPECT_EQ(DotsPerMeterFor(400, 846), 4728);    // 4728.13
     EXPECT_EQ(DotsPerMeterFor(0, 1058), 0);
     EXPECT_EQ(DotsPerMeterFor(400, 0), 0);
     for (std::int32_t dpi : {72, 96, 120, 144, 192})

@@ -11,10 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
-#include <csignal>
 #include <sys/mount.h>
 
 namespace fs = std::filesystem;
@@ -114,12 +114,15 @@ TEST_F(FileFailure, ReadOnlyDirectory)
             return e;
         if (mount(nullptr, dir.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0)
             return std::string("remount read-only: ") + std::strerror(errno);
-        ExpectFileError(f, "bmp over old", EROFS,
-                        [&] { SavePictureAsBmp(Picture(), 0, 0, 256, 256, dir / "old.bmp", true); });
-        ExpectFileError(f, "new bmp", EROFS,
-                        [&] { SavePictureAsBmp(Picture(), 0, 0, 256, 256, dir / "new.bmp", true); });
-        ExpectFileError(f, "spot over old", EROFS,
-                        [&] { WriteSpotFile(dir / "old.spt", SpotRecord{1, 2, 3, 4, 5, 6}); });
+        ExpectFileError(f, "bmp over old", EROFS, [&] {
+            SavePictureAsBmp(Picture(), 0, 0, 256, 256, dir / "old.bmp", true);
+        });
+        ExpectFileError(f, "new bmp", EROFS, [&] {
+            SavePictureAsBmp(Picture(), 0, 0, 256, 256, dir / "new.bmp", true);
+        });
+        ExpectFileError(f, "spot over old", EROFS, [&] {
+            WriteSpotFile(dir / "old.spt", SpotRecord{1, 2, 3, 4, 5, 6});
+        });
         OldFilesSurvive(f, dir);
         f.Check(EntriesOf(dir) == std::vector<std::string>{"old.bmp", "old.spt"}, "files added");
         f.Check(ReadSpotFile(dir / "old.spt").has_value() == false, "old.spt is 8 bytes");
@@ -160,8 +163,9 @@ TEST_F(FileFailure, FullFileSystem)
             if (filler)
                 std::fclose(filler);
         }
-        ExpectFileError(f, "spot over old", ENOSPC,
-                        [&] { WriteSpotFile(dir / "old.spt", SpotRecord{1, 2, 3, 4, 5, 6}); });
+        ExpectFileError(f, "spot over old", ENOSPC, [&] {
+            WriteSpotFile(dir / "old.spt", SpotRecord{1, 2, 3, 4, 5, 6});
+        });
         OldFilesSurvive(f, dir);
         return f.Text();
     });
@@ -183,8 +187,9 @@ TEST_F(FileFailure, ReplacementFails)
         ExpectFileError(f, "bmp over old", EBUSY, [&] {
             SavePictureAsBmp(Picture(), 0, 0, 256, 256, dir / "old.bmp", true);
         });
-        ExpectFileError(f, "spot over old", EBUSY,
-                        [&] { WriteSpotFile(dir / "old.spt", SpotRecord{1, 2, 3, 4, 5, 6}); });
+        ExpectFileError(f, "spot over old", EBUSY, [&] {
+            WriteSpotFile(dir / "old.spt", SpotRecord{1, 2, 3, 4, 5, 6});
+        });
         OldFilesSurvive(f, dir);
         f.Check(EntriesOf(dir) == std::vector<std::string>{"old.bmp", "old.spt"},
                 "a temporary file is left");

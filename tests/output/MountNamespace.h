@@ -54,8 +54,8 @@ inline IsolatedRun InPrivateMountNamespace(const std::function<std::string()>& b
             const uid_t uid = getuid();
             const gid_t gid = getgid();
             if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
-                finish('S', "no private mount namespace (" + rootError + "; user namespace: " +
-                                std::strerror(errno) + ")");
+                finish('S', "no private mount namespace (" + rootError +
+                                "; user namespace: " + std::strerror(errno) + ")");
             isolated_detail::WriteProcFile("/proc/self/setgroups", "deny");
             if (!isolated_detail::WriteProcFile("/proc/self/uid_map",
                                                 "0 " + std::to_string(uid) + " 1") ||

@@ -1,10 +1,10 @@
 // Packed DIBs and BMP files through the pure functions: the depth rule, the
 // size examples, every depth's pixel layout and the writer's header rules.
+#include "output/PackedDib.h"
 #include "BmpReader.h"
 #include "TestFiles.h"
 #include "engine/Grid.h"
 #include "output/BmpFile.h"
-#include "output/PackedDib.h"
 #include "output/SavePicture.h"
 
 #include <gtest/gtest.h>
@@ -40,9 +40,9 @@ TEST(DibDepth, FollowsTheRuleOnTheSixteenBitProduct)
         bool force24;
         std::uint16_t depth;
     } cases[] = {
-        {1, 32, true, 24},  {1, 32, false, 32}, {1, 16, true, 24},  {1, 16, false, 16},
-        {1, 24, true, 24},  {1, 24, false, 24}, {1, 8, true, 8},    {1, 4, true, 4},
-        {1, 1, true, 1},    {2, 16, true, 24},  {4, 8, false, 32},  {2, 8, true, 24},
+        {1, 32, true, 24},     {1, 32, false, 32},      {1, 16, true, 24}, {1, 16, false, 16},
+        {1, 24, true, 24},     {1, 24, false, 24},      {1, 8, true, 8},   {1, 4, true, 4},
+        {1, 1, true, 1},       {2, 16, true, 24},       {4, 8, false, 32}, {2, 8, true, 24},
         {0x1000, 16, true, 0}, {0x1001, 16, false, 16},  // the product is taken in 16 bits
     };
     for (const Case& c : cases)
@@ -60,7 +60,10 @@ struct SizeCase {
     std::uint32_t image, offBits, fileSize;
 };
 
-void PrintTo(const SizeCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const SizeCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class SizeExamples : public TempDirTest, public testing::WithParamInterface<SizeCase> {};
 
@@ -175,10 +178,9 @@ TEST_F(WrittenBmp, EveryPixelIsTheEnginesAt24And32And16Bits)
 TEST_F(WrittenBmp, SaveTakesTheRectangleAndBlacksOutWhatLiesOutside)
 {
     // 4 x 3 picture; the 3 x 3 rectangle at (2, 1) overhangs right and bottom.
-    const std::vector<std::uint32_t> px{
-        0xFF000001, 0xFF000002, 0xFF000003, 0xFF000004,  //
-        0xFF000005, 0xFF000006, 0xFF000007, 0xFF000008,  //
-        0xFF000009, 0xFF00000A, 0xFF00000B, 0xFF00000C};
+    const std::vector<std::uint32_t> px{0xFF000001, 0xFF000002, 0xFF000003, 0xFF000004,  //
+                                        0xFF000005, 0xFF000006, 0xFF000007, 0xFF000008,  //
+                                        0xFF000009, 0xFF00000A, 0xFF00000B, 0xFF00000C};
     ASSERT_TRUE(SavePictureAsBmp({4, 3, px.data(), 4}, 2, 1, 3, 3, Path("r.bmp"), false));
     const BmpImage f = ParseBmp(FileBytes(Path("r.bmp")));
     ASSERT_EQ(f.problem, "");
@@ -219,9 +221,8 @@ TEST_F(WrittenBmp, IndexedDepthsTakeTheNearestPaletteColour)
     }
     // One bit: two entries, eight pixels a byte from the high bit.
     const Palette bw{0x000000, 0xFFFFFF};
-    const std::vector<std::uint32_t> row{0xFFFFFFFF, 0xFF000000, 0xFF101010, 0xFFEEEEEE,
-                                         0xFFFFFFFF, 0xFFFFFFFF, 0xFF000000, 0xFF000000,
-                                         0xFFFFFFFF};
+    const std::vector<std::uint32_t> row{0xFFFFFFFF, 0xFF000000, 0xFF101010, 0xFFEEEEEE, 0xFFFFFFFF,
+                                         0xFFFFFFFF, 0xFF000000, 0xFF000000, 0xFFFFFFFF};
     auto block = MakePackedDib({9, 1, 1, 1, row.data(), 9}, &bw, false);
     ASSERT_TRUE(block);
     EXPECT_EQ((*block)[48], 0b10011100) << "first byte, leftmost pixel in the high bit";

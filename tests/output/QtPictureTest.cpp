@@ -1,7 +1,7 @@
 // The Qt layer of picture output: Save from a QImage of any format, read
 // back by Qt's own BMP reader; the copied image's density; the clipboard.
-#include "output/ClipboardSize.h"
 #include "output/QtPicture.h"
+#include "output/ClipboardSize.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -17,7 +17,8 @@ private:
         QImage img(w, h, QImage::Format_RGB32);
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x)
-                img.setPixel(x, y, qRgb((x * 7 + y) & 0xFF, (x * 3 + 2 * y) & 0xFF, (255 - x) & 0xFF));
+                img.setPixel(x, y,
+                             qRgb((x * 7 + y) & 0xFF, (x * 3 + 2 * y) & 0xFF, (255 - x) & 0xFF));
         return img.convertToFormat(format);
     }
 

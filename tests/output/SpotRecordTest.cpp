@@ -1,21 +1,21 @@
 // The spot record's 40 bytes, the six values it carries into a render state,
 // and spot files on disk (short files, long files, errors).
+#include "engine/SpotRecord.h"
 #include "TestFiles.h"
 #include "engine/Grid.h"
-#include "engine/SpotRecord.h"
 #include "output/AtomicFile.h"
 #include "output/FileError.h"
 #include "output/SpotFile.h"
 
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <limits>
 #include <fcntl.h>
+#include <limits>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
@@ -38,8 +38,9 @@ TEST(SpotRecord, FullViewWithDefaultSettingsIsTheGivenBytes)
     RenderState st;  // the full view with the default settings
     UpdateColorSteps(st);
     const SpotBytes expected{0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x40,  // scale 2.0
-                             0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  // centre 0, 0
-                             0x40, 0x00, 0x40, 0x00, 0xC0, 0xC0, 0xC0, 0x00,  // in, out
+                             0,    0,    0,    0,    0,    0,    0,    0,
+                             0,    0,    0,    0,    0,    0,    0,    0,      // centre 0, 0
+                             0x40, 0x00, 0x40, 0x00, 0xC0, 0xC0, 0xC0, 0x00,   // in, out
                              0xC8, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};  // 200, padding
     EXPECT_EQ(EncodeSpotRecord(SpotRecordFrom(st)), expected);
 }
@@ -58,7 +59,7 @@ TEST(SpotRecord, FieldsSitAtTheirOffsetsLittleEndian)
     EXPECT_EQ(u64(8), std::bit_cast<std::uint64_t>(0.1));
     EXPECT_EQ(u64(16), std::bit_cast<std::uint64_t>(-1.0e-300));
     EXPECT_EQ(b[24], 0x56);  // red byte of 0x7F123456 first
-    EXPECT_EQ(b[27], 0x7F);                          // high byte kept
+    EXPECT_EQ(b[27], 0x7F);  // high byte kept
     EXPECT_EQ(b[28], 0xBA);
     EXPECT_EQ(b[31], 0x80);
     EXPECT_EQ(b[32], 0xFE);  // -2

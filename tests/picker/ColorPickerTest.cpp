@@ -14,25 +14,29 @@ namespace {
 
 constexpr int kId = 1008;
 
-QRgb PixelOf(QWidget* w, QPoint p) {
+QRgb PixelOf(QWidget* w, QPoint p)
+{
     return w->grab().toImage().pixel(p);
 }
 
-QRgb PaletteRgb(QWidget* w, QPalette::ColorRole role) {
+QRgb PaletteRgb(QWidget* w, QPalette::ColorRole role)
+{
     return w->palette().color(role).rgb();
 }
 
-QPoint CellCentre(const CColorPopup* popup, int index) {
+QPoint CellCentre(const CColorPopup* popup, int index)
+{
     const picker::PickRect r = picker::CellRect(popup->Layout(), index);
     return QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2);
 }
 
-QPoint CustomCentre(const CColorPopup* popup) {
+QPoint CustomCentre(const CColorPopup* popup)
+{
     const picker::PickRect r = popup->Layout().customRect;
     return QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2);
 }
 
-} // namespace
+}  // namespace
 
 class ColorPickerTest : public QObject {
     Q_OBJECT
@@ -41,7 +45,8 @@ private:
     std::unique_ptr<PickerHost> host;
 
     // Opens the popup by a click on the picker and waits until it is active.
-    CColorPopup* Open(COLORREF color) {
+    CColorPopup* Open(COLORREF color)
+    {
         host->picker->m_color = color;
         QTest::mouseClick(host->windowHandle(), Qt::LeftButton, {}, host->pickerCentre());
         CColorPopup* popup = host->popup();
@@ -53,29 +58,34 @@ private:
     }
 
     // Waits until the popup object has deleted itself.
-    static bool Gone(QPointer<CColorPopup> popup) {
+    static bool Gone(QPointer<CColorPopup> popup)
+    {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         return QTest::qWaitFor([&] { return popup.isNull(); }, 2000);
     }
 
-    std::vector<Note> Closing(int result, COLORREF color) {
+    std::vector<Note> Closing(int result, COLORREF color)
+    {
         return {Note{PICKMSG_CLOSED, color, kId}, Note{result, color, kId}};
     }
 
 private slots:
-    void init() {
+    void init()
+    {
         CColorPicker::s_dblClkPending = false;
         host = std::make_unique<PickerHost>(kId);
         host->show();
         QVERIFY(QTest::qWaitForWindowActive(host.get()));
     }
 
-    void cleanup() {
+    void cleanup()
+    {
         host.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
-    void freshPickerIsBlackAndWritesSendNothing() {
+    void freshPickerIsBlackAndWritesSendNothing()
+    {
         CColorPicker fresh;
         QCOMPARE(fresh.m_color, COLORREF(0));
         PickerHost local;
@@ -99,7 +109,8 @@ private slots:
         QCOMPARE(shown.pixel(p->width() - 17, p->height() - 6), qRgb(0, 0, 0));
     }
 
-    void faceDrawingPressedAndDisabled() {
+    void faceDrawingPressedAndDisabled()
+    {
         CColorPicker* p = host->picker;
         p->m_color = 0x00FFFFFFu;
         const int w = p->width();
@@ -139,7 +150,8 @@ private slots:
         QVERIFY(off.pixel(w / 2, 0) != up.pixel(w / 2, 0));
     }
 
-    void faceIgnoresThePointerAndShowsTheFocusRectangle() {
+    void faceIgnoresThePointerAndShowsTheFocusRectangle()
+    {
         CColorPicker* p = host->picker;
         p->m_color = 0x00FFFFFFu;
         const int w = p->width();
@@ -181,7 +193,8 @@ private slots:
         QVERIFY(pressed.pixel(w - 4, 2) != focused.pixel(w - 4, 2));
     }
 
-    void acceptReportsOpenedClosedAccepted() {
+    void acceptReportsOpenedClosedAccepted()
+    {
         CColorPopup* popup = Open(0x7F123456u);
         QVERIFY(popup);
         QPointer<CColorPopup> guard(popup);
@@ -203,14 +216,16 @@ private slots:
         QTRY_COMPARE(PixelOf(host->picker, QPoint(8, 8)), qRgb(0x80, 0, 0));
     }
 
-    void cancelRestoresTheInitialColour_data() {
+    void cancelRestoresTheInitialColour_data()
+    {
         QTest::addColumn<QString>("how");
         QTest::newRow("release outside") << "release";
         QTest::newRow("escape") << "escape";
         QTest::newRow("click on the picker") << "picker";
     }
 
-    void cancelRestoresTheInitialColour() {
+    void cancelRestoresTheInitialColour()
+    {
         QFETCH(QString, how);
         CColorPopup* popup = Open(0x7F123456u);
         QVERIFY(popup);
@@ -233,14 +248,16 @@ private slots:
         QVERIFY(!host->picker->findChild<CColorPopup*>());
     }
 
-    void enterRightAfterOpeningAcceptsTheInitialColour_data() {
+    void enterRightAfterOpeningAcceptsTheInitialColour_data()
+    {
         QTest::addColumn<int>("key");
         QTest::newRow("return") << int(Qt::Key_Return);
         QTest::newRow("enter") << int(Qt::Key_Enter);
         QTest::newRow("space") << int(Qt::Key_Space);
     }
 
-    void enterRightAfterOpeningAcceptsTheInitialColour() {
+    void enterRightAfterOpeningAcceptsTheInitialColour()
+    {
         QFETCH(int, key);
         CColorPopup* popup = Open(0x00400040u);
         QVERIFY(popup);
@@ -250,7 +267,8 @@ private slots:
         QCOMPARE(host->notes.size(), std::size_t(3));
     }
 
-    void firstArrowMakesTheCustomEntryHot_data() {
+    void firstArrowMakesTheCustomEntryHot_data()
+    {
         QTest::addColumn<int>("key");
         QTest::newRow("left") << int(Qt::Key_Left);
         QTest::newRow("right") << int(Qt::Key_Right);
@@ -258,7 +276,8 @@ private slots:
         QTest::newRow("down") << int(Qt::Key_Down);
     }
 
-    void firstArrowMakesTheCustomEntryHot() {
+    void firstArrowMakesTheCustomEntryHot()
+    {
         QFETCH(int, key);
         CColorPopup* popup = Open(0x7F123456u);
         QVERIFY(popup);
@@ -269,7 +288,8 @@ private slots:
         QTest::keyClick(popup, Qt::Key_Escape);
     }
 
-    void keysWalkAndAccept() {
+    void keysWalkAndAccept()
+    {
         CColorPopup* popup = Open(0x00C0C0C0u);
         QVERIFY(popup);
         // custom, 0, 4, 5, then Right from 15 round to custom and 0.
@@ -285,7 +305,8 @@ private slots:
         QCOMPARE(host->picker->m_color, COLORREF(0x00000080u));
     }
 
-    void releaseOnTheStripBesideTheGridAcceptsTheHotEntry() {
+    void releaseOnTheStripBesideTheGridAcceptsTheHotEntry()
+    {
         CColorPopup* popup = Open(0x00400040u);
         QVERIFY(popup);
         const int m = popup->Layout().margin;
@@ -299,7 +320,8 @@ private slots:
         QCOMPARE(host->picker->m_color, COLORREF(0x00008080u));
     }
 
-    void pointerOffTheGridLeavesTheHotEntry() {
+    void pointerOffTheGridLeavesTheHotEntry()
+    {
         CColorPopup* popup = Open(0x00400040u);
         QVERIFY(popup);
         QWindow* pw = popup->windowHandle();
@@ -321,13 +343,15 @@ private slots:
         QTest::keyClick(popup, Qt::Key_Escape);
     }
 
-    void customEntryRunsTheColourDialog_data() {
+    void customEntryRunsTheColourDialog_data()
+    {
         QTest::addColumn<bool>("confirm");
         QTest::newRow("confirmed") << true;
         QTest::newRow("cancelled") << false;
     }
 
-    void customEntryRunsTheColourDialog() {
+    void customEntryRunsTheColourDialog()
+    {
         QFETCH(bool, confirm);
         CColorPopup* popup = Open(0x7F123456u);
         QVERIFY(popup);
@@ -363,7 +387,8 @@ private slots:
         QVERIFY(Gone(guard));
     }
 
-    void doubleClickOnAClosedPickerOpensThenCancels() {
+    void doubleClickOnAClosedPickerOpensThenCancels()
+    {
         host->picker->m_color = 0x00808080u;
         QTest::mouseDClick(host->windowHandle(), Qt::LeftButton, {}, host->pickerCentre());
         QCOMPARE(host->notes, (std::vector<Note>{{PICKMSG_OPENED, 0x00808080u, kId},
@@ -373,7 +398,8 @@ private slots:
         QVERIFY(!host->picker->isDown());
     }
 
-    void doubleClickMessageActsAsAClick() {
+    void doubleClickMessageActsAsAClick()
+    {
         CColorPicker* p = host->picker;
         const QPointF at(p->rect().center());
         const QPointF global(p->mapToGlobal(p->rect().center()));
@@ -397,7 +423,8 @@ private slots:
         QCOMPARE(host->notes.size(), std::size_t(3));
     }
 
-    void pendingDoubleClickIsSharedByEveryPicker() {
+    void pendingDoubleClickIsSharedByEveryPicker()
+    {
         // A second picker of the same window: the release that follows a
         // double-click press on the first one acts as a click on it.
         auto* other = new CColorPicker(host.get());
@@ -406,8 +433,9 @@ private slots:
         other->m_color = 0x00008000u;
         other->show();
         std::vector<Note> otherNotes;
-        connect(other, &CColorPicker::notify, this,
-                [&](int m, COLORREF c, int id) { otherNotes.push_back(Note{m, c, id}); });
+        connect(other, &CColorPicker::notify, this, [&](int m, COLORREF c, int id) {
+            otherNotes.push_back(Note{m, c, id});
+        });
         const QPointF at(host->picker->rect().center());
         QMouseEvent dbl(QEvent::MouseButtonDblClick, at, host->picker->mapToGlobal(at),
                         Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
@@ -426,7 +454,8 @@ private slots:
         QCOMPARE(otherNotes.size(), std::size_t(3));
     }
 
-    void spaceOnTheFocusedPickerOpensThePopup() {
+    void spaceOnTheFocusedPickerOpensThePopup()
+    {
         QCOMPARE(host->picker->focusPolicy(), Qt::StrongFocus);
         host->picker->setFocus();
         QTest::keyClick(host->windowHandle(), Qt::Key_Space);
@@ -440,7 +469,8 @@ private slots:
         QCOMPARE(host->notes.back().message, PICKMSG_CANCELLED);
     }
 
-    void pickerWithoutParentSendsNothing() {
+    void pickerWithoutParentSendsNothing()
+    {
         CColorPicker lone;
         QSignalSpy spy(&lone, &CColorPicker::notify);
         lone.setGeometry(300, 300, 83, 23);
@@ -455,7 +485,8 @@ private slots:
         QCOMPARE(spy.count(), 0);
     }
 
-    void namedSignalsFollowNotify() {
+    void namedSignalsFollowNotify()
+    {
         std::vector<Note> named;
         auto rec = [&](int m) {
             return [&named, m](COLORREF c, int id) { named.push_back(Note{m, c, id}); };
@@ -471,7 +502,8 @@ private slots:
         QCOMPARE(named.size(), std::size_t(3));
     }
 
-    void chosenEntryDrawing_data() {
+    void chosenEntryDrawing_data()
+    {
         QTest::addColumn<quint32>("color");
         QTest::addColumn<int>("chosen");
         QTest::newRow("entry 2") << quint32(0x00C0C0C0u) << 2;
@@ -479,7 +511,8 @@ private slots:
         QTest::newRow("high byte set") << quint32(0x01C0C0C0u) << int(CUSTOM_INDEX);
     }
 
-    void chosenEntryDrawing() {
+    void chosenEntryDrawing()
+    {
         QFETCH(quint32, color);
         QFETCH(int, chosen);
         CColorPopup* popup = Open(color);
@@ -516,7 +549,8 @@ private slots:
         QTest::keyClick(popup, Qt::Key_Escape);
     }
 
-    void hotEntriesAndTheRaisedEdge() {
+    void hotEntriesAndTheRaisedEdge()
+    {
         CColorPopup* popup = Open(0x00C0C0C0u);
         QVERIFY(popup);
         QWindow* pw = popup->windowHandle();
@@ -554,8 +588,9 @@ private slots:
         img = popup->grab().toImage();
         const picker::PickRect cr = popup->Layout().customRect;
         const int m = popup->Layout().margin;
-        const QRect r = QRect(cr.left, cr.top + 2 * m, cr.right - cr.left, cr.bottom - cr.top - 2 * m)
-                            .adjusted(1, 1, -1, -1);
+        const QRect r =
+            QRect(cr.left, cr.top + 2 * m, cr.right - cr.left, cr.bottom - cr.top - 2 * m)
+                .adjusted(1, 1, -1, -1);
         QCOMPARE(look(img, r), raised);
         QCOMPARE(look(img, cell(5)), plain);
         // A raised edge along the whole window: outer and inner line.
@@ -568,7 +603,8 @@ private slots:
         QTest::keyClick(popup, Qt::Key_Escape);
     }
 
-    void onlyTheLeftReleaseCounts() {
+    void onlyTheLeftReleaseCounts()
+    {
         CColorPopup* popup = Open(0x7F123456u);
         QVERIFY(popup);
         QTest::mouseMove(popup->windowHandle(), CellCentre(popup, 6));
@@ -581,7 +617,8 @@ private slots:
         QCOMPARE(host->notes.back(), (Note{PICKMSG_ACCEPTED, 0x0000FFFFu, kId}));
     }
 
-    void popupAtTheScreensBottomRightLiesAboveThePicker() {
+    void popupAtTheScreensBottomRightLiesAboveThePicker()
+    {
         const QRect screen = QGuiApplication::primaryScreen()->geometry();
         host->move(screen.right() - 100, screen.bottom() - 60);
         QTRY_COMPARE(host->pos(), QPoint(screen.right() - 100, screen.bottom() - 60));
@@ -595,7 +632,8 @@ private slots:
         QTest::keyClick(popup, Qt::Key_Escape);
     }
 
-    void wideCaptionWidensThePopup() {
+    void wideCaptionWidensThePopup()
+    {
         const QFont saved = QApplication::font("QMessageBox");
         QFont big = saved;
         big.setPixelSize(60);
@@ -615,7 +653,8 @@ private slots:
         QTest::keyClick(popup, Qt::Key_Escape);
     }
 
-    void popupLiesBelowThePickerWithTheCaptionFont() {
+    void popupLiesBelowThePickerWithTheCaptionFont()
+    {
         CColorPopup* popup = Open(0);
         QVERIFY(popup);
         const QPoint below = host->picker->mapToGlobal(QPoint(0, host->picker->height()));
@@ -628,7 +667,8 @@ private slots:
         QTest::keyClick(popup, Qt::Key_Escape);
     }
 
-    void deactivationCancels() {
+    void deactivationCancels()
+    {
         CColorPopup* popup = Open(0x7F123456u);
         QVERIFY(popup);
         QPointer<CColorPopup> guard(popup);
@@ -644,7 +684,8 @@ private slots:
         QCOMPARE(host->notes.size(), std::size_t(3));
     }
 
-    void deactivationDuringTheColourDialogReportsTwice() {
+    void deactivationDuringTheColourDialogReportsTwice()
+    {
         CColorPopup* popup = Open(0x7F123456u);
         QVERIFY(popup);
         QPointer<CColorPopup> guard(popup);

@@ -19,7 +19,8 @@ namespace {
 constexpr int kId = 1009;
 const QString kForeignTitle = QStringLiteral("picker foreign window");
 
-bool Xdo(const QStringList& args) {
+bool Xdo(const QStringList& args)
+{
     QProcess xdo;
     xdo.setStandardOutputFile(QProcess::nullDevice());
     xdo.start(QStringLiteral("xdotool"), args);
@@ -27,13 +28,15 @@ bool Xdo(const QStringList& args) {
            xdo.exitCode() == 0;
 }
 
-bool ClickAt(QPoint global) {
+bool ClickAt(QPoint global)
+{
     return Xdo({"mousemove", "--sync", QString::number(global.x()), QString::number(global.y())}) &&
            Xdo({"click", "1"});
 }
 
 // The title of the window that has the X input focus.
-QString ActiveWindowName() {
+QString ActiveWindowName()
+{
     QProcess xdo;
     xdo.start(QStringLiteral("xdotool"), {"getactivewindow", "getwindowname"});
     if (!xdo.waitForFinished(10000))
@@ -42,7 +45,8 @@ QString ActiveWindowName() {
 }
 
 // Where the X pointer is and which window it is over.
-QString PointerReport() {
+QString PointerReport()
+{
     QProcess xdo;
     xdo.start(QStringLiteral("xdotool"), {"getmouselocation"});
     if (!xdo.waitForFinished(10000))
@@ -50,7 +54,8 @@ QString PointerReport() {
     return QString::fromLocal8Bit(xdo.readAllStandardOutput()).trimmed();
 }
 
-QString DescribeGeometry(const QWidget* w) {
+QString DescribeGeometry(const QWidget* w)
+{
     const QRect g = w->geometry();
     return QStringLiteral("window %1 at %2,%3 %4x%5")
         .arg(w->winId())
@@ -60,16 +65,18 @@ QString DescribeGeometry(const QWidget* w) {
         .arg(g.height());
 }
 
-bool MoveTo(QPoint global) {
+bool MoveTo(QPoint global)
+{
     return Xdo({"mousemove", "--sync", QString::number(global.x()), QString::number(global.y())});
 }
 
-QPoint CellCentreGlobal(const CColorPopup* popup, int index) {
+QPoint CellCentreGlobal(const CColorPopup* popup, int index)
+{
     const picker::PickRect r = picker::CellRect(popup->Layout(), index);
     return popup->mapToGlobal(QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2));
 }
 
-} // namespace
+}  // namespace
 
 class ColorPickerXvfbTest : public QObject {
     Q_OBJECT
@@ -78,7 +85,8 @@ private:
     std::unique_ptr<PickerHost> host;
     QProcess foreign;
 
-    CColorPopup* OpenByClick() {
+    CColorPopup* OpenByClick()
+    {
         if (!ClickAt(host->picker->mapToGlobal(host->picker->rect().center())))
             return nullptr;
         if (!QTest::qWaitFor([&] { return host->popup() && host->popup()->isVisible(); }, 5000))
@@ -90,17 +98,20 @@ private:
     }
 
     // Gives the keyboard focus to another program's window.
-    bool ActivateForeignWindow() {
+    bool ActivateForeignWindow()
+    {
         return Xdo({"search", "--sync", "--name", kForeignTitle, "windowactivate", "--sync"});
     }
 
-    bool ActivateHost() {
+    bool ActivateHost()
+    {
         return Xdo({"windowactivate", "--sync", QString::number(host->winId())}) &&
                QTest::qWaitForWindowActive(host.get());
     }
 
 private slots:
-    void initTestCase() {
+    void initTestCase()
+    {
         if (QGuiApplication::platformName() != QLatin1String("xcb"))
             QSKIP("needs the xcb platform (run under tests/support/xvfb-session.sh)");
         if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
@@ -114,7 +125,8 @@ private slots:
         QVERIFY(ActivateHost());
     }
 
-    void cleanupTestCase() {
+    void cleanupTestCase()
+    {
         host.reset();
         if (foreign.state() != QProcess::NotRunning) {
             foreign.kill();
@@ -122,7 +134,8 @@ private slots:
         }
     }
 
-    void cleanup() {
+    void cleanup()
+    {
         if (CColorPopup* popup = host ? host->picker->findChild<CColorPopup*>() : nullptr)
             QTest::keyClick(popup, Qt::Key_Escape);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -132,7 +145,8 @@ private slots:
         }
     }
 
-    void realPointerGoesToThePopupUnderItsGrab() {
+    void realPointerGoesToThePopupUnderItsGrab()
+    {
         host->picker->m_color = 0x7F123456u;
         CColorPopup* popup = OpenByClick();
         QVERIFY(popup);
@@ -156,7 +170,8 @@ private slots:
         QCOMPARE(host->notes[2], (Note{PICKMSG_CANCELLED, 0x7F123456u, kId}));
     }
 
-    void realDoubleClickOpensThenCancels() {
+    void realDoubleClickOpensThenCancels()
+    {
         QVERIFY(ActivateHost());
         host->picker->m_color = 0x00808080u;
         const QPoint centre = host->picker->mapToGlobal(host->picker->rect().center());
@@ -174,7 +189,8 @@ private slots:
         QVERIFY(MoveTo(QPoint(1500, 1000)));
     }
 
-    void realKeysAndReleaseInsideAccept() {
+    void realKeysAndReleaseInsideAccept()
+    {
         QVERIFY(ActivateHost());
         host->picker->m_color = 0x00400040u;
         CColorPopup* popup = OpenByClick();
@@ -194,7 +210,8 @@ private slots:
         QCOMPARE(host->picker->m_color, COLORREF(0x00FFFF00u));
     }
 
-    void anotherProgramsWindowCancels() {
+    void anotherProgramsWindowCancels()
+    {
         QVERIFY(ActivateHost());
         host->picker->m_color = 0x00C0C0C0u;
         CColorPopup* popup = OpenByClick();
@@ -212,7 +229,8 @@ private slots:
         QVERIFY(!host->isActiveWindow());
     }
 
-    void deactivationDuringTheColourDialogThenARealClickOnOk() {
+    void deactivationDuringTheColourDialogThenARealClickOnOk()
+    {
         QVERIFY(ActivateHost());
         host->picker->m_color = 0x00808080u;
         CColorPopup* popup = OpenByClick();
@@ -245,8 +263,7 @@ private slots:
                 // already holds while the popup, the dialog's transient
                 // parent, has the focus.)
                 if (!QTest::qWaitFor(
-                        [&] { return QGuiApplication::focusWindow() == d->windowHandle(); },
-                        20000))
+                        [&] { return QGuiApplication::focusWindow() == d->windowHandle(); }, 20000))
                     return step("dialog never got the focus");
                 step("dialog active");
                 // On a loaded machine the focus is sometimes handed back to
@@ -290,11 +307,11 @@ private slots:
                 if (clicked && !QTest::qWaitFor([&] { return !d->isVisible(); }, 5000))
                     trace += QStringLiteral("OK at %1,%2 clicked, dialog %3 still open; %4; "
                                             "active: %5")
-                                .arg(at.x())
-                                .arg(at.y())
-                                .arg(DescribeGeometry(d))
-                                .arg(PointerReport())
-                                .arg(ActiveWindowName());
+                                 .arg(at.x())
+                                 .arg(at.y())
+                                 .arg(DescribeGeometry(d))
+                                 .arg(PointerReport())
+                                 .arg(ActiveWindowName());
             },
             20000);
         QVERIFY(Xdo({"key", "Return"}));
@@ -315,7 +332,8 @@ private slots:
     }
 };
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     QApplication app(argc, argv);
     if (argc > 1 && QByteArray(argv[1]) == "--foreign-window") {
         // Another program's window that takes the focus away.

@@ -23,7 +23,8 @@ struct Note {
     friend bool operator==(const Note&, const Note&) = default;
 };
 
-inline char* toString(const Note& n) {
+inline char* toString(const Note& n)
+{
     return qstrdup(QStringLiteral("(%1, 0x%2, %3)")
                        .arg(n.message)
                        .arg(n.color, 8, 16, QLatin1Char('0'))
@@ -32,7 +33,8 @@ inline char* toString(const Note& n) {
                        .constData());
 }
 
-inline char* toString(const std::vector<Note>& notes) {
+inline char* toString(const std::vector<Note>& notes)
+{
     QString s = QStringLiteral("[");
     for (const Note& n : notes) {
         char* one = toString(n);
@@ -44,7 +46,8 @@ inline char* toString(const std::vector<Note>& notes) {
 
 class PickerHost : public QWidget {
 public:
-    explicit PickerHost(int ctrlId = 1008) {
+    explicit PickerHost(int ctrlId = 1008)
+    {
         setWindowTitle(QStringLiteral("picker host"));
         resize(240, 140);
         move(200, 150);
@@ -57,7 +60,8 @@ public:
     }
 
     // The open popup, connected to the recorder of its messages.
-    CColorPopup* popup() {
+    CColorPopup* popup()
+    {
         CColorPopup* p = picker->findChild<CColorPopup*>();
         if (p && p != watched) {
             watched = p;
@@ -72,8 +76,8 @@ public:
     QPoint pickerCentre() const { return picker->geometry().center(); }
 
     CColorPicker* picker = nullptr;
-    std::vector<Note> notes; // picker to parent
-    std::vector<Note> sent;  // popup to picker
+    std::vector<Note> notes;  // picker to parent
+    std::vector<Note> sent;   // popup to picker
     QPointer<CColorPopup> watched;
 };
 
@@ -82,7 +86,8 @@ public:
 class ColorDialogDriver : public QObject {
 public:
     explicit ColorDialogDriver(std::function<void(QColorDialog*)> action, int watchdogMs = 10000)
-        : m_action(std::move(action)), m_watchdogMs(watchdogMs) {
+        : m_action(std::move(action)), m_watchdogMs(watchdogMs)
+    {
         m_clock.start();
         m_poll.setInterval(20);
         QObject::connect(&m_poll, &QTimer::timeout, this, [this] { Poll(); });
@@ -94,7 +99,8 @@ public:
     QColor initialColor;
 
 private:
-    void Poll() {
+    void Poll()
+    {
         auto* dialog = qobject_cast<QColorDialog*>(QApplication::activeModalWidget());
         if (dialog && dialog->isVisible() && !acted) {
             acted = true;

@@ -28,7 +28,8 @@ const std::vector<NavRow> kNavTable = {
     {14, 13, 15, 10, C},    {15, 14, C, 11, C},
 };
 
-TEST(PopupNavigation, WholeTableOfSixteen) {
+TEST(PopupNavigation, WholeTableOfSixteen)
+{
     for (const NavRow& row : kNavTable) {
         SCOPED_TRACE(row.hot);
         EXPECT_EQ(picker::NavigateTarget(row.hot, NavKey::Left, 16, 4), row.left);
@@ -38,7 +39,8 @@ TEST(PopupNavigation, WholeTableOfSixteen) {
     }
 }
 
-TEST(PopupNavigation, WalksRoundThroughTheCustomEntry) {
+TEST(PopupNavigation, WalksRoundThroughTheCustomEntry)
+{
     struct Walk {
         int start;
         NavKey key;
@@ -61,7 +63,8 @@ TEST(PopupNavigation, WalksRoundThroughTheCustomEntry) {
     }
 }
 
-TEST(PopupNavigation, ShortLastRowFallsToTheCustomEntry) {
+TEST(PopupNavigation, ShortLastRowFallsToTheCustomEntry)
+{
     // 14 colours: the last row holds 12 and 13 only.
     EXPECT_EQ(picker::NavigateTarget(13, NavKey::Right, 14, 4), C);
     EXPECT_EQ(picker::NavigateTarget(10, NavKey::Down, 14, 4), C);
@@ -72,11 +75,13 @@ TEST(PopupNavigation, ShortLastRowFallsToTheCustomEntry) {
 
 // 16 colours, m = 2, a 40 x 15 caption at the origin: grid cells from 2 to 98,
 // custom entry (2, 100) to (98, 127), window 100 x 131.
-picker::PopupLayout StandardLayout() {
+picker::PopupLayout StandardLayout()
+{
     return picker::LayoutPopup(PickPoint{0, 0}, 16, 2, 40, 15);
 }
 
-TEST(PopupHitTest, EdgeCases) {
+TEST(PopupHitTest, EdgeCases)
+{
     struct Case {
         int x, y;
         int expected;
@@ -110,7 +115,8 @@ TEST(PopupHitTest, EdgeCases) {
         EXPECT_EQ(picker::HitTest(layout, PickPoint{c.x, c.y}), c.expected) << c.what;
 }
 
-TEST(PopupHitTest, WideCaptionKeepsTheGridLeft) {
+TEST(PopupHitTest, WideCaptionKeepsTheGridLeft)
+{
     const picker::PopupLayout layout = picker::LayoutPopup(PickPoint{0, 0}, 16, 2, 150, 15);
     EXPECT_EQ(picker::HitTest(layout, PickPoint{97, 30}), 7);
     EXPECT_EQ(picker::HitTest(layout, PickPoint{120, 30}), NO_INDEX);
@@ -118,7 +124,8 @@ TEST(PopupHitTest, WideCaptionKeepsTheGridLeft) {
     EXPECT_EQ(picker::HitTest(layout, PickPoint{152, 110}), NO_INDEX);
 }
 
-TEST(PopupLayout, Geometry) {
+TEST(PopupLayout, Geometry)
+{
     struct Case {
         int count, margin, tx, ty;
         PickRect window;
@@ -149,14 +156,16 @@ TEST(PopupLayout, Geometry) {
     }
 }
 
-TEST(PopupLayout, CellRects) {
+TEST(PopupLayout, CellRects)
+{
     const picker::PopupLayout l = StandardLayout();
     EXPECT_EQ(picker::CellRect(l, 0), (PickRect{2, 2, 26, 26}));
     EXPECT_EQ(picker::CellRect(l, 7), (PickRect{74, 26, 98, 50}));
     EXPECT_EQ(picker::CellRect(l, 15), (PickRect{74, 74, 98, 98}));
 }
 
-TEST(PopupPlacement, ScreenEdges) {
+TEST(PopupPlacement, ScreenEdges)
+{
     // 16 colours, m = 2, caption 40 x 15: the popup is 100 x 131; the picker
     // is 23 pixels high.
     const PickRect screen{0, 0, 1920, 1080};
@@ -186,7 +195,8 @@ TEST(PopupPlacement, ScreenEdges) {
     }
 }
 
-TEST(PopupPlacement, ReleasePointsWithNegativeScreenCoordinates) {
+TEST(PopupPlacement, ReleasePointsWithNegativeScreenCoordinates)
+{
     // A popup on a monitor above and left of the primary screen.
     const PickRect window{-400, -300, -300, -169};
     EXPECT_TRUE(window.Contains(PickPoint{-400, -300}));
@@ -197,13 +207,14 @@ TEST(PopupPlacement, ReleasePointsWithNegativeScreenCoordinates) {
     EXPECT_FALSE(window.Contains(PickPoint{350, 250}));
 }
 
-TEST(PopupColors, TableInEntryOrder) {
+TEST(PopupColors, TableInEntryOrder)
+{
     // Red, green and blue of each entry, row by row.
     const int rgb[16][3] = {
-        {255, 255, 255}, {0, 0, 0},     {192, 192, 192}, {128, 128, 128},
-        {255, 0, 0},     {128, 0, 0},   {255, 255, 0},   {128, 128, 0},
-        {0, 255, 0},     {0, 128, 0},   {0, 255, 255},   {0, 128, 128},
-        {0, 0, 255},     {0, 0, 128},   {255, 0, 255},   {128, 0, 128},
+        {255, 255, 255}, {0, 0, 0},   {192, 192, 192}, {128, 128, 128},
+        {255, 0, 0},     {128, 0, 0}, {255, 255, 0},   {128, 128, 0},
+        {0, 255, 0},     {0, 128, 0}, {0, 255, 255},   {0, 128, 128},
+        {0, 0, 255},     {0, 0, 128}, {255, 0, 255},   {128, 0, 128},
     };
     ASSERT_EQ(POPUP_COLORS.size(), 16u);
     for (std::size_t i = 0; i < 16; ++i) {
@@ -215,7 +226,8 @@ TEST(PopupColors, TableInEntryOrder) {
     }
 }
 
-TEST(PopupColors, ChosenEntryMatchesAll32Bits) {
+TEST(PopupColors, ChosenEntryMatchesAll32Bits)
+{
     struct Case {
         COLORREF color;
         int expected;
@@ -229,4 +241,4 @@ TEST(PopupColors, ChosenEntryMatchesAll32Bits) {
         EXPECT_EQ(picker::ChosenIndexFor(c.color), c.expected) << std::hex << c.color;
 }
 
-} // namespace
+}  // namespace

@@ -10,28 +10,32 @@
 
 namespace {
 
-ScriptedRecord Disk(const std::string& name) {
+ScriptedRecord Disk(const std::string& name)
+{
     return ScriptedRecord{name, STYPE_DISKTREE, "comment of " + name, 0, "C:\\" + name};
 }
 
 std::vector<std::unique_ptr<ShareItem>> Collect(ScriptedShareSource& source,
-                                                const std::u16string& server = u"SERVER") {
+                                                const std::u16string& server = u"SERVER")
+{
     std::vector<std::unique_ptr<ShareItem>> items;
     EnumerateShares(source, server,
                     [&](std::unique_ptr<ShareItem> item) { items.push_back(std::move(item)); });
     return items;
 }
 
-std::vector<std::u16string> Names(const std::vector<std::unique_ptr<ShareItem>>& items) {
+std::vector<std::u16string> Names(const std::vector<std::unique_ptr<ShareItem>>& items)
+{
     std::vector<std::u16string> names;
     for (const auto& item : items)
         names.push_back(item->shareName);
     return names;
 }
 
-} // namespace
+}  // namespace
 
-TEST(EnumerateShares, FollowsMoreDataBatchesInOrderAndReleasesEachBufferOnce) {
+TEST(EnumerateShares, FollowsMoreDataBatchesInOrderAndReleasesEachBufferOnce)
+{
     ScriptedShareSource source({
         {ERROR_MORE_DATA, {Disk("a"), Disk("b")}, 17},
         {ERROR_MORE_DATA, {Disk("c")}, 42},
@@ -49,7 +53,8 @@ TEST(EnumerateShares, FollowsMoreDataBatchesInOrderAndReleasesEachBufferOnce) {
     EXPECT_EQ(items[2]->sharePath, u"C:\\c");
 }
 
-TEST(EnumerateShares, FailureAfterMoreDataKeepsExactlyTheFirstBatch) {
+TEST(EnumerateShares, FailureAfterMoreDataKeepsExactlyTheFirstBatch)
+{
     ScriptedShareSource source({
         {ERROR_MORE_DATA, {Disk("first"), Disk("second"), Disk("third")}, 3},
         {5 /* access denied */, {}, 0, false},
@@ -62,7 +67,8 @@ TEST(EnumerateShares, FailureAfterMoreDataKeepsExactlyTheFirstBatch) {
     EXPECT_EQ(source.badFrees, 0);
 }
 
-TEST(EnumerateShares, FailingCallsDeliverNothing) {
+TEST(EnumerateShares, FailingCallsDeliverNothing)
+{
     // Statuses that are neither success nor more data, including one with
     // records in its buffer: none of them is read.
     for (const std::uint32_t status : {5u, 53u, 1003u, 2114u, 0xC0000022u, 233u, 235u}) {
@@ -74,7 +80,8 @@ TEST(EnumerateShares, FailingCallsDeliverNothing) {
     }
 }
 
-TEST(EnumerateShares, SuccessWithZeroEntriesReleasesTheBufferOnce) {
+TEST(EnumerateShares, SuccessWithZeroEntriesReleasesTheBufferOnce)
+{
     ScriptedShareSource source({{NERR_Success, {}, 0}});
     EXPECT_TRUE(Collect(source).empty());
     EXPECT_EQ(source.frees, 1);
@@ -82,7 +89,8 @@ TEST(EnumerateShares, SuccessWithZeroEntriesReleasesTheBufferOnce) {
     EXPECT_EQ(source.outstanding(), 0u);
 }
 
-TEST(EnumerateShares, MissingTextsBecomeEmptyAndFieldsAreCopiedInFull) {
+TEST(EnumerateShares, MissingTextsBecomeEmptyAndFieldsAreCopiedInFull)
+{
     const std::string longComment(100000, 'x');
     ScriptedShareSource source(
         {{NERR_Success,
@@ -109,7 +117,8 @@ TEST(EnumerateShares, MissingTextsBecomeEmptyAndFieldsAreCopiedInFull) {
     EXPECT_EQ(items[2]->shareType, 0x40000000u);
 }
 
-TEST(EnumerateShares, PassesTheServerTextUnchanged) {
+TEST(EnumerateShares, PassesTheServerTextUnchanged)
+{
     for (const std::u16string& server :
          {std::u16string(), std::u16string(u"\\\\Host"), std::u16string(u"mIxEd.example"),
           std::u16string(u" spaced ")}) {
@@ -120,7 +129,8 @@ TEST(EnumerateShares, PassesTheServerTextUnchanged) {
     }
 }
 
-TEST(QueryComputerName, UpperCasesTheWholeHostName) {
+TEST(QueryComputerName, UpperCasesTheWholeHostName)
+{
     struct Case {
         std::optional<std::string> host;
         std::u16string expected;

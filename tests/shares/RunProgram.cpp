@@ -13,7 +13,8 @@
 
 namespace {
 
-std::string ReadAll(int fd) {
+std::string ReadAll(int fd)
+{
     std::string text;
     char buffer[65536];
     lseek(fd, 0, SEEK_SET);
@@ -26,7 +27,8 @@ std::string ReadAll(int fd) {
     return text;
 }
 
-int TempFile() {
+int TempFile()
+{
     char name[] = "/tmp/lanscry-run-XXXXXX";
     const int fd = mkstemp(name);
     if (fd >= 0)
@@ -34,10 +36,11 @@ int TempFile() {
     return fd;
 }
 
-} // namespace
+}  // namespace
 
 ProgramResult RunProgram(const std::vector<std::string>& argv, StdinMode stdinMode,
-                         double limitSeconds, const std::vector<std::string>& extraEnv) {
+                         double limitSeconds, const std::vector<std::string>& extraEnv)
+{
     ProgramResult result;
     const int outFd = TempFile();
     const int errFd = TempFile();
@@ -60,14 +63,14 @@ ProgramResult RunProgram(const std::vector<std::string>& argv, StdinMode stdinMo
     const auto start = std::chrono::steady_clock::now();
     const pid_t pid = fork();
     if (pid == 0) {
-        setsid(); // own session and process group, so a time-out kills all of it
+        setsid();  // own session and process group, so a time-out kills all of it
         int in = -1;
         if (stdinMode == StdinMode::Closed)
             in = open("/dev/null", O_RDONLY);
         else if (stdinMode == StdinMode::OpenPipe)
             in = pipeFds[0];
         else {
-            in = open(slaveName.c_str(), O_RDWR); // becomes the controlling terminal
+            in = open(slaveName.c_str(), O_RDWR);  // becomes the controlling terminal
             ioctl(in, TIOCSCTTY, 0);
         }
         dup2(in, 0);

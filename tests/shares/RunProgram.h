@@ -10,12 +10,12 @@
 enum class StdinMode { Closed, OpenPipe, Terminal };
 
 struct ProgramResult {
-    int exitCode = -1;     // -1 when killed
-    bool timedOut = false; // killed after the time limit
+    int exitCode = -1;      // -1 when killed
+    bool timedOut = false;  // killed after the time limit
     double seconds = 0;
     std::string out;
     std::string err;
-    std::string terminal; // what the child wrote to its terminal
+    std::string terminal;  // what the child wrote to its terminal
 };
 
 ProgramResult RunProgram(const std::vector<std::string>& argv, StdinMode stdinMode,

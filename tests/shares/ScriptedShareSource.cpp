@@ -1,6 +1,7 @@
 #include "ScriptedShareSource.h"
 
-const char* ScriptedShareSource::Keep(Buffer& buffer, const std::optional<std::string>& text) {
+const char* ScriptedShareSource::Keep(Buffer& buffer, const std::optional<std::string>& text)
+{
     if (!text)
         return nullptr;
     buffer.texts.push_back(std::make_unique<std::string>(*text));
@@ -11,14 +12,15 @@ std::uint32_t ScriptedShareSource::NetShareEnum(const std::u16string& server,
                                                 const ShareInfo2** buffer,
                                                 std::uint32_t* entriesRead,
                                                 std::uint32_t* totalEntries,
-                                                std::uint32_t* resumeHandle) {
+                                                std::uint32_t* resumeHandle)
+{
     servers.push_back(server);
     resumeHandlesIn.push_back(*resumeHandle);
     *buffer = nullptr;
     *entriesRead = 0;
     *totalEntries = 0;
     if (m_next >= m_script.size())
-        return 2138; // NERR_WkstaNotStarted: the script ran out
+        return 2138;  // NERR_WkstaNotStarted: the script ran out
     const ScriptedCall& call = m_script[m_next++];
     if (call.giveBuffer) {
         Buffer b;
@@ -37,7 +39,8 @@ std::uint32_t ScriptedShareSource::NetShareEnum(const std::u16string& server,
     return call.status;
 }
 
-void ScriptedShareSource::NetApiBufferFree(const ShareInfo2* buffer) {
+void ScriptedShareSource::NetApiBufferFree(const ShareInfo2* buffer)
+{
     ++frees;
     const auto it = m_buffers.find(buffer);
     if (it == m_buffers.end()) {
@@ -51,7 +54,8 @@ void ScriptedShareSource::NetApiBufferFree(const ShareInfo2* buffer) {
     m_buffers.erase(it);
 }
 
-bool ScriptedShareSource::HostName(std::string& name) {
+bool ScriptedShareSource::HostName(std::string& name)
+{
     if (!hostName)
         return false;
     name = *hostName;

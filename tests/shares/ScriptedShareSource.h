@@ -24,8 +24,8 @@ struct ScriptedRecord {
 struct ScriptedCall {
     std::uint32_t status = NERR_Success;
     std::vector<ScriptedRecord> records;
-    std::uint32_t resumeOut = 0; // resume handle left for the next call
-    bool giveBuffer = true;      // a buffer also on failure (libnetapi never does)
+    std::uint32_t resumeOut = 0;  // resume handle left for the next call
+    bool giveBuffer = true;       // a buffer also on failure (libnetapi never does)
 };
 
 class ScriptedShareSource final : public ShareSource {
@@ -38,13 +38,13 @@ public:
     void NetApiBufferFree(const ShareInfo2* buffer) override;
     bool HostName(std::string& name) override;
 
-    std::vector<std::u16string> servers;        // server text of each call
-    std::vector<std::uint32_t> resumeHandlesIn; // resume handle each call received
+    std::vector<std::u16string> servers;         // server text of each call
+    std::vector<std::uint32_t> resumeHandlesIn;  // resume handle each call received
     int frees = 0;
-    int badFrees = 0; // releases of unknown or already released buffers
+    int badFrees = 0;  // releases of unknown or already released buffers
     std::size_t outstanding() const { return m_buffers.size(); }
 
-    std::optional<std::string> hostName; // nullopt: HostName fails
+    std::optional<std::string> hostName;  // nullopt: HostName fails
 
 private:
     struct Buffer {

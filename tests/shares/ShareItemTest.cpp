@@ -2,7 +2,8 @@
 
 #include <gtest/gtest.h>
 
-TEST(ShareItem, TypeTextAndImageForEveryKindOfCode) {
+TEST(ShareItem, TypeTextAndImageForEveryKindOfCode)
+{
     struct Case {
         std::uint32_t type;
         std::u16string text;
@@ -35,7 +36,8 @@ TEST(ShareItem, TypeTextAndImageForEveryKindOfCode) {
     }
 }
 
-TEST(ShareItem, UsersTextIsTheSigned32BitCount) {
+TEST(ShareItem, UsersTextIsTheSigned32BitCount)
+{
     const std::pair<std::uint32_t, std::u16string> cases[] = {
         {0, u"0"},
         {1, u"1"},

@@ -29,7 +29,8 @@ struct Share {
     std::string comment;
 };
 
-bool FixtureIs(const char* config) {
+bool FixtureIs(const char* config)
+{
     const char* fixture = std::getenv("LANSCRY_FIXTURE");
     return fixture && std::string(fixture) == config;
 }
@@ -41,7 +42,8 @@ bool FixtureIs(const char* config) {
                          << "' (tests/support/smbd-fixture.sh " config " <this test>)";            \
     } while (0)
 
-std::vector<Share> List(NetapiShareSource& source, const std::u16string& server) {
+std::vector<Share> List(NetapiShareSource& source, const std::u16string& server)
+{
     std::vector<Share> shares;
     EnumerateShares(source, server, [&](std::unique_ptr<ShareItem> item) {
         shares.push_back({Utf16ToUtf8(item->shareName), item->shareType,
@@ -50,12 +52,14 @@ std::vector<Share> List(NetapiShareSource& source, const std::u16string& server)
     return shares;
 }
 
-std::string Tool() {
+std::string Tool()
+{
     const char* bin = std::getenv("QM_BIN_DIR");
     return std::string(bin ? bin : ".") + "/lanscry-list";
 }
 
-void Ctl(const char* what) {
+void Ctl(const char* what)
+{
     const char* ctl = std::getenv("LANSCRY_SMBD_CTL");
     ASSERT_NE(ctl, nullptr);
     ASSERT_EQ(std::system((std::string(ctl) + " " + what).c_str()), 0) << what;
@@ -65,7 +69,8 @@ void Ctl(const char* what) {
 // (there is no KDC here): enough for Samba to take it for the user's cache.
 // The file's name is unique: runs in other PID namespaces (whose process ids
 // repeat) write and remove theirs in the same /tmp at the same time.
-std::string WriteTicketlessCcache() {
+std::string WriteTicketlessCcache()
+{
     char name[] = "/tmp/lanscry-test-ccache-XXXXXX";
     const int fd = mkstemp(name);
     if (fd < 0)
@@ -73,8 +78,8 @@ std::string WriteTicketlessCcache() {
     close(fd);
     const std::string path = name;
     static const unsigned char bytes[] = {
-        0x05, 0x04, 0x00, 0x00,                         // version 4, no header tags
-        0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, // principal: type 1, 1 component
+        0x05, 0x04, 0x00, 0x00,                          // version 4, no header tags
+        0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01,  // principal: type 1, 1 component
         0x00, 0x00, 0x00, 0x0C, 'E',  'X',  'A',  'M',  'P', 'L', 'E', '.',
         'T',  'E',  'S',  'T',  0x00, 0x00, 0x00, 0x04, 'u', 's', 'e', 'r'};
     std::ofstream(path, std::ios::binary).write((const char*)bytes, sizeof bytes);
@@ -97,7 +102,8 @@ const std::vector<Share> kKinds = {
     {"IPC$", 0x80000003u, "C:\\tmp", "IPC Service (Lanscry test server)"},
 };
 
-bool SameShares(const std::vector<Share>& a, const std::vector<Share>& b) {
+bool SameShares(const std::vector<Share>& a, const std::vector<Share>& b)
+{
     if (a.size() != b.size())
         return false;
     for (std::size_t i = 0; i < a.size(); ++i)
@@ -107,16 +113,18 @@ bool SameShares(const std::vector<Share>& a, const std::vector<Share>& b) {
     return true;
 }
 
-std::string Describe(const std::vector<Share>& shares) {
+std::string Describe(const std::vector<Share>& shares)
+{
     std::string text;
     for (const Share& s : shares)
         text += s.name + " | " + std::to_string(s.type) + " | " + s.path + " | " + s.comment + "\n";
     return text;
 }
 
-} // namespace
+}  // namespace
 
-TEST(ServerKinds, BackendReadsEveryKindOfShareForEveryFormOfTheName) {
+TEST(ServerKinds, BackendReadsEveryKindOfShareForEveryFormOfTheName)
+{
     REQUIRE_FIXTURE("kinds");
     NetapiShareSource source;
     // "" is the local computer, where the fixture's smbd runs.
@@ -129,7 +137,8 @@ TEST(ServerKinds, BackendReadsEveryKindOfShareForEveryFormOfTheName) {
     }
 }
 
-TEST(ServerKinds, ToolPrintsOneEscapedLinePerShare) {
+TEST(ServerKinds, ToolPrintsOneEscapedLinePerShare)
+{
     REQUIRE_FIXTURE("kinds");
     for (const StdinMode mode : {StdinMode::Closed, StdinMode::OpenPipe, StdinMode::Terminal}) {
         SCOPED_TRACE((int)mode);
@@ -152,7 +161,8 @@ TEST(ServerKinds, ToolPrintsOneEscapedLinePerShare) {
     }
 }
 
-TEST(ServerKinds, KerberosOnlyWithACacheAndNeverAPrompt) {
+TEST(ServerKinds, KerberosOnlyWithACacheAndNeverAPrompt)
+{
     REQUIRE_FIXTURE("kinds");
     const std::string ccache = WriteTicketlessCcache();
     ASSERT_FALSE(ccache.empty());
@@ -201,7 +211,8 @@ TEST(ServerKinds, KerberosOnlyWithACacheAndNeverAPrompt) {
     unlink(ccache.c_str());
 }
 
-TEST(ServerKinds, FreshContextAfterAFailedCall) {
+TEST(ServerKinds, FreshContextAfterAFailedCall)
+{
     REQUIRE_FIXTURE("kinds");
     NetapiShareSource source;
     ASSERT_TRUE(SameShares(List(source, u"127.0.0.1"), kKinds));
@@ -214,7 +225,8 @@ TEST(ServerKinds, FreshContextAfterAFailedCall) {
     EXPECT_TRUE(SameShares(shares, kKinds)) << Describe(shares);
 }
 
-TEST(ServerKinds, NoRecordAndNoPromptWhereNothingAnswers) {
+TEST(ServerKinds, NoRecordAndNoPromptWhereNothingAnswers)
+{
     REQUIRE_FIXTURE("kinds");
     // A port that accepts connections but never speaks: libnetapi's own
     // time-out (20 s) ends the call.
@@ -233,11 +245,11 @@ TEST(ServerKinds, NoRecordAndNoPromptWhereNothingAnswers) {
         double limit;
     };
     const Case cases[] = {
-        {"127.0.0.2", StdinMode::Closed, 5}, // nothing listens
+        {"127.0.0.2", StdinMode::Closed, 5},  // nothing listens
         {"127.0.0.2", StdinMode::Terminal, 5},
-        {"192.0.2.1", StdinMode::OpenPipe, 5}, // no route
+        {"192.0.2.1", StdinMode::OpenPipe, 5},  // no route
         {"no-such-host.invalid", StdinMode::Terminal, 5},
-        {"127.0.0.3", StdinMode::Terminal, 30}, // listens, never answers
+        {"127.0.0.3", StdinMode::Terminal, 30},  // listens, never answers
     };
     for (const Case& c : cases) {
         const ProgramResult r = RunProgram({Tool(), c.server}, c.mode, 60);
@@ -254,11 +266,12 @@ TEST(ServerKinds, NoRecordAndNoPromptWhereNothingAnswers) {
     close(tarpit);
 }
 
-TEST(ManyShares, AllThreeThousandInServerOrder) {
+TEST(ManyShares, AllThreeThousandInServerOrder)
+{
     REQUIRE_FIXTURE("many");
     NetapiShareSource source;
     const std::vector<Share> shares = List(source, u"127.0.0.1");
-    ASSERT_EQ(shares.size(), 3001u); // and IPC$
+    ASSERT_EQ(shares.size(), 3001u);  // and IPC$
     for (int i = 1; i <= 3000; ++i) {
         char name[16];
         std::snprintf(name, sizeof name, "share%04d", i);
@@ -277,7 +290,8 @@ TEST(ManyShares, AllThreeThousandInServerOrder) {
     EXPECT_EQ(r.out.rfind("share0001\tDisk Drive\t0\t", 0), 0u);
 }
 
-TEST(RefusedLogin, AnonymousListingGivesNothingQuickly) {
+TEST(RefusedLogin, AnonymousListingGivesNothingQuickly)
+{
     REQUIRE_FIXTURE("refused");
     // The server does list for its user: the refusal is of anonymous callers.
     const char* user = std::getenv("LANSCRY_USER");

@@ -17,15 +17,17 @@
 namespace {
 
 // A file system that holds exactly the listed files and directories.
-PathProbe Holding(std::set<std::string> files, std::set<std::string> dirs = {}) {
+PathProbe Holding(std::set<std::string> files, std::set<std::string> dirs = {})
+{
     return [files, dirs](const std::string& path, bool isDirectory) {
         return isDirectory ? dirs.count(path) > 0 : files.count(path) > 0;
     };
 }
 
-} // namespace
+}  // namespace
 
-TEST(ShareCredentials, KerberosOnlyWhenTheUserHasACredentialCache) {
+TEST(ShareCredentials, KerberosOnlyWhenTheUserHasACredentialCache)
+{
     struct Case {
         const char* ccname;
         std::set<std::string> files;
@@ -65,7 +67,8 @@ TEST(ShareCredentials, KerberosOnlyWhenTheUserHasACredentialCache) {
     }
 }
 
-TEST(NetapiServerName, EmptyMeansLocalAndLeadingBackslashesGo) {
+TEST(NetapiServerName, EmptyMeansLocalAndLeadingBackslashesGo)
+{
     struct Case {
         std::u16string server;
         std::optional<std::string> expected;
@@ -79,14 +82,15 @@ TEST(NetapiServerName, EmptyMeansLocalAndLeadingBackslashesGo) {
         {u"fileserver", "fileserver"},
         {u"\\\\\\\\fs", "fs"},
         {u"\\\\10.0.0.5", "10.0.0.5"},
-        {u"fs\\share", "fs\\share"}, // only leading backslashes
+        {u"fs\\share", "fs\\share"},  // only leading backslashes
         {u"\\\\B\u00FCro", "B\xC3\xBCro"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(NetapiServerName(c.server), c.expected) << Utf16ToUtf8(c.server);
 }
 
-TEST(ListFormat, EscapesEverythingThatCouldBreakALineOrDriveATerminal) {
+TEST(ListFormat, EscapesEverythingThatCouldBreakALineOrDriveATerminal)
+{
     const std::pair<std::u16string, std::string> cases[] = {
         {u"plain", "plain"},
         {u"", ""},
@@ -100,13 +104,14 @@ TEST(ListFormat, EscapesEverythingThatCouldBreakALineOrDriveATerminal) {
         {u"\u2028\u2029\u202Eevil\u2066", "\\u2028\\u2029\\u202Eevil\\u2066"},
         {u"B\u00FCcher \u65E5\u672C \U0001F4C1", "B\xC3\xBC"
                                                  "cher \xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x93\x81"},
-        {std::u16string(1, (char16_t)0xD800), "\xEF\xBF\xBD"}, // a lone surrogate
+        {std::u16string(1, (char16_t)0xD800), "\xEF\xBF\xBD"},  // a lone surrogate
     };
     for (const auto& [text, expected] : cases)
         EXPECT_EQ(EscapeField(text), expected) << expected;
 }
 
-TEST(ListFormat, OneLineOfFiveFieldsPerShare) {
+TEST(ListFormat, OneLineOfFiveFieldsPerShare)
+{
     ShareItem item;
     item.shareName = u"name\twith tab";
     item.shareType = 0x80000003u;

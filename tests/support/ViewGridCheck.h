@@ -49,7 +49,10 @@ inline QString CompareWithGrid(const QImage& image, QPoint origin,
 }
 
 // The render state part of a view (or anything derived from RenderState).
-inline RenderState StateOf(const RenderState& view) { return view; }
+inline RenderState StateOf(const RenderState& view)
+{
+    return view;
+}
 
 inline bool SameBits(double a, double b)
 {

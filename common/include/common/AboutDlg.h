@@ -21,12 +21,12 @@ inline constexpr int IDD_ABOUTBOX = 100;
 
 // What differs between the programs' About boxes.
 struct AboutBoxValues {
-    int linkId = 0;       // IDC_LINK, control id of the link
-    int linkCursorId = 0; // IDC_LINK_CURSOR, cursor resource of the hand
-    QString title;        // window title
-    QString firstLine;    // first line of the text: name and version
-    int heightDlu = 0;    // template height in dialog units
-    QIcon icon;           // the program icon (icon resource 128)
+    int linkId = 0;        // IDC_LINK, control id of the link
+    int linkCursorId = 0;  // IDC_LINK_CURSOR, cursor resource of the hand
+    QString title;         // window title
+    QString firstLine;     // first line of the text: name and version
+    int heightDlu = 0;     // template height in dialog units
+    QIcon icon;            // the program icon (icon resource 128)
 };
 
 // Setscape: link 1032, cursor 132, "About Setscape", "Setscape version 1.5", 52.

@@ -5,8 +5,8 @@
 // x * avgCharWidth / 4 and y * charHeight / 8.
 
 struct DialogBaseUnits {
-    int avgCharWidth = 0; // pixels
-    int charHeight = 0;   // pixels
+    int avgCharWidth = 0;  // pixels
+    int charHeight = 0;    // pixels
 };
 
 // A rectangle given as origin and size, in either unit system.
@@ -18,17 +18,20 @@ struct DialogRect {
     friend constexpr bool operator==(const DialogRect&, const DialogRect&) = default;
 };
 
-constexpr int DialogUnitsToPixelsX(int x, DialogBaseUnits units) {
+constexpr int DialogUnitsToPixelsX(int x, DialogBaseUnits units)
+{
     return x * units.avgCharWidth / 4;
 }
 
-constexpr int DialogUnitsToPixelsY(int y, DialogBaseUnits units) {
+constexpr int DialogUnitsToPixelsY(int y, DialogBaseUnits units)
+{
     return y * units.charHeight / 8;
 }
 
 // Each edge is converted on its own, as a template control is: the width is
 // the difference of the converted left and right edges.
-constexpr DialogRect DialogUnitsToPixels(DialogRect r, DialogBaseUnits units) {
+constexpr DialogRect DialogUnitsToPixels(DialogRect r, DialogBaseUnits units)
+{
     const int left = DialogUnitsToPixelsX(r.x, units);
     const int top = DialogUnitsToPixelsY(r.y, units);
     return {left, top, DialogUnitsToPixelsX(r.x + r.w, units) - left,

@@ -10,12 +10,14 @@
 #include <param.h>
 /* clang-format on */
 
-static const char* NoPassword(struct cli_credentials* credentials) {
+static const char* NoPassword(struct cli_credentials* credentials)
+{
     (void)credentials;
     return NULL;
 }
 
-struct cli_credentials* LanscryAnonymousCredentials(void) {
+struct cli_credentials* LanscryAnonymousCredentials(void)
+{
     struct cli_credentials* creds = cli_credentials_init(NULL);
     if (!creds)
         return NULL;
@@ -24,7 +26,8 @@ struct cli_credentials* LanscryAnonymousCredentials(void) {
     return creds;
 }
 
-struct cli_credentials* LanscryCcacheCredentials(void) {
+struct cli_credentials* LanscryCcacheCredentials(void)
+{
     /* The global loadparm context lives as long as the process. */
     struct loadparm_context* lp = loadparm_init_global(true);
     if (!lp)
@@ -51,7 +54,8 @@ struct cli_credentials* LanscryCcacheCredentials(void) {
     return creds;
 }
 
-void LanscryFreeCredentials(struct cli_credentials* credentials) {
+void LanscryFreeCredentials(struct cli_credentials* credentials)
+{
     if (credentials)
         talloc_free(credentials);
 }

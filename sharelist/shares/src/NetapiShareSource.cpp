@@ -27,7 +27,8 @@ constexpr std::uint32_t kErrorNotEnoughMemory = 8;
 // descriptor 1 points at /dev/null. Single-threaded use makes the swap safe.
 class StdoutMuted {
 public:
-    StdoutMuted() {
+    StdoutMuted()
+    {
         std::fflush(stdout);
         const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
         if (null < 0)
@@ -39,7 +40,8 @@ public:
         }
         close(null);
     }
-    ~StdoutMuted() {
+    ~StdoutMuted()
+    {
         if (m_saved < 0)
             return;
         std::fflush(stdout);
@@ -53,7 +55,8 @@ private:
     int m_saved = -1;
 };
 
-std::string ErrorText(libnetapi_ctx* ctx, std::uint32_t status) {
+std::string ErrorText(libnetapi_ctx* ctx, std::uint32_t status)
+{
     char* text = ctx ? libnetapi_get_error_string(ctx, (NET_API_STATUS)status)
                      : libnetapi_errstr((NET_API_STATUS)status);
     std::string result = text ? text : "";
@@ -62,9 +65,10 @@ std::string ErrorText(libnetapi_ctx* ctx, std::uint32_t status) {
     return result;
 }
 
-} // namespace
+}  // namespace
 
-std::optional<std::string> NetapiServerName(const std::u16string& server) {
+std::optional<std::string> NetapiServerName(const std::u16string& server)
+{
     std::size_t start = 0;
     while (start < server.size() && server[start] == u'\\')
         ++start;
@@ -74,9 +78,12 @@ std::optional<std::string> NetapiServerName(const std::u16string& server) {
 }
 
 NetapiShareSource::NetapiShareSource(std::function<ShareCredentials()> chooseCredentials)
-    : m_chooseCredentials(std::move(chooseCredentials)) {}
+    : m_chooseCredentials(std::move(chooseCredentials))
+{
+}
 
-NetapiShareSource::~NetapiShareSource() {
+NetapiShareSource::~NetapiShareSource()
+{
     for (auto& entry : m_batches)
         ::NetApiBufferFree(entry.second.raw);
     m_batches.clear();
@@ -88,7 +95,8 @@ NetapiShareSource::~NetapiShareSource() {
 // time, used from the thread that first called.
 static NetapiShareSource* g_contextOwner = nullptr;
 
-bool NetapiShareSource::OpenContext(ShareCredentials credentials, std::uint32_t& status) {
+bool NetapiShareSource::OpenContext(ShareCredentials credentials, std::uint32_t& status)
+{
     if (g_contextOwner && g_contextOwner != this) {
         status = kErrorBusy;
         return false;
@@ -103,7 +111,8 @@ bool NetapiShareSource::OpenContext(ShareCredentials credentials, std::uint32_t&
     return true;
 }
 
-void NetapiShareSource::CloseContext() {
+void NetapiShareSource::CloseContext()
+{
     if (!m_ctx)
         return;
     // Buffers that libnetapi handed out live in its context.
@@ -122,7 +131,8 @@ void NetapiShareSource::CloseContext() {
     }
 }
 
-ShareCredentials NetapiShareSource::MakeCredentials(ShareCredentials wanted) {
+ShareCredentials NetapiShareSource::MakeCredentials(ShareCredentials wanted)
+{
     if (wanted == ShareCredentials::KerberosCcache) {
         m_creds = LanscryCcacheCredentials();
         if (m_creds)
@@ -136,7 +146,8 @@ ShareCredentials NetapiShareSource::MakeCredentials(ShareCredentials wanted) {
 std::uint32_t NetapiShareSource::NetShareEnum(const std::u16string& server,
                                               const ShareInfo2** buffer, std::uint32_t* entriesRead,
                                               std::uint32_t* totalEntries,
-                                              std::uint32_t* resumeHandle) {
+                                              std::uint32_t* resumeHandle)
+{
     *buffer = nullptr;
     *entriesRead = 0;
     *totalEntries = 0;
@@ -230,7 +241,8 @@ std::uint32_t NetapiShareSource::NetShareEnum(const std::u16string& server,
     return status;
 }
 
-void NetapiShareSource::NetApiBufferFree(const ShareInfo2* buffer) {
+void NetapiShareSource::NetApiBufferFree(const ShareInfo2* buffer)
+{
     const auto it = m_batches.find(buffer);
     if (it == m_batches.end())
         return;
@@ -241,7 +253,8 @@ void NetapiShareSource::NetApiBufferFree(const ShareInfo2* buffer) {
         CloseContext();
 }
 
-bool NetapiShareSource::HostName(std::string& name) {
+bool NetapiShareSource::HostName(std::string& name)
+{
     char host[HOST_NAME_MAX + 1] = {};
     if (gethostname(host, sizeof host - 1) != 0)
         return false;
@@ -249,6 +262,7 @@ bool NetapiShareSource::HostName(std::string& name) {
     return !name.empty();
 }
 
-std::unique_ptr<ShareSource> CreatePlatformShareSource() {
+std::unique_ptr<ShareSource> CreatePlatformShareSource()
+{
     return std::make_unique<NetapiShareSource>();
 }

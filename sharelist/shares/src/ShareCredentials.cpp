@@ -6,7 +6,8 @@
 #include <unistd.h>
 
 ShareCredentials ChooseShareCredentials(const char* ccacheName, unsigned uid,
-                                        const PathProbe& probe) {
+                                        const PathProbe& probe)
+{
     if (!ccacheName || !*ccacheName) {
         const std::string defaultCache = "/tmp/krb5cc_" + std::to_string(uid);
         return probe(defaultCache, false) ? ShareCredentials::KerberosCcache
@@ -35,7 +36,8 @@ ShareCredentials ChooseShareCredentials(const char* ccacheName, unsigned uid,
     return present ? ShareCredentials::KerberosCcache : ShareCredentials::Anonymous;
 }
 
-ShareCredentials CurrentShareCredentials() {
+ShareCredentials CurrentShareCredentials()
+{
     const PathProbe probe = [](const std::string& path, bool isDirectory) {
         struct stat st {};
         if (path.empty() || stat(path.c_str(), &st) != 0)
@@ -45,7 +47,8 @@ ShareCredentials CurrentShareCredentials() {
     return ChooseShareCredentials(std::getenv("KRB5CCNAME"), (unsigned)getuid(), probe);
 }
 
-const char* ShareCredentialsText(ShareCredentials credentials) {
+const char* ShareCredentialsText(ShareCredentials credentials)
+{
     return credentials == ShareCredentials::KerberosCcache ? "Kerberos credential cache"
                                                            : "anonymous";
 }

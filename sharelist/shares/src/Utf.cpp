@@ -2,7 +2,8 @@
 
 #include <cstdint>
 
-std::u16string Utf8ToUtf16(std::string_view s) {
+std::u16string Utf8ToUtf16(std::string_view s)
+{
     std::u16string out;
     out.reserve(s.size());
     const auto* p = reinterpret_cast<const unsigned char*>(s.data());
@@ -53,7 +54,8 @@ std::u16string Utf8ToUtf16(std::string_view s) {
     return out;
 }
 
-std::string Utf16ToUtf8(std::u16string_view s) {
+std::string Utf16ToUtf8(std::u16string_view s)
+{
     std::string out;
     out.reserve(s.size());
     const std::size_t n = s.size();

@@ -1,6 +1,5 @@
 #include "engine/Grid.h"
 
-
 GridRequest GridRequestFrom(const RenderState& state)
 {
     GridRequest r;

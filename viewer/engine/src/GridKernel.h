@@ -11,23 +11,23 @@
 
 // A run of pixels [x0, x1) of one row.
 struct GridSegment {
-    double ci;          // the row's imaginary part
-    std::uint32_t* row; // the row's first pixel in the output
+    double ci;           // the row's imaginary part
+    std::uint32_t* row;  // the row's first pixel in the output
     std::int32_t x0;
     std::int32_t x1;
 };
 
 struct KernelJob {
-    const double* columnReal = nullptr; // cr of each column
+    const double* columnReal = nullptr;  // cr of each column
     const GridSegment* segments = nullptr;
     std::int32_t segmentCount = 0;
     std::atomic<std::int32_t>* nextSegment = nullptr;
-    std::int32_t limit = 0; // at least 2
+    std::int32_t limit = 0;  // at least 2
     ColorSteps steps;
     COLORREF outColor = 0;
     PixelLayout layout = PixelLayout::Colorref;
     bool cycleCheck = true;
-    const std::uint32_t* shades = nullptr; // stored pixel of each count 0..limit, or null
+    const std::uint32_t* shades = nullptr;  // stored pixel of each count 0..limit, or null
 };
 
 struct KernelResult {

@@ -27,7 +27,8 @@ struct T {
     static unsigned EqualMask(V zr, V sr, V zi, V si) { return (zr == sr && zi == si) ? 1u : 0u; }
     // Where the clock `now` has reached nextSave: save z and set the next
     // save at twice the current age (clocks are integers far below 2^53).
-    static void Save(V zr, V zi, V now, double* sr, double* si, double* next, const double* start) {
+    static void Save(V zr, V zi, V now, double* sr, double* si, double* next, const double* start)
+    {
         if (now >= *next) {
             *sr = zr;
             *si = zi;
@@ -39,7 +40,7 @@ constexpr int kVectors = 4;
 
 #include "GridKernelBody.inc"
 
-} // namespace grid_scalar
+}  // namespace grid_scalar
 
 namespace grid_sse2 {
 
@@ -54,14 +55,17 @@ struct T {
     static V Sub(V a, V b) { return _mm_sub_pd(a, b); }
     static V Mul(V a, V b) { return _mm_mul_pd(a, b); }
     // cmpltpd is an ordered comparison: false where either side is NaN.
-    static unsigned LessMask(V s, V four) {
+    static unsigned LessMask(V s, V four)
+    {
         return (unsigned)_mm_movemask_pd(_mm_cmplt_pd(s, four));
     }
-    static unsigned EqualMask(V zr, V sr, V zi, V si) {
+    static unsigned EqualMask(V zr, V sr, V zi, V si)
+    {
         return (unsigned)_mm_movemask_pd(_mm_and_pd(_mm_cmpeq_pd(zr, sr), _mm_cmpeq_pd(zi, si)));
     }
     static V Select(V m, V a, V b) { return _mm_or_pd(_mm_and_pd(m, a), _mm_andnot_pd(m, b)); }
-    static void Save(V zr, V zi, V now, double* sr, double* si, double* next, const double* start) {
+    static void Save(V zr, V zi, V now, double* sr, double* si, double* next, const double* start)
+    {
         const V ns = Load(next);
         const V due = _mm_cmpge_pd(now, ns);
         Store(sr, Select(due, zr, Load(sr)));
@@ -73,7 +77,7 @@ constexpr int kVectors = 4;
 
 #include "GridKernelBody.inc"
 
-} // namespace grid_sse2
+}  // namespace grid_sse2
 
 // clang ignores GCC's target pragmas; it takes the same target as an
 // attribute on every function of the block.
@@ -96,14 +100,17 @@ struct T {
     static V Add(V a, V b) { return _mm256_add_pd(a, b); }
     static V Sub(V a, V b) { return _mm256_sub_pd(a, b); }
     static V Mul(V a, V b) { return _mm256_mul_pd(a, b); }
-    static unsigned LessMask(V s, V four) {
+    static unsigned LessMask(V s, V four)
+    {
         return (unsigned)_mm256_movemask_pd(_mm256_cmp_pd(s, four, _CMP_LT_OQ));
     }
-    static unsigned EqualMask(V zr, V sr, V zi, V si) {
+    static unsigned EqualMask(V zr, V sr, V zi, V si)
+    {
         return (unsigned)_mm256_movemask_pd(
             _mm256_and_pd(_mm256_cmp_pd(zr, sr, _CMP_EQ_OQ), _mm256_cmp_pd(zi, si, _CMP_EQ_OQ)));
     }
-    static void Save(V zr, V zi, V now, double* sr, double* si, double* next, const double* start) {
+    static void Save(V zr, V zi, V now, double* sr, double* si, double* next, const double* start)
+    {
         const V ns = Load(next);
         const V due = _mm256_cmp_pd(now, ns, _CMP_GE_OQ);
         Store(sr, _mm256_blendv_pd(Load(sr), zr, due));
@@ -115,7 +122,7 @@ constexpr int kVectors = 4;
 
 #include "GridKernelBody.inc"
 
-} // namespace grid_avx2
+}  // namespace grid_avx2
 
 #if defined(__clang__)
 #pragma clang attribute pop
@@ -142,14 +149,17 @@ struct T {
     static V Add(V a, V b) { return _mm512_add_pd(a, b); }
     static V Sub(V a, V b) { return _mm512_sub_pd(a, b); }
     static V Mul(V a, V b) { return _mm512_mul_pd(a, b); }
-    static unsigned LessMask(V s, V four) {
+    static unsigned LessMask(V s, V four)
+    {
         return (unsigned)_mm512_cmp_pd_mask(s, four, _CMP_LT_OQ);
     }
-    static unsigned EqualMask(V zr, V sr, V zi, V si) {
+    static unsigned EqualMask(V zr, V sr, V zi, V si)
+    {
         return (unsigned)(_mm512_cmp_pd_mask(zr, sr, _CMP_EQ_OQ) &
                           _mm512_cmp_pd_mask(zi, si, _CMP_EQ_OQ));
     }
-    static void Save(V zr, V zi, V now, double* sr, double* si, double* next, const double* start) {
+    static void Save(V zr, V zi, V now, double* sr, double* si, double* next, const double* start)
+    {
         const V ns = Load(next);
         const __mmask8 due = _mm512_cmp_pd_mask(now, ns, _CMP_GE_OQ);
         Store(sr, _mm512_mask_mov_pd(Load(sr), due, zr));
@@ -161,7 +171,7 @@ constexpr int kVectors = 4;
 
 #include "GridKernelBody.inc"
 
-} // namespace grid_avx512
+}  // namespace grid_avx512
 
 #if defined(__clang__)
 #pragma clang attribute pop

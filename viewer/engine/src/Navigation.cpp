@@ -11,14 +11,9 @@ void ApplyClick(RenderState& state, MouseButton button, std::int32_t x, std::int
     state.m_centerX = ((((double)x * s) / h) - s) + state.m_centerX;
     state.m_centerY = (s - (((double)y * s) / h)) + state.m_centerY;
     switch (button) {
-    case MouseButton::Left:
-        state.m_scale = s / (double)state.m_zoomRate;
-        break;
-    case MouseButton::Right:
-        state.m_scale = (double)state.m_zoomRate * s;
-        break;
-    case MouseButton::Middle:
-        break;
+    case MouseButton::Left: state.m_scale = s / (double)state.m_zoomRate; break;
+    case MouseButton::Right: state.m_scale = (double)state.m_zoomRate * s; break;
+    case MouseButton::Middle: break;
     }
 }
 

@@ -13,7 +13,7 @@
 struct PoolJob {
     void (*run)(void* context) = nullptr;
     void* context = nullptr;
-    int helperLimit = 0; // helpers 0 .. helperLimit-1 may enter
+    int helperLimit = 0;  // helpers 0 .. helperLimit-1 may enter
 };
 
 class RenderPool {

@@ -6,8 +6,8 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
-#include <ctime>
 #include <cstdlib>
+#include <ctime>
 #include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
@@ -135,13 +135,13 @@ AtomicFileWriter::AtomicFileWriter(const fs::path& target)
     m_leaf.push_back('.');
 
     // A folder cannot be replaced by a file: say so now, not after the data.
-    struct stat st{};
+    struct stat st {};
     const bool exists = stat(m_final.c_str(), &st) == 0;
     if (exists && S_ISDIR(st.st_mode))
         Fail(m_target, EISDIR);
     // A device or a pipe is written into, never replaced by a file. A pipe
     // without a reader fails at once (ENXIO) instead of waiting for one.
-    struct stat given{};
+    struct stat given {};
     if (stat(m_target.c_str(), &given) == 0 && !S_ISREG(given.st_mode) && !S_ISDIR(given.st_mode)) {
         m_fd = open(m_target.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
         if (m_fd < 0 || fcntl(m_fd, F_SETFL, 0) != 0) {
@@ -179,7 +179,10 @@ AtomicFileWriter::AtomicFileWriter(const fs::path& target)
     }
 }
 
-AtomicFileWriter::~AtomicFileWriter() { Discard(); }
+AtomicFileWriter::~AtomicFileWriter()
+{
+    Discard();
+}
 
 void AtomicFileWriter::Discard() noexcept
 {

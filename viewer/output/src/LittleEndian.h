@@ -15,7 +15,10 @@ inline void PutLe32(std::uint8_t* p, std::uint32_t v)
         p[i] = (std::uint8_t)(v >> (8 * i));
 }
 
-inline std::uint16_t GetLe16(const std::uint8_t* p) { return (std::uint16_t)(p[0] | (p[1] << 8)); }
+inline std::uint16_t GetLe16(const std::uint8_t* p)
+{
+    return (std::uint16_t)(p[0] | (p[1] << 8));
+}
 
 inline std::uint32_t GetLe32(const std::uint8_t* p)
 {

@@ -83,10 +83,10 @@ Palette DefaultPalette(std::uint16_t bitCount)
     switch (bitCount) {
     case 1: return {0x000000, 0xFFFFFF};
     case 4:
-        return {MakeColorref(0, 0, 0),       MakeColorref(0, 0, 0xAA),
-                MakeColorref(0, 0xAA, 0),    MakeColorref(0, 0xAA, 0xAA),
-                MakeColorref(0xAA, 0, 0),    MakeColorref(0xAA, 0, 0xAA),
-                MakeColorref(0xAA, 0x55, 0), MakeColorref(0xAA, 0xAA, 0xAA),
+        return {MakeColorref(0, 0, 0),          MakeColorref(0, 0, 0xAA),
+                MakeColorref(0, 0xAA, 0),       MakeColorref(0, 0xAA, 0xAA),
+                MakeColorref(0xAA, 0, 0),       MakeColorref(0xAA, 0, 0xAA),
+                MakeColorref(0xAA, 0x55, 0),    MakeColorref(0xAA, 0xAA, 0xAA),
                 MakeColorref(0x55, 0x55, 0x55), MakeColorref(0x55, 0x55, 0xFF),
                 MakeColorref(0x55, 0xFF, 0x55), MakeColorref(0x55, 0xFF, 0xFF),
                 MakeColorref(0xFF, 0x55, 0x55), MakeColorref(0xFF, 0x55, 0xFF),
@@ -220,9 +220,8 @@ std::optional<PackedDib> MakePackedDib(const SourceBitmap& bitmap, const Palette
         return std::nullopt;
     h.biSizeImage = *image;
     const std::uint64_t rowBytes = *RowSize(h);
-    const Palette& colours = palette != nullptr && !palette->empty()
-                                 ? *palette
-                                 : DefaultPalette(h.biBitCount);
+    const Palette& colours =
+        palette != nullptr && !palette->empty() ? *palette : DefaultPalette(h.biBitCount);
     const std::vector<std::uint8_t> table = ColorTableFor(h.biBitCount, colours);
     const std::uint64_t total = kInfoHeaderSize + table.size() + (std::uint64_t)h.biSizeImage;
     if (total > std::numeric_limits<std::size_t>::max())

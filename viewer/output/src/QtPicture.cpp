@@ -11,7 +11,10 @@ std::filesystem::path PathFromQString(const QString& path)
     return std::filesystem::path(QFile::encodeName(path).toStdString());
 }
 
-QString FileErrorText(const FileError& error) { return QString::fromLocal8Bit(error.what()); }
+QString FileErrorText(const FileError& error)
+{
+    return QString::fromLocal8Bit(error.what());
+}
 
 PictureView PictureViewOf(const QImage& image)
 {
@@ -23,7 +26,8 @@ PictureView PictureViewOf(const QImage& image)
     }
     if (image.isNull())
         return {};
-    return {image.width(), image.height(), reinterpret_cast<const std::uint32_t*>(image.constBits()),
+    return {image.width(), image.height(),
+            reinterpret_cast<const std::uint32_t*>(image.constBits()),
             (std::ptrdiff_t)(image.bytesPerLine() / 4)};
 }
 

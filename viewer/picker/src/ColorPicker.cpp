@@ -6,23 +6,27 @@
 #include <QPainter>
 #include <QStyleOptionButton>
 
-CColorPicker::CColorPicker(QWidget* parent) : QAbstractButton(parent) {
+CColorPicker::CColorPicker(QWidget* parent) : QAbstractButton(parent)
+{
     setFocusPolicy(Qt::StrongFocus);
     connect(this, &QAbstractButton::clicked, this, [this] { OnClicked(); });
 }
 
 CColorPicker::~CColorPicker() = default;
 
-QSize CColorPicker::sizeHint() const {
+QSize CColorPicker::sizeHint() const
+{
     // 55 x 14 dialog units of the usual 8-point dialog font.
     return QSize(83, 23);
 }
 
-QSize CColorPicker::minimumSizeHint() const {
+QSize CColorPicker::minimumSizeHint() const
+{
     return QSize(32, 16);
 }
 
-void CColorPicker::paintEvent(QPaintEvent*) {
+void CColorPicker::paintEvent(QPaintEvent*)
+{
     QPainter p(this);
     const bool pressed = isDown();
     const bool focused = hasFocus();
@@ -70,7 +74,8 @@ void CColorPicker::paintEvent(QPaintEvent*) {
     p.fillRect(QRect(x0, y0 + 1, 1, 1), arrow);
 }
 
-void CColorPicker::mouseDoubleClickEvent(QMouseEvent* event) {
+void CColorPicker::mouseDoubleClickEvent(QMouseEvent* event)
+{
     if (event->button() != Qt::LeftButton) {
         QAbstractButton::mouseDoubleClickEvent(event);
         return;
@@ -80,7 +85,8 @@ void CColorPicker::mouseDoubleClickEvent(QMouseEvent* event) {
     event->accept();
 }
 
-void CColorPicker::mouseReleaseEvent(QMouseEvent* event) {
+void CColorPicker::mouseReleaseEvent(QMouseEvent* event)
+{
     if (event->button() == Qt::LeftButton && s_dblClkPending) {
         setDown(false);
         s_dblClkPending = false;
@@ -90,20 +96,23 @@ void CColorPicker::mouseReleaseEvent(QMouseEvent* event) {
     QAbstractButton::mouseReleaseEvent(event);
 }
 
-void CColorPicker::OnClicked() {
+void CColorPicker::OnClicked()
+{
     const QPoint topLeft = mapToGlobal(QPoint(0, 0));
     new CColorPopup(QPoint(topLeft.x(), topLeft.y() + height()), m_color, this);
     Notify(PICKMSG_OPENED, m_color);
 }
 
-void CColorPicker::OnPopupMessage(int message, COLORREF wParam) {
+void CColorPicker::OnPopupMessage(int message, COLORREF wParam)
+{
     if (message == PICKMSG_ACCEPTED)
         OnPopupAccepted(wParam);
     else if (message == PICKMSG_CANCELLED)
         OnPopupCancelled(wParam);
 }
 
-int CColorPicker::OnPopupAccepted(COLORREF wParam) {
+int CColorPicker::OnPopupAccepted(COLORREF wParam)
+{
     m_color = wParam;
     Notify(PICKMSG_CLOSED, wParam);
     Notify(PICKMSG_ACCEPTED, wParam);
@@ -112,7 +121,8 @@ int CColorPicker::OnPopupAccepted(COLORREF wParam) {
     return 0;
 }
 
-int CColorPicker::OnPopupCancelled(COLORREF wParam) {
+int CColorPicker::OnPopupCancelled(COLORREF wParam)
+{
     m_color = wParam;
     Notify(PICKMSG_CLOSED, wParam);
     Notify(PICKMSG_CANCELLED, wParam);
@@ -120,24 +130,16 @@ int CColorPicker::OnPopupCancelled(COLORREF wParam) {
     return 0;
 }
 
-void CColorPicker::Notify(int message, COLORREF color) {
+void CColorPicker::Notify(int message, COLORREF color)
+{
     if (!parentWidget())
         return;
     emit notify(message, color, m_ctrlId);
     switch (message) {
-    case PICKMSG_OPENED:
-        emit opened(color, m_ctrlId);
-        break;
-    case PICKMSG_CLOSED:
-        emit closed(color, m_ctrlId);
-        break;
-    case PICKMSG_ACCEPTED:
-        emit accepted(color, m_ctrlId);
-        break;
-    case PICKMSG_CANCELLED:
-        emit cancelled(color, m_ctrlId);
-        break;
-    default:
-        break;
+    case PICKMSG_OPENED: emit opened(color, m_ctrlId); break;
+    case PICKMSG_CLOSED: emit closed(color, m_ctrlId); break;
+    case PICKMSG_ACCEPTED: emit accepted(color, m_ctrlId); break;
+    case PICKMSG_CANCELLED: emit cancelled(color, m_ctrlId); break;
+    default: break;
     }
 }

@@ -17,24 +17,27 @@ namespace {
 // The platform's edge width (the margin m), in pixels.
 constexpr int kEdgeWidth = 2;
 
-QRect ToQRect(const picker::PickRect& r) {
+QRect ToQRect(const picker::PickRect& r)
+{
     return QRect(r.left, r.top, r.Width(), r.Height());
 }
 
 // A 1-pixel edge on all four sides of r: topLeft on the top and left lines,
 // bottomRight on the bottom and right lines (which own the corners they meet).
-void DrawEdge(QPainter& p, const QRect& r, const QColor& topLeft, const QColor& bottomRight) {
+void DrawEdge(QPainter& p, const QRect& r, const QColor& topLeft, const QColor& bottomRight)
+{
     p.fillRect(QRect(r.left(), r.top(), r.width() - 1, 1), topLeft);
     p.fillRect(QRect(r.left(), r.top(), 1, r.height() - 1), topLeft);
     p.fillRect(QRect(r.left(), r.bottom(), r.width(), 1), bottomRight);
     p.fillRect(QRect(r.right(), r.top(), 1, r.height()), bottomRight);
 }
 
-} // namespace
+}  // namespace
 
 CColorPopup::CColorPopup(QPoint anchor, COLORREF initialColor, CColorPicker* owner)
     : QWidget(owner, Qt::Tool | Qt::FramelessWindowHint), m_owner(owner), m_margin(kEdgeWidth),
-      m_initialColor(initialColor), m_currentColor(initialColor) {
+      m_initialColor(initialColor), m_currentColor(initialColor)
+{
     m_font = QApplication::font("QMessageBox");
     if (!Create(anchor, initialColor, owner)) {
         // Without a window nothing would ever end this object's life.
@@ -45,7 +48,8 @@ CColorPopup::CColorPopup(QPoint anchor, COLORREF initialColor, CColorPicker* own
 
 CColorPopup::~CColorPopup() = default;
 
-bool CColorPopup::Create(QPoint anchor, COLORREF initialColor, CColorPicker* owner) {
+bool CColorPopup::Create(QPoint anchor, COLORREF initialColor, CColorPicker* owner)
+{
     m_owner = owner;
     m_initialColor = m_currentColor = initialColor;
     if (!owner)
@@ -67,7 +71,8 @@ bool CColorPopup::Create(QPoint anchor, COLORREF initialColor, CColorPicker* own
     return true;
 }
 
-void CColorPopup::PlaceWindow() {
+void CColorPopup::PlaceWindow()
+{
     const QFontMetrics metrics(m_font);
     const int tx = metrics.horizontalAdvance(m_customText);
     const int ty = metrics.height();
@@ -85,7 +90,8 @@ void CColorPopup::PlaceWindow() {
     setGeometry(ToQRect(m_layout.windowRect));
 }
 
-void CColorPopup::TakeCapture() {
+void CColorPopup::TakeCapture()
+{
     m_wantCapture = true;
     grabMouse();
     // A window system may refuse the grab until the window is on screen: take
@@ -94,13 +100,15 @@ void CColorPopup::TakeCapture() {
         w->installEventFilter(this);
 }
 
-void CColorPopup::ReleaseCapture() {
+void CColorPopup::ReleaseCapture()
+{
     m_wantCapture = false;
     if (QWidget::mouseGrabber() == this)
         releaseMouse();
 }
 
-bool CColorPopup::eventFilter(QObject* watched, QEvent* event) {
+bool CColorPopup::eventFilter(QObject* watched, QEvent* event)
+{
     if (event->type() == QEvent::Expose && watched == windowHandle() && m_wantCapture &&
         windowHandle()->isExposed() && QWidget::mouseGrabber() == this) {
         windowHandle()->setMouseGrabEnabled(true);
@@ -108,7 +116,8 @@ bool CColorPopup::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
-QRect CColorPopup::EntryRect(int index) const {
+QRect CColorPopup::EntryRect(int index) const
+{
     if (index == CUSTOM_INDEX)
         return ToQRect(m_layout.customRect);
     if (index >= 0 && index < m_count)
@@ -116,7 +125,8 @@ QRect CColorPopup::EntryRect(int index) const {
     return QRect();
 }
 
-void CColorPopup::paintEvent(QPaintEvent*) {
+void CColorPopup::paintEvent(QPaintEvent*)
+{
     QPainter p(this);
     for (int i = 0; i < m_count; ++i)
         DrawEntry(p, i);
@@ -127,7 +137,8 @@ void CColorPopup::paintEvent(QPaintEvent*) {
     DrawEdge(p, r.adjusted(1, 1, -1, -1), pal.color(QPalette::Light), pal.color(QPalette::Dark));
 }
 
-void CColorPopup::DrawEntry(QPainter& p, int index) {
+void CColorPopup::DrawEntry(QPainter& p, int index)
+{
     const QPalette& pal = palette();
     const QColor face = pal.color(QPalette::Button);
     const QColor highlight = pal.color(QPalette::Light);
@@ -170,12 +181,14 @@ void CColorPopup::DrawEntry(QPainter& p, int index) {
     p.drawText(r, Qt::AlignCenter | Qt::TextSingleLine, m_customText);
 }
 
-void CColorPopup::mousePressEvent(QMouseEvent* event) {
+void CColorPopup::mousePressEvent(QMouseEvent* event)
+{
     // Only the release counts.
     event->accept();
 }
 
-void CColorPopup::mouseMoveEvent(QMouseEvent* event) {
+void CColorPopup::mouseMoveEvent(QMouseEvent* event)
+{
     if (m_destroyed)
         return;
     const QPoint q = event->position().toPoint();
@@ -185,7 +198,8 @@ void CColorPopup::mouseMoveEvent(QMouseEvent* event) {
     event->accept();
 }
 
-void CColorPopup::mouseReleaseEvent(QMouseEvent* event) {
+void CColorPopup::mouseReleaseEvent(QMouseEvent* event)
+{
     event->accept();
     if (m_destroyed || event->button() != Qt::LeftButton)
         return;
@@ -194,7 +208,8 @@ void CColorPopup::mouseReleaseEvent(QMouseEvent* event) {
                                                                          : PICKMSG_CANCELLED);
 }
 
-void CColorPopup::keyPressEvent(QKeyEvent* event) {
+void CColorPopup::keyPressEvent(QKeyEvent* event)
+{
     if (m_destroyed) {
         event->accept();
         return;
@@ -214,31 +229,28 @@ void CColorPopup::keyPressEvent(QKeyEvent* event) {
         break;
     case Qt::Key_Return:
     case Qt::Key_Enter:
-    case Qt::Key_Space:
-        Finish(PICKMSG_ACCEPTED);
-        break;
-    case Qt::Key_Escape:
-        Finish(PICKMSG_CANCELLED);
-        break;
-    default:
-        QWidget::keyPressEvent(event);
-        return;
+    case Qt::Key_Space: Finish(PICKMSG_ACCEPTED); break;
+    case Qt::Key_Escape: Finish(PICKMSG_CANCELLED); break;
+    default: QWidget::keyPressEvent(event); return;
     }
     event->accept();
 }
 
-void CColorPopup::focusOutEvent(QFocusEvent* event) {
+void CColorPopup::focusOutEvent(QFocusEvent* event)
+{
     QWidget::focusOutEvent(event);
     // The popup stays open without the mouse.
     ReleaseCapture();
 }
 
-void CColorPopup::OnActivateApp(bool active) {
+void CColorPopup::OnActivateApp(bool active)
+{
     if (!active && !m_destroyed)
         Finish(PICKMSG_CANCELLED);
 }
 
-void CColorPopup::SetHotIndex(int target) {
+void CColorPopup::SetHotIndex(int target)
+{
     if (m_hotIndex == CUSTOM_INDEX || (m_hotIndex >= 0 && m_hotIndex < m_count)) {
         const int old = m_hotIndex;
         m_hotIndex = NO_INDEX;
@@ -254,7 +266,8 @@ void CColorPopup::SetHotIndex(int target) {
     }
 }
 
-void CColorPopup::Finish(int message) {
+void CColorPopup::Finish(int message)
+{
     ReleaseCapture();
     if (message == PICKMSG_CANCELLED)
         m_currentColor = m_initialColor;
@@ -282,7 +295,8 @@ void CColorPopup::Finish(int message) {
         DestroyWindow();
 }
 
-void CColorPopup::DestroyWindow() {
+void CColorPopup::DestroyWindow()
+{
     if (m_destroyed)
         return;
     m_destroyed = true;
@@ -296,7 +310,8 @@ void CColorPopup::DestroyWindow() {
     deleteLater();
 }
 
-void CColorPopup::Send(int message, COLORREF wParam) {
+void CColorPopup::Send(int message, COLORREF wParam)
+{
     emit messageSent(message, wParam);
     if (m_owner)
         m_owner->OnPopupMessage(message, wParam);

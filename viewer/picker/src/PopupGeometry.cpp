@@ -2,7 +2,8 @@
 
 namespace picker {
 
-PopupLayout LayoutPopup(PickPoint anchor, int count, int margin, int textWidth, int textHeight) {
+PopupLayout LayoutPopup(PickPoint anchor, int count, int margin, int textWidth, int textHeight)
+{
     PopupLayout l;
     const int m = margin;
     l.count = count;
@@ -21,7 +22,8 @@ PopupLayout LayoutPopup(PickPoint anchor, int count, int margin, int textWidth, 
     return l;
 }
 
-PickRect FitToScreen(PickRect r, PickRect screen, int pickerHeight) {
+PickRect FitToScreen(PickRect r, PickRect screen, int pickerHeight)
+{
     if (r.right > screen.right) {
         const int dx = r.right - screen.right;
         r.left -= dx;
@@ -41,13 +43,15 @@ PickRect FitToScreen(PickRect r, PickRect screen, int pickerHeight) {
 }
 
 PopupLayout PlaceWindow(PickPoint anchor, int count, int margin, int textWidth, int textHeight,
-                        PickRect screen, int pickerHeight) {
+                        PickRect screen, int pickerHeight)
+{
     PopupLayout l = LayoutPopup(anchor, count, margin, textWidth, textHeight);
     l.windowRect = FitToScreen(l.windowRect, screen, pickerHeight);
     return l;
 }
 
-PickRect CellRect(const PopupLayout& l, int index) {
+PickRect CellRect(const PopupLayout& l, int index)
+{
     const int m = l.margin;
     const int columns = l.columns > 0 ? l.columns : POPUP_COLUMNS;
     const int row = index / columns;
@@ -56,7 +60,8 @@ PickRect CellRect(const PopupLayout& l, int index) {
                     m + CELL_SIZE * row + CELL_SIZE};
 }
 
-int HitTest(const PopupLayout& l, PickPoint q) {
+int HitTest(const PopupLayout& l, PickPoint q)
+{
     if (l.customRect.Contains(q))
         return CUSTOM_INDEX;
     const int m = l.margin;
@@ -69,7 +74,8 @@ int HitTest(const PopupLayout& l, PickPoint q) {
     return row * l.columns + column;
 }
 
-int ChosenIndexFor(COLORREF initial) {
+int ChosenIndexFor(COLORREF initial)
+{
     for (int i = 0; i < static_cast<int>(POPUP_COLORS.size()); ++i) {
         if (POPUP_COLORS[static_cast<std::size_t>(i)] == initial)
             return i;
@@ -77,7 +83,8 @@ int ChosenIndexFor(COLORREF initial) {
     return CUSTOM_INDEX;
 }
 
-int NavigateTarget(int hot, NavKey key, int count, int columns) {
+int NavigateTarget(int hot, NavKey key, int count, int columns)
+{
     if (count <= 0 || columns <= 0)
         return CUSTOM_INDEX;
     if (hot == CUSTOM_INDEX)
@@ -86,20 +93,12 @@ int NavigateTarget(int hot, NavKey key, int count, int columns) {
         return CUSTOM_INDEX;
     int target = CUSTOM_INDEX;
     switch (key) {
-    case NavKey::Right:
-        target = hot + 1;
-        break;
-    case NavKey::Left:
-        target = hot - 1;
-        break;
-    case NavKey::Down:
-        target = hot + columns;
-        break;
-    case NavKey::Up:
-        target = hot - columns;
-        break;
+    case NavKey::Right: target = hot + 1; break;
+    case NavKey::Left: target = hot - 1; break;
+    case NavKey::Down: target = hot + columns; break;
+    case NavKey::Up: target = hot - columns; break;
     }
     return (target >= 0 && target < count) ? target : CUSTOM_INDEX;
 }
 
-} // namespace picker
+}  // namespace picker

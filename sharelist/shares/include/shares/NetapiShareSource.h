@@ -21,12 +21,12 @@ struct libnetapi_ctx;
 // The outcome of the most recent NetShareEnum call, for tools that report
 // why an enumeration ended early (EnumerateShares itself stays silent).
 struct ShareCallStatus {
-    std::uint32_t status = 0; // 0 success, 234 more data, anything else a failure
-    std::string reason;       // libnetapi's text for a failure, else empty
+    std::uint32_t status = 0;  // 0 success, 234 more data, anything else a failure
+    std::string reason;        // libnetapi's text for a failure, else empty
     // What the call presented: a wanted Kerberos cache that cannot be read
     // counts as none, and the call goes anonymous.
     ShareCredentials credentials = ShareCredentials::Anonymous;
-    bool called = false; // false until the first call
+    bool called = false;  // false until the first call
 };
 
 class NetapiShareSource final : public ShareSource {
@@ -49,7 +49,7 @@ public:
 
 private:
     struct Batch {
-        void* raw = nullptr; // libnetapi's SHARE_INFO_2 array
+        void* raw = nullptr;  // libnetapi's SHARE_INFO_2 array
         std::unique_ptr<ShareInfo2[]> infos;
     };
 
@@ -59,9 +59,9 @@ private:
 
     std::function<ShareCredentials()> m_chooseCredentials;
     libnetapi_ctx* m_ctx = nullptr;
-    bool m_closePending = false; // close once the buffers still out are released
-    ShareCredentials m_ctxCredentials = ShareCredentials::Anonymous; // as chosen
-    cli_credentials* m_creds = nullptr;                              // as made
+    bool m_closePending = false;  // close once the buffers still out are released
+    ShareCredentials m_ctxCredentials = ShareCredentials::Anonymous;  // as chosen
+    cli_credentials* m_creds = nullptr;                               // as made
     ShareCredentials m_ctxUsed = ShareCredentials::Anonymous;
     std::map<const ShareInfo2*, Batch> m_batches;
     ShareCallStatus m_last;

@@ -7,8 +7,8 @@
 #include <string>
 
 enum class ShareCredentials {
-    Anonymous,      // user "%": empty user name, empty password
-    KerberosCcache, // the user's Kerberos credential cache, Kerberos required
+    Anonymous,       // user "%": empty user name, empty password
+    KerberosCcache,  // the user's Kerberos credential cache, Kerberos required
 };
 
 // Answers whether a path names an existing regular file of non-zero size

@@ -6,9 +6,18 @@
 
 using COLORREF = std::uint32_t;
 
-constexpr std::uint32_t RedOf(COLORREF c) { return c & 0xFFu; }
-constexpr std::uint32_t GreenOf(COLORREF c) { return (c >> 8) & 0xFFu; }
-constexpr std::uint32_t BlueOf(COLORREF c) { return (c >> 16) & 0xFFu; }
+constexpr std::uint32_t RedOf(COLORREF c)
+{
+    return c & 0xFFu;
+}
+constexpr std::uint32_t GreenOf(COLORREF c)
+{
+    return (c >> 8) & 0xFFu;
+}
+constexpr std::uint32_t BlueOf(COLORREF c)
+{
+    return (c >> 16) & 0xFFu;
+}
 constexpr COLORREF MakeColorref(std::uint32_t r, std::uint32_t g, std::uint32_t b)
 {
     return (r & 0xFFu) | ((g & 0xFFu) << 8) | ((b & 0xFFu) << 16);

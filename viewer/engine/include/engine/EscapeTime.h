@@ -24,13 +24,18 @@ struct FrameValues {
     double T = 0.0;
 };
 
-FrameValues ComputeFrameValues(std::int32_t halfSize, double scale, double centerX,
-                               double centerY);
+FrameValues ComputeFrameValues(std::int32_t halfSize, double scale, double centerX, double centerY);
 
 // ci = T - ((double)y / P); computed once per row.
-inline double RowImaginary(std::int32_t y, const FrameValues& f) { return f.T - (double)y / f.P; }
+inline double RowImaginary(std::int32_t y, const FrameValues& f)
+{
+    return f.T - (double)y / f.P;
+}
 // cr = ((double)x / P) + L.
-inline double ColumnReal(std::int32_t x, const FrameValues& f) { return (double)x / f.P + f.L; }
+inline double ColumnReal(std::int32_t x, const FrameValues& f)
+{
+    return (double)x / f.P + f.L;
+}
 
 // Iterations of z <- z*z + c from 0 until |z|^2 < 4 fails, at most max(limit, 0).
 std::int32_t EscapeCount(double cr, double ci, std::int32_t limit);

@@ -11,8 +11,8 @@
 
 // How a pixel is stored in the output buffer.
 enum class PixelLayout {
-    Colorref, // 0x00BBGGRR
-    Argb32,   // 0xFFRRGGBB, QImage::Format_RGB32
+    Colorref,  // 0x00BBGGRR
+    Argb32,    // 0xFFRRGGBB, QImage::Format_RGB32
 };
 
 // Everything a render reads from the state, taken once at its start.
@@ -45,11 +45,11 @@ void RenderGridLiteral(const GridRequest& request, const GridOutput& out);
 
 // Instruction sets the fast path has kernels for, narrowest first.
 enum class GridTarget {
-    Auto,   // the widest one this processor supports
-    Scalar, // plain double arithmetic, four independent pixels per thread
-    Sse2,   // 2 lanes per vector (the x86-64 baseline)
-    Avx2,   // 4 lanes per vector
-    Avx512, // 8 lanes per vector (AVX-512F)
+    Auto,    // the widest one this processor supports
+    Scalar,  // plain double arithmetic, four independent pixels per thread
+    Sse2,    // 2 lanes per vector (the x86-64 baseline)
+    Avx2,    // 4 lanes per vector
+    Avx512,  // 8 lanes per vector (AVX-512F)
 };
 
 // Whether this processor runs `target` (Auto and the baseline targets always).
@@ -60,18 +60,18 @@ const char* GridTargetName(GridTarget target);
 
 // What the fast path did, for tests and measurements.
 struct GridStats {
-    std::int64_t cyclesFound = 0; // pixels finished by an exact orbit repetition
-    std::int32_t copiedRows = 0;  // rows copied from a row with the same or negated ci
-    std::int32_t threadsUsed = 0; // threads that computed at least one pixel
+    std::int64_t cyclesFound = 0;  // pixels finished by an exact orbit repetition
+    std::int32_t copiedRows = 0;   // rows copied from a row with the same or negated ci
+    std::int32_t threadsUsed = 0;  // threads that computed at least one pixel
 };
 
 // Choices for tests and benchmarks; the defaults are what the programs use.
 struct GridOptions {
     GridTarget target = GridTarget::Auto;
-    std::int32_t threads = 0;   // 0: all processors this process may run on; 1: caller only
-    bool cycleCheck = true;     // exact orbit-repetition shortcut
-    bool rowCopies = true;      // exact row-mirroring shortcut
-    GridStats* stats = nullptr; // filled in when not null
+    std::int32_t threads = 0;    // 0: all processors this process may run on; 1: caller only
+    bool cycleCheck = true;      // exact orbit-repetition shortcut
+    bool rowCopies = true;       // exact row-mirroring shortcut
+    GridStats* stats = nullptr;  // filled in when not null
 };
 
 // The fast path: the same colours, computed with SIMD on all cores. Returns

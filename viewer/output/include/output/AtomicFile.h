@@ -42,8 +42,8 @@ private:
     std::filesystem::path m_target;  // as the caller named it, for messages
     std::filesystem::path m_final;   // where the file is put (a link followed)
     std::filesystem::path m_dir;
-    std::string m_leaf;             // the temporary name without its random part
-    std::filesystem::path m_temp;   // empty while the file has no name
+    std::string m_leaf;            // the temporary name without its random part
+    std::filesystem::path m_temp;  // empty while the file has no name
     int m_fd = -1;
     bool m_direct = false;  // a device or pipe, written into in place
 };

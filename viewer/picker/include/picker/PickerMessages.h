@@ -4,8 +4,8 @@
 // The colour argument is a COLORREF; the parent's messages also carry the
 // picker's control id.
 
-inline constexpr int PICKMSG_HOVER = 1024 + 1001;     // 2025
-inline constexpr int PICKMSG_OPENED = 1024 + 1002;    // 2026
-inline constexpr int PICKMSG_CLOSED = 1024 + 1003;    // 2027
-inline constexpr int PICKMSG_ACCEPTED = 1024 + 1004;  // 2028
-inline constexpr int PICKMSG_CANCELLED = 1024 + 1005; // 2029
+inline constexpr int PICKMSG_HOVER = 1024 + 1001;      // 2025
+inline constexpr int PICKMSG_OPENED = 1024 + 1002;     // 2026
+inline constexpr int PICKMSG_CLOSED = 1024 + 1003;     // 2027
+inline constexpr int PICKMSG_ACCEPTED = 1024 + 1004;   // 2028
+inline constexpr int PICKMSG_CANCELLED = 1024 + 1005;  // 2029

@@ -17,10 +17,10 @@ inline constexpr int POPUP_COLUMNS = 4;
 
 // The popup's colours in entry order, shown row by row, four per row.
 inline constexpr std::array<COLORREF, 16> POPUP_COLORS = {
-    0x00FFFFFFu, 0x00000000u, 0x00C0C0C0u, 0x00808080u, // white, black, light/dark grey
-    0x000000FFu, 0x00000080u, 0x0000FFFFu, 0x00008080u, // red, dark red, yellow, dark yellow
-    0x0000FF00u, 0x00008000u, 0x00FFFF00u, 0x00808000u, // green, dark green, cyan, dark cyan
-    0x00FF0000u, 0x00800000u, 0x00FF00FFu, 0x00800080u, // blue, dark blue, magenta, dark magenta
+    0x00FFFFFFu, 0x00000000u, 0x00C0C0C0u, 0x00808080u,  // white, black, light/dark grey
+    0x000000FFu, 0x00000080u, 0x0000FFFFu, 0x00008080u,  // red, dark red, yellow, dark yellow
+    0x0000FF00u, 0x00008000u, 0x00FFFF00u, 0x00808000u,  // green, dark green, cyan, dark cyan
+    0x00FF0000u, 0x00800000u, 0x00FF00FFu, 0x00800080u,  // blue, dark blue, magenta, dark magenta
 };
 
 namespace picker {
@@ -38,7 +38,8 @@ struct PickRect {
 
     constexpr int Width() const { return right - left; }
     constexpr int Height() const { return bottom - top; }
-    constexpr bool Contains(PickPoint p) const {
+    constexpr bool Contains(PickPoint p) const
+    {
         return left <= p.x && p.x < right && top <= p.y && p.y < bottom;
     }
     friend constexpr bool operator==(const PickRect&, const PickRect&) = default;
@@ -87,4 +88,4 @@ enum class NavKey { Left, Right, Up, Down };
 // CUSTOM_INDEX or NO_INDEX) in a grid of `count` colours and `columns` columns.
 int NavigateTarget(int hot, NavKey key, int count, int columns);
 
-} // namespace picker
+}  // namespace picker
