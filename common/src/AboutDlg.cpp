@@ -2,11 +2,10 @@
 
 #include "common/DialogFont.h"
 #include "common/DialogResult.h"
+#include "common/ModalOwner.h"
 
-#include <QApplication>
 #include <QLabel>
 #include <QPushButton>
-#include <QWindow>
 
 namespace {
 
@@ -74,14 +73,7 @@ CAboutDlg::~CAboutDlg() = default;
 
 int CAboutDlg::DoModal()
 {
-    // A box without a parent is owned by the active window while it runs.
-    if (!parentWidget()) {
-        QWidget* owner = QApplication::activeWindow();
-        if (owner && owner != this && owner->windowHandle()) {
-            winId();
-            windowHandle()->setTransientParent(owner->windowHandle());
-        }
-    }
+    OwnByActiveWindow(*this);
     return exec() == QDialog::Accepted ? IDOK : IDCANCEL;
 }
 

@@ -8,11 +8,11 @@
 #include "engine/SpotRecord.h"
 #include "output/ClipboardSize.h"
 #include "output/SpotFile.h"
-#include "shell/CommandIds.h"
-#include "shell/FileDialog.h"
-#include "shell/MainFrame.h"
-#include "shell/SetscapeApp.h"
-#include "shell/SetscapeView.h"
+#include "setscape/CommandIds.h"
+#include "setscape/FileDialog.h"
+#include "setscape/MainFrame.h"
+#include "setscape/SetscapeApp.h"
+#include "setscape/SetscapeView.h"
 
 #include "../support/ViewGridCheck.h"
 #include <QAbstractButton>

@@ -9,14 +9,14 @@
 // Prints the figures. Runs inside tests/support/smbd-fixture.sh kinds; the
 // refresh run skips elsewhere.
 #include "engine/SpotRecord.h"
+#include "lanscry/LanscryDlg.h"
+#include "lanscry/LanscryResources.h"
+#include "lanscry/MachineEdit.h"
+#include "lanscry/ShareListCtrl.h"
+#include "lanscry/ShareRow.h"
+#include "setscape/MainFrame.h"
+#include "setscape/SetscapeView.h"
 #include "shares/NetapiShareSource.h"
-#include "shell/LanscryDlg.h"
-#include "shell/LanscryResources.h"
-#include "shell/MachineEdit.h"
-#include "shell/MainFrame.h"
-#include "shell/SetscapeView.h"
-#include "shell/ShareListCtrl.h"
-#include "shell/ShareRow.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -7,8 +7,8 @@
 // cases without CAP_DAC_OVERRIDE.
 #include "engine/SettingsStore.h"
 #include "options/OptionsDlg.h"
-#include "shell/MainFrame.h"
-#include "shell/SetscapeView.h"
+#include "setscape/MainFrame.h"
+#include "setscape/SetscapeView.h"
 
 #include "../support/WithoutDacOverride.h"
 

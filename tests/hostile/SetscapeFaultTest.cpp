@@ -9,8 +9,8 @@
 #include "engine/Grid.h"
 #include "engine/SpotRecord.h"
 #include "output/SpotFile.h"
-#include "shell/MainFrame.h"
-#include "shell/SetscapeView.h"
+#include "setscape/MainFrame.h"
+#include "setscape/SetscapeView.h"
 
 #include "../support/WithoutDacOverride.h"
 

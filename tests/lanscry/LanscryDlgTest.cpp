@@ -4,15 +4,15 @@
 
 #include "common/AboutDlg.h"
 #include "common/DialogFont.h"
+#include "lanscry/LanscryApp.h"
+#include "lanscry/LanscryDlg.h"
+#include "lanscry/LanscryResources.h"
+#include "lanscry/MachineEdit.h"
+#include "lanscry/ShareListCtrl.h"
+#include "lanscry/ShareRow.h"
+#include "lanscry/SortHeader.h"
 #include "shares/ColumnWidths.h"
 #include "shares/ShareItem.h"
-#include "shell/LanscryApp.h"
-#include "shell/LanscryDlg.h"
-#include "shell/LanscryResources.h"
-#include "shell/MachineEdit.h"
-#include "shell/ShareListCtrl.h"
-#include "shell/ShareRow.h"
-#include "shell/SortHeader.h"
 
 #include <QClipboard>
 #include <QFontDatabase>

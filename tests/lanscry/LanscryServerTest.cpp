@@ -3,14 +3,14 @@
 // server announces, in name order. Runs inside tests/support/smbd-fixture.sh
 // (server 127.0.0.1), or against LANSCRY_TEST_SERVER, an address smbclient
 // reaches anonymously; without either the test skips.
+#include "lanscry/LanscryApp.h"
+#include "lanscry/LanscryDlg.h"
+#include "lanscry/LanscryResources.h"
+#include "lanscry/MachineEdit.h"
+#include "lanscry/ShareListCtrl.h"
+#include "lanscry/ShareRow.h"
 #include "shares/CompareShares.h"
 #include "shares/NetapiShareSource.h"
-#include "shell/LanscryApp.h"
-#include "shell/LanscryDlg.h"
-#include "shell/LanscryResources.h"
-#include "shell/MachineEdit.h"
-#include "shell/ShareListCtrl.h"
-#include "shell/ShareRow.h"
 
 #include <QProcess>
 #include <QTimer>

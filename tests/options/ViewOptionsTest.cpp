@@ -6,10 +6,10 @@
 #include "options/OptionsDlg.h"
 #include "output/QtPicture.h"
 #include "output/SpotFile.h"
-#include "shell/CommandIds.h"
-#include "shell/FileDialog.h"
-#include "shell/MainFrame.h"
-#include "shell/SetscapeView.h"
+#include "setscape/CommandIds.h"
+#include "setscape/FileDialog.h"
+#include "setscape/MainFrame.h"
+#include "setscape/SetscapeView.h"
 
 #include <QApplication>
 #include <QCheckBox>

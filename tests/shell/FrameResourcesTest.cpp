@@ -1,7 +1,7 @@
 // What the viewer carries besides its windows' behaviour: the frame's icons,
 // the application's names and version, the desktop entry.
-#include "shell/MainFrame.h"
-#include "shell/SetscapeApp.h"
+#include "setscape/MainFrame.h"
+#include "setscape/SetscapeApp.h"
 
 #include <QFile>
 #include <QIcon>

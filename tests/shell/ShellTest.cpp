@@ -5,11 +5,11 @@
 #include "engine/Grid.h"
 #include "engine/Navigation.h"
 #include "engine/RenderState.h"
-#include "shell/CommandIds.h"
-#include "shell/MainFrame.h"
-#include "shell/ReleaseDrop.h"
-#include "shell/SetscapeApp.h"
-#include "shell/SetscapeView.h"
+#include "setscape/CommandIds.h"
+#include "setscape/MainFrame.h"
+#include "setscape/ReleaseDrop.h"
+#include "setscape/SetscapeApp.h"
+#include "setscape/SetscapeView.h"
 
 #include "../support/ViewGridCheck.h"
 

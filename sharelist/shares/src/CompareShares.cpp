@@ -34,11 +34,11 @@ int CompareShares(const ShareItem& a, const ShareItem& b, int sortColumn, bool a
 {
     int result = 0;
     switch (sortColumn) {
-    case 0: result = CompareNoCase(a.shareName, b.shareName); break;
-    case 1: result = CompareUnsigned(a.shareType, b.shareType); break;
-    case 2: result = CompareUnsigned(a.currentUses, b.currentUses); break;
-    case 3: result = CompareNoCase(a.sharePath, b.sharePath); break;
-    case 4: result = CompareNoCase(a.shareComment, b.shareComment); break;
+    case kNameColumn: result = CompareNoCase(a.shareName, b.shareName); break;
+    case kTypeColumn: result = CompareUnsigned(a.shareType, b.shareType); break;
+    case kUsersColumn: result = CompareUnsigned(a.currentUses, b.currentUses); break;
+    case kPathColumn: result = CompareNoCase(a.sharePath, b.sharePath); break;
+    case kCommentColumn: result = CompareNoCase(a.shareComment, b.shareComment); break;
     default: result = 0; break;
     }
     return ascending ? result : -result;

@@ -1,7 +1,7 @@
-#include "shell/LanscryApp.h"
+#include "lanscry/LanscryApp.h"
 
-#include "shell/LanscryDlg.h"
-#include "shell/LanscryResources.h"
+#include "lanscry/LanscryDlg.h"
+#include "lanscry/LanscryResources.h"
 
 #include <QApplication>
 #include <QKeyEvent>

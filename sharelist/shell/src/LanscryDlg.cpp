@@ -1,16 +1,16 @@
-#include "shell/LanscryDlg.h"
+#include "lanscry/LanscryDlg.h"
 
 #include "common/AboutDlg.h"
 #include "common/DialogFont.h"
+#include "common/WaitCursor.h"
+#include "lanscry/LanscryResources.h"
+#include "lanscry/MachineEdit.h"
+#include "lanscry/ShareListCtrl.h"
+#include "lanscry/ShareRow.h"
+#include "lanscry/SortHeader.h"
 #include "shares/ColumnWidths.h"
 #include "shares/CompareShares.h"
 #include "shares/EnumerateShares.h"
-#include "shell/LanscryResources.h"
-#include "shell/MachineEdit.h"
-#include "shell/ShareListCtrl.h"
-#include "shell/ShareRow.h"
-#include "shell/SortHeader.h"
-#include "shell/WaitCursor.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -50,7 +50,8 @@ QString CopyLine(const ShareItem& item)
            u'\n';
 }
 
-constexpr int kHeadingIds[5] = {IDS_SHARE_NAME, IDS_SHARE_TYPE, IDS_USERS, IDS_PATH, IDS_COMMENT};
+constexpr int kHeadingIds[kShareColumnCount] = {IDS_SHARE_NAME, IDS_SHARE_TYPE, IDS_USERS, IDS_PATH,
+                                                IDS_COMMENT};
 
 }  // namespace
 
@@ -71,7 +72,7 @@ CLanscryDlg::CLanscryDlg(ShareSource& source, QWidget* parent)
     m_hIcon = LoadProgramIcon(32);
     m_hSmallIcon = LoadProgramIcon(16);
     m_ascending = true;
-    m_sortColumn = 0;
+    m_sortColumn = kNameColumn;
     m_computerName = ToQString(QueryComputerName(m_source));
 
     // Controls in tab order, placed by the template's dialog units.
@@ -186,6 +187,9 @@ void CLanscryDlg::UpdateRefreshButton()
     if (!enable && m_refreshButton->hasFocus())
         focusNextChild();
     m_refreshButton->setEnabled(enable);
+    // Setting Refresh as the default again when it already is one gives the
+    // re-enabled button its default-button frame back; a disabled button
+    // loses that frame.
     if (enable && m_refreshButton->isDefault())
         m_refreshButton->setDefault(true);
 }
@@ -260,11 +264,12 @@ void CLanscryDlg::SetupList()
                                  QString::fromUtf16(text.data(), qsizetype(text.size())));
                          });
 
-    m_list->setColumnCount(5);
+    m_list->setColumnCount(kShareColumnCount);
     QTreeWidgetItem* heading = m_list->headerItem();
-    for (int c = 0; c < 5; ++c) {
+    for (int c = 0; c < kShareColumnCount; ++c) {
         heading->setText(c, LoadString(kHeadingIds[c]));
-        heading->setTextAlignment(c, (c == 2 ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+        heading->setTextAlignment(c, (c == kUsersColumn ? Qt::AlignRight : Qt::AlignLeft) |
+                                         Qt::AlignVCenter);
         m_list->GetHeaderCtrl()->setSectionResizeMode(c, QHeaderView::Interactive);
         m_list->GetHeaderCtrl()->resizeSection(c, std::max(0, widths.widths[c]));
     }
@@ -289,15 +294,15 @@ void CLanscryDlg::FillList()
     QList<QTreeWidgetItem*> rows;
     EnumerateShares(m_source, m_machine.toStdU16String(), [&](std::unique_ptr<ShareItem> item) {
         auto* row = new CShareRow;
-        row->setText(0, ToQString(item->shareName));
+        row->setText(kNameColumn, ToQString(item->shareName));
         const int image = ShareImageIndex(item->shareType);
         if (image >= 0 && image < int(m_images.size()))
-            row->setIcon(0, m_images[size_t(image)]);
-        row->setText(1, ToQString(ShareTypeText(item->shareType)));
-        row->setText(2, ToQString(UsersText(item->currentUses)));
-        row->setTextAlignment(2, Qt::AlignRight | Qt::AlignVCenter);
-        row->setText(3, ToQString(item->sharePath));
-        row->setText(4, ToQString(item->shareComment));
+            row->setIcon(kNameColumn, m_images[size_t(image)]);
+        row->setText(kTypeColumn, ToQString(ShareTypeText(item->shareType)));
+        row->setText(kUsersColumn, ToQString(UsersText(item->currentUses)));
+        row->setTextAlignment(kUsersColumn, Qt::AlignRight | Qt::AlignVCenter);
+        row->setText(kPathColumn, ToQString(item->sharePath));
+        row->setText(kCommentColumn, ToQString(item->shareComment));
         row->SetItemData(std::move(item));
         rows.append(row);
     });
@@ -378,8 +383,8 @@ QString CLanscryDlg::SelectedRowText() const
 QString CLanscryDlg::ListText() const
 {
     QString text;
-    for (int c = 0; c < 5; ++c)
-        text += LoadString(kHeadingIds[c]) + (c < 4 ? u'\t' : u'\n');
+    for (int c = 0; c < kShareColumnCount; ++c)
+        text += LoadString(kHeadingIds[c]) + (c + 1 < kShareColumnCount ? u'\t' : u'\n');
     for (int i = 0; i < m_list->GetItemCount(); ++i)
         if (const ShareItem* item = m_list->GetRow(i)->GetItemData())
             text += CopyLine(*item);

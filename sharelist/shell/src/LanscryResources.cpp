@@ -1,4 +1,4 @@
-#include "shell/LanscryResources.h"
+#include "lanscry/LanscryResources.h"
 
 #include <QGuiApplication>
 #include <QScreen>

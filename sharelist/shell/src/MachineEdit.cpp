@@ -1,4 +1,4 @@
-#include "shell/MachineEdit.h"
+#include "lanscry/MachineEdit.h"
 
 #include <QContextMenuEvent>
 #include <QKeyEvent>

@@ -1,7 +1,7 @@
-#include "shell/ShareListCtrl.h"
+#include "lanscry/ShareListCtrl.h"
 
-#include "shell/ShareRow.h"
-#include "shell/SortHeader.h"
+#include "lanscry/ShareRow.h"
+#include "lanscry/SortHeader.h"
 
 #include <QKeyEvent>
 

@@ -1,4 +1,4 @@
-#include "shell/ShareRow.h"
+#include "lanscry/ShareRow.h"
 
 namespace {
 int g_liveRecords = 0;

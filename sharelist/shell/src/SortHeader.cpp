@@ -1,4 +1,4 @@
-#include "shell/SortHeader.h"
+#include "lanscry/SortHeader.h"
 
 #include <QPainter>
 #include <QStyleOptionHeader>

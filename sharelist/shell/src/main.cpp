@@ -1,7 +1,7 @@
 // Lanscry: lists the shares of a machine on the network.
 
+#include "lanscry/LanscryApp.h"
 #include "shares/NetapiShareSource.h"
-#include "shell/LanscryApp.h"
 
 #include <QApplication>
 

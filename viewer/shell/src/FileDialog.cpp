@@ -1,4 +1,4 @@
-#include "shell/FileDialog.h"
+#include "setscape/FileDialog.h"
 
 #include <QFileDialog>
 

@@ -1,8 +1,8 @@
-#include "shell/MainFrame.h"
+#include "setscape/MainFrame.h"
 
 #include "engine/SettingsStore.h"
-#include "shell/CommandIds.h"
-#include "shell/SetscapeApp.h"
+#include "setscape/CommandIds.h"
+#include "setscape/SetscapeApp.h"
 
 #include <QAction>
 #include <QKeySequence>

@@ -1,4 +1,4 @@
-#include "shell/MemDC.h"
+#include "setscape/MemDC.h"
 
 QImage* CMemDC::SelectObject(QImage* bitmap)
 {

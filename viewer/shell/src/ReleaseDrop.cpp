@@ -1,4 +1,4 @@
-#include "shell/ReleaseDrop.h"
+#include "setscape/ReleaseDrop.h"
 
 void EventClock::Observe(std::uint32_t eventTime, std::int64_t localMs)
 {

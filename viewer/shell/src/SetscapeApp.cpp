@@ -1,7 +1,7 @@
-#include "shell/SetscapeApp.h"
+#include "setscape/SetscapeApp.h"
 
-#include "shell/CommandIds.h"
-#include "shell/MainFrame.h"
+#include "setscape/CommandIds.h"
+#include "setscape/MainFrame.h"
 
 #include "common/AboutDlg.h"
 

@@ -1,9 +1,9 @@
-#include "shell/SetscapeView.h"
+#include "setscape/SetscapeView.h"
 
+#include "common/WaitCursor.h"
 #include "engine/Grid.h"
 #include "engine/SettingsStore.h"
-#include "shell/CommandIds.h"
-#include "shell/WaitCursor.h"
+#include "setscape/CommandIds.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,5 +1,5 @@
 // The view's file commands: spots, BMP export and the clipboard.
-#include "shell/SetscapeView.h"
+#include "setscape/SetscapeView.h"
 
 #include "engine/SpotRecord.h"
 #include "output/FileError.h"

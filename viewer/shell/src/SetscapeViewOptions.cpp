@@ -1,4 +1,4 @@
-#include "shell/SetscapeView.h"
+#include "setscape/SetscapeView.h"
 
 #include "engine/SettingsStore.h"
 #include "options/OptionsDlg.h"

@@ -1,4 +1,4 @@
-#include "shell/SetscapeApp.h"
+#include "setscape/SetscapeApp.h"
 
 int main(int argc, char* argv[])
 {

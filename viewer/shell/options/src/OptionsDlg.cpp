@@ -1,6 +1,7 @@
 #include "options/OptionsDlg.h"
 
 #include "common/DialogFont.h"
+#include "common/ModalOwner.h"
 #include "options/UpDownCtrl.h"
 
 #include <QApplication>
@@ -14,7 +15,6 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
-#include <QWindow>
 
 #include <functional>
 
@@ -241,14 +241,7 @@ int COptionsDlg::DoModal()
 {
     m_ending = false;
     OnInitDialog();
-    // A dialog without a parent is owned by the active window while it runs.
-    if (!parentWidget()) {
-        QWidget* owner = QApplication::activeWindow();
-        if (owner && owner != this && owner->windowHandle()) {
-            winId();
-            windowHandle()->setTransientParent(owner->windowHandle());
-        }
-    }
+    OwnByActiveWindow(*this);
     return exec() == QDialog::Accepted ? IDOK : IDCANCEL;
 }
 

@@ -4,7 +4,7 @@
 // fills; it builds the menu and accelerators and routes every command to the
 // view first.
 
-#include "shell/SetscapeView.h"
+#include "setscape/SetscapeView.h"
 
 #include <QIcon>
 #include <QMainWindow>

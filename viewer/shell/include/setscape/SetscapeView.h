@@ -6,9 +6,9 @@
 
 #include "engine/Navigation.h"
 #include "engine/RenderState.h"
-#include "shell/FileDialog.h"
-#include "shell/MemDC.h"
-#include "shell/ReleaseDrop.h"
+#include "setscape/FileDialog.h"
+#include "setscape/MemDC.h"
+#include "setscape/ReleaseDrop.h"
 
 #include <QElapsedTimer>
 #include <QFrame>

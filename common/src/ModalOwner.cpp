@@ -1,0 +1,16 @@
+#include "common/ModalOwner.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QWindow>
+
+void OwnByActiveWindow(QDialog& dialog)
+{
+    if (dialog.parentWidget())
+        return;
+    QWidget* owner = QApplication::activeWindow();
+    if (owner && owner != &dialog && owner->windowHandle()) {
+        dialog.winId();
+        dialog.windowHandle()->setTransientParent(owner->windowHandle());
+    }
+}
