@@ -48,7 +48,9 @@ private:
 
 // What a session is asked to present to the server. A session presents it
 // for all its calls: Kerberos, once switched on, cannot be switched off in
-// a context, so other credentials need another session.
+// a context, so other credentials need another session. A further kind of
+// credentials (a user and password, say) adds its fields here and its maker
+// to NetapiSession::MakeCredentials.
 struct SessionCredentials {
     ShareCredentials kind = ShareCredentials::Anonymous;
 };
@@ -66,14 +68,15 @@ struct NetapiAnswer {
 
 // A libnetapi context opened for an enumeration: from the call with resume
 // handle 0 to the last batch, and kept until the next enumeration starts,
-// a call fails or the source ends. Destroying it releases the buffers still
-// out, frees the context and the credentials, and gives the context back
-// to NetapiGuard.
+// other credentials are wanted, a call fails or the source ends.
+// Destroying it releases the buffers still out, frees the context and the
+// credentials, and gives the context back to NetapiGuard.
 class NetapiSession {
 public:
     // Takes the context, initialises it and makes the credentials. Null on
-    // failure, with its status, reason and presented credentials in
-    // `failure`; nothing is left held then.
+    // failure, with its status and reason in `failure` (and, where the
+    // credentials could not be made, the anonymous ones that were tried);
+    // nothing is left held then.
     static std::unique_ptr<NetapiSession> Open(const SessionCredentials& wanted,
                                                ShareCallStatus& failure);
     ~NetapiSession();
