@@ -245,4 +245,47 @@ TEST_F(FileFailure, WithoutUnnamedFilesANamedTemporaryFileServes)
     });
 }
 
+TEST_F(FileFailure, AFailingCallDiscardsTheTemporaryFileBeforeTheWriterEnds)
+{
+    // With /proc hidden the temporary file has a name from the start. The
+    // call that fails removes and closes it: while the writer still lives,
+    // nothing is left in the folder, its space is free again and the writer
+    // takes no more data.
+    const fs::path dir = Mounted();
+    Run([&] {
+        Findings f;
+        if (std::string e = MountTmpfs(dir, "64k"); !e.empty())
+            return e;
+        if (mount("tmpfs", "/proc", "tmpfs", 0, "size=4k") != 0)
+            return std::string("hide /proc: ") + std::strerror(errno);
+        const std::string spot = (dir / "old.spt").string();
+        if (mount(spot.c_str(), spot.c_str(), nullptr, MS_BIND, nullptr) != 0)
+            return std::string("bind mount: ") + std::strerror(errno);
+        const std::vector<std::uint8_t> tooBig(256 * 1024, 0x42), small(40, 0x42);
+        struct Case {
+            std::string what;
+            const char* target;
+            const std::vector<std::uint8_t>& data;
+            int errorNumber;
+        };
+        const Case cases[] = {
+            {"write onto a full file system", "old.bmp", tooBig, ENOSPC},
+            {"rename over a mount point", "old.spt", small, EBUSY},
+        };
+        for (const Case& c : cases) {
+            AtomicFileWriter w(dir / c.target);
+            ExpectFileError(f, c.what, c.errorNumber, [&] {
+                w.Write(c.data.data(), c.data.size());
+                w.Commit();
+            });
+            f.Check(EntriesOf(dir) == std::vector<std::string>{"old.bmp", "old.spt"},
+                    c.what + ": a temporary file is left while the writer lives");
+            ExpectFileError(f, c.what + ", then a write", EBADF,
+                            [&] { w.Write(small.data(), small.size()); });
+        }
+        OldFilesSurvive(f, dir);
+        return f.Text();
+    });
+}
+
 }  // namespace

@@ -225,6 +225,21 @@ TEST(ServerKinds, FreshContextAfterAFailedCall)
     EXPECT_TRUE(SameShares(shares, kKinds)) << Describe(shares);
 }
 
+TEST(ServerKinds, AFailedCallGivesTheContextUp)
+{
+    REQUIRE_FIXTURE("kinds");
+    NetapiShareSource first;
+    ASSERT_EQ(List(first, u"127.0.0.1").size(), kKinds.size());
+    // Nothing listens on 127.0.0.2.
+    EXPECT_TRUE(List(first, u"127.0.0.2").empty());
+    EXPECT_NE(first.LastCall().status, 0u);
+    // The failed call freed the context, so another source may take it while
+    // the first one lives.
+    NetapiShareSource second;
+    EXPECT_TRUE(SameShares(List(second, u"127.0.0.1"), kKinds));
+    EXPECT_EQ(second.LastCall().status, 0u) << second.LastCall().reason;
+}
+
 TEST(ServerKinds, NoRecordAndNoPromptWhereNothingAnswers)
 {
     REQUIRE_FIXTURE("kinds");

@@ -44,6 +44,21 @@ fs::path FinalPath(const fs::path& target)
     return p;
 }
 
+// The folder that holds a file, "." for a bare name.
+fs::path FolderOf(const fs::path& file)
+{
+    return file.parent_path().empty() ? fs::path(".") : file.parent_path();
+}
+
+// A device or a pipe: anything there that is neither a regular file nor a
+// folder (a link followed). Such a target is written in place, never
+// replaced by a file.
+bool IsWrittenInPlace(const fs::path& target)
+{
+    struct stat st {};
+    return stat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
+}
+
 // Holds SIGPIPE back while a pipe is written, so that a reader that has
 // gone shows as EPIPE instead of ending the program.
 class PipeSignalBlock {
@@ -124,9 +139,8 @@ std::vector<std::uint8_t> ReadFilePrefix(const fs::path& path, std::size_t count
 }
 
 AtomicFileWriter::AtomicFileWriter(const fs::path& target)
-    : m_target(target), m_final(FinalPath(target))
+    : m_target(target), m_final(FinalPath(target)), m_dir(FolderOf(m_final))
 {
-    m_dir = m_final.parent_path().empty() ? fs::path(".") : m_final.parent_path();
     // "." + name + ".XXXXXX", the name shortened so the result stays within
     // the 255 bytes a file name may have.
     const std::string name = m_final.filename().string();
@@ -139,17 +153,8 @@ AtomicFileWriter::AtomicFileWriter(const fs::path& target)
     const bool exists = stat(m_final.c_str(), &st) == 0;
     if (exists && S_ISDIR(st.st_mode))
         Fail(m_target, EISDIR);
-    // A device or a pipe is written into, never replaced by a file. A pipe
-    // without a reader fails at once (ENXIO) instead of waiting for one.
-    struct stat given {};
-    if (stat(m_target.c_str(), &given) == 0 && !S_ISREG(given.st_mode) && !S_ISDIR(given.st_mode)) {
-        m_fd = open(m_target.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-        if (m_fd < 0 || fcntl(m_fd, F_SETFL, 0) != 0) {
-            const int e = errno;
-            Discard();
-            Fail(m_target, e);
-        }
-        m_direct = true;
+    if (IsWrittenInPlace(m_target)) {
+        OpenInPlace();
         return;
     }
 
@@ -172,11 +177,18 @@ AtomicFileWriter::AtomicFileWriter(const fs::path& target)
 
     const mode_t mode =
         exists && S_ISREG(st.st_mode) ? (st.st_mode & 07777) : (0666 & ~CurrentUmask());
-    if (fchmod(m_fd, mode) != 0) {
-        const int e = errno;
-        Discard();
-        Fail(m_target, e);
-    }
+    if (fchmod(m_fd, mode) != 0)
+        DiscardAndFail(errno);
+}
+
+void AtomicFileWriter::OpenInPlace()
+{
+    // A pipe without a reader fails at once (ENXIO) instead of waiting for
+    // one; once open, writes block as they would on any pipe.
+    m_fd = open(m_target.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (m_fd < 0 || fcntl(m_fd, F_SETFL, 0) != 0)
+        DiscardAndFail(errno);
+    m_inPlace = true;
 }
 
 AtomicFileWriter::~AtomicFileWriter()
@@ -196,6 +208,12 @@ void AtomicFileWriter::Discard() noexcept
     }
 }
 
+void AtomicFileWriter::DiscardAndFail(int errorNumber)
+{
+    Discard();
+    Fail(m_target, errorNumber);
+}
+
 void AtomicFileWriter::NameUnnamedFile()
 {
     std::string proc = "/proc/self/fd/";
@@ -210,30 +228,24 @@ void AtomicFileWriter::NameUnnamedFile()
             m_temp = name;
             return;
         }
-        if (errno != EEXIST) {
-            const int e = errno;
-            Discard();
-            Fail(m_target, e);
-        }
+        if (errno != EEXIST)
+            DiscardAndFail(errno);
     }
-    Discard();
-    Fail(m_target, EEXIST);
+    DiscardAndFail(EEXIST);
 }
 
 void AtomicFileWriter::Write(const void* data, std::size_t size)
 {
     if (m_fd < 0)
         Fail(m_target, EBADF);
-    const PipeSignalBlock pipeSignal(m_direct);
+    const PipeSignalBlock pipeSignal(m_inPlace);
     const auto* p = static_cast<const std::uint8_t*>(data);
     while (size > 0) {
         const ssize_t n = write(m_fd, p, size);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            const int e = errno;
-            Discard();
-            Fail(m_target, e);
+            DiscardAndFail(errno);
         }
         p += n;
         size -= (std::size_t)n;
@@ -244,40 +256,36 @@ void AtomicFileWriter::Commit()
 {
     if (m_fd < 0)
         Fail(m_target, EBADF);
-    if (m_direct) {
-        const int fd = m_fd;
-        m_fd = -1;
-        if (close(fd) != 0)
-            Fail(m_target, errno);
+    if (m_inPlace) {
+        CloseInPlace();
         return;
     }
-    if (fsync(m_fd) != 0) {
-        const int e = errno;
-        Discard();
-        Fail(m_target, e);
-    }
+    if (fsync(m_fd) != 0)
+        DiscardAndFail(errno);
     if (m_temp.empty())
         NameUnnamedFile();
     const int fd = m_fd;
     m_fd = -1;
-    if (close(fd) != 0) {
-        const int e = errno;
-        Discard();
-        Fail(m_target, e);
-    }
-    if (rename(m_temp.c_str(), m_final.c_str()) != 0) {
-        const int e = errno;
-        Discard();
-        Fail(m_target, e);
-    }
+    if (close(fd) != 0)
+        DiscardAndFail(errno);
+    if (rename(m_temp.c_str(), m_final.c_str()) != 0)
+        DiscardAndFail(errno);
     m_temp.clear();
     // The rename itself reaches the disk with the directory.
-    const fs::path dir = m_final.parent_path().empty() ? fs::path(".") : m_final.parent_path();
-    const int dfd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int dfd = open(m_dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dfd >= 0) {
         fsync(dfd);
         close(dfd);
     }
+}
+
+void AtomicFileWriter::CloseInPlace()
+{
+    // Nothing to rename or remove: the bytes are already where they go.
+    const int fd = m_fd;
+    m_fd = -1;
+    if (close(fd) != 0)
+        Fail(m_target, errno);
 }
 
 void WriteFileAtomically(const fs::path& path, const void* data, std::size_t size)

@@ -3,20 +3,28 @@
 // process and crashes when two threads call it at once: while one object
 // holds the context another one's calls fail with ERROR_BUSY (170), and so
 // do calls from any thread but the first that called.
+//
+// Each call runs these steps (the session is NetapiSession, private to the
+// source): the thread check; stdout muted for the rest of the call; the
+// credentials chosen; the session opened, or kept for a later batch of the
+// same enumeration; its credentials applied; the NetShareEnum call; the
+// records copied into a batch that NetApiBufferFree releases. A failed call
+// ends its session, and a call with other credentials (a second try after a
+// refused login, say) gets a session of its own: Kerberos, once switched on,
+// cannot be switched off in a context.
 
 #include "shares/ShareCredentials.h"
 #include "shares/ShareSource.h"
 
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
-#include <vector>
 
-struct cli_credentials;
-struct libnetapi_ctx;
+class NetapiSession;
+struct NetapiAnswer;
+struct SessionCredentials;
 
 // The outcome of the most recent NetShareEnum call, for tools that report
 // why an enumeration ended early (EnumerateShares itself stays silent).
@@ -48,22 +56,19 @@ public:
     const ShareCallStatus& LastCall() const { return m_last; }
 
 private:
-    struct Batch {
-        void* raw = nullptr;  // libnetapi's SHARE_INFO_2 array
-        std::unique_ptr<ShareInfo2[]> infos;
-    };
-
-    bool OpenContext(ShareCredentials credentials, std::uint32_t& status);
-    void CloseContext();
-    ShareCredentials MakeCredentials(ShareCredentials wanted);
+    // Makes m_session ready for a call with `wanted`: kept for a later batch
+    // of the same enumeration, otherwise closed and opened afresh. False,
+    // with m_last saying why, when there is none.
+    bool OpenSession(const SessionCredentials& wanted, bool newEnumeration);
+    void EndFailedCall(const NetapiAnswer& answer);
+    // Ends the session, or marks it to end once its buffers are released.
+    void CloseSession();
+    // Records a call refused before it reached libnetapi.
+    std::uint32_t Fail(std::uint32_t status, const char* reason);
 
     std::function<ShareCredentials()> m_chooseCredentials;
-    libnetapi_ctx* m_ctx = nullptr;
+    std::unique_ptr<NetapiSession> m_session;
     bool m_closePending = false;  // close once the buffers still out are released
-    ShareCredentials m_ctxCredentials = ShareCredentials::Anonymous;  // as chosen
-    cli_credentials* m_creds = nullptr;                               // as made
-    ShareCredentials m_ctxUsed = ShareCredentials::Anonymous;
-    std::map<const ShareInfo2*, Batch> m_batches;
     ShareCallStatus m_last;
 };
 

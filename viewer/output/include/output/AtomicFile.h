@@ -22,7 +22,7 @@ std::vector<std::uint8_t> ReadFilePrefix(const std::filesystem::path& path, std:
 // uncommitted writer removes it and leaves the target as it was. A new
 // file gets the mode 0666 less the umask, a replaced file keeps its mode; a
 // symbolic link as target is followed, not replaced. A device or a pipe as
-// target is written into directly (a pipe needs a reader). A folder, or a
+// target is written in place (a pipe needs a reader). A folder, or a
 // file this user may not write, is refused at construction.
 class AtomicFileWriter {
 public:
@@ -36,16 +36,22 @@ public:
     void Commit();
 
 private:
+    // A device or a pipe: opened for writing where it is, no temporary file.
+    void OpenInPlace();
+    void CloseInPlace();
     void Discard() noexcept;
+    // Discard, then throw FileError for errorNumber (taken before Discard
+    // can change errno).
+    [[noreturn]] void DiscardAndFail(int errorNumber);
     void NameUnnamedFile();
 
     std::filesystem::path m_target;  // as the caller named it, for messages
     std::filesystem::path m_final;   // where the file is put (a link followed)
-    std::filesystem::path m_dir;
-    std::string m_leaf;            // the temporary name without its random part
-    std::filesystem::path m_temp;  // empty while the file has no name
+    std::filesystem::path m_dir;     // the folder of m_final
+    std::string m_leaf;              // the temporary name without its random part
+    std::filesystem::path m_temp;    // empty while the file has no name
     int m_fd = -1;
-    bool m_direct = false;  // a device or pipe, written into in place
+    bool m_inPlace = false;  // a device or pipe, written where it is
 };
 
 // Writes `size` bytes as the whole new content of `path`.

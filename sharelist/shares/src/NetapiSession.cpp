@@ -1,0 +1,202 @@
+#include "NetapiSession.h"
+
+#include <cstdio>
+#include <fcntl.h>
+#include <thread>
+#include <unistd.h>
+
+// netapi.h needs the fixed-width types declared first, and defines
+// ERROR_MORE_DATA as a macro: it comes after our own headers.
+// clang-format off
+#include <stdint.h>
+#include <netapi.h>
+// clang-format on
+
+#include "NetapiCredentials.h"
+
+namespace {
+
+// The session that holds libnetapi's context, or null.
+const void* g_contextHolder = nullptr;
+
+}  // namespace
+
+bool NetapiGuard::OnLibnetapiThread()
+{
+    static const std::thread::id firstThread = std::this_thread::get_id();
+    return std::this_thread::get_id() == firstThread;
+}
+
+bool NetapiGuard::Claim(const void* session)
+{
+    if (g_contextHolder && g_contextHolder != session)
+        return false;
+    g_contextHolder = session;
+    return true;
+}
+
+void NetapiGuard::Release(const void* session)
+{
+    if (g_contextHolder == session)
+        g_contextHolder = nullptr;
+}
+
+StdoutMuted::StdoutMuted()
+{
+    std::fflush(stdout);
+    const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (null < 0)
+        return;
+    m_saved = fcntl(1, F_DUPFD_CLOEXEC, 3);
+    if (m_saved >= 0 && dup2(null, 1) < 0) {
+        close(m_saved);
+        m_saved = -1;
+    }
+    close(null);
+}
+
+StdoutMuted::~StdoutMuted()
+{
+    if (m_saved < 0)
+        return;
+    std::fflush(stdout);
+    dup2(m_saved, 1);
+    close(m_saved);
+}
+
+std::unique_ptr<NetapiSession> NetapiSession::Open(const SessionCredentials& wanted,
+                                                   ShareCallStatus& failure)
+{
+    std::unique_ptr<NetapiSession> session(new NetapiSession(wanted));
+    if (!NetapiGuard::Claim(session.get())) {
+        failure.status = kNetapiErrorBusy;
+        failure.reason = "another share source holds the libnetapi context";
+        return nullptr;
+    }
+    session->m_claimed = true;
+    if (!session->InitContext(failure) || !session->MakeCredentials(failure))
+        return nullptr;
+    return session;
+}
+
+NetapiSession::~NetapiSession()
+{
+    for (auto& entry : m_batches)
+        ::NetApiBufferFree(entry.second.raw);
+    m_batches.clear();
+    if (m_ctx)
+        libnetapi_free(m_ctx);
+    if (m_claimed)
+        NetapiGuard::Release(this);
+    // The context's connections referred to these credentials.
+    if (m_creds)
+        LanscryFreeCredentials(m_creds);
+}
+
+bool NetapiSession::InitContext(ShareCallStatus& failure)
+{
+    libnetapi_ctx* ctx = nullptr;
+    const auto status = (std::uint32_t)libnetapi_init(&ctx);
+    if (status != 0 || !ctx) {
+        failure.status = status ? status : kNetapiErrorNotEnoughMemory;
+        failure.reason = "the Samba client library did not start (is /etc/samba/smb.conf there?)";
+        return false;
+    }
+    m_ctx = ctx;
+    return true;
+}
+
+// The one place where a SessionCredentials becomes Samba's credentials
+// object; every further kind of credentials gets its maker here, beside
+// LanscryCcacheCredentials in NetapiCredentials.c.
+bool NetapiSession::MakeCredentials(ShareCallStatus& failure)
+{
+    if (m_wanted.kind == ShareCredentials::KerberosCcache) {
+        m_creds = LanscryCcacheCredentials();
+        m_presented = ShareCredentials::KerberosCcache;
+        if (m_creds)
+            return true;
+        // A cache that cannot be read holds no ticket: anonymous, as with none.
+    }
+    m_creds = LanscryAnonymousCredentials();
+    m_presented = ShareCredentials::Anonymous;
+    if (m_creds)
+        return true;
+    failure.status = kNetapiErrorNotEnoughMemory;
+    failure.reason = "no memory for credentials";
+    failure.credentials = m_presented;
+    return false;
+}
+
+void NetapiSession::ApplyCredentials()
+{
+    libnetapi_set_creds(m_ctx, m_creds);
+}
+
+NetapiAnswer NetapiSession::Call(const std::optional<std::string>& server,
+                                 std::uint32_t resumeHandle)
+{
+    // The status alone does not tell why a call failed: libnetapi answers
+    // 1003 for a refused login, a refused port and an unknown name alike,
+    // and writes the cause only to its debug log. Capturing that log means
+    // wrapping this call, the only one here that talks to the server.
+    NetapiAnswer answer;
+    uint8_t* raw = nullptr;
+    uint32_t read = 0;
+    uint32_t total = 0;
+    uint32_t resume = resumeHandle;
+    answer.status = (std::uint32_t)::NetShareEnum(server ? server->c_str() : nullptr, 2, &raw,
+                                                  MAX_PREFERRED_LENGTH, &read, &total, &resume);
+    answer.raw = raw;
+    answer.read = raw ? read : 0;
+    answer.total = total;
+    answer.resume = resume;
+    return answer;
+}
+
+std::string NetapiSession::ErrorText(std::uint32_t status)
+{
+    char* text = m_ctx ? libnetapi_get_error_string(m_ctx, (NET_API_STATUS)status)
+                       : libnetapi_errstr((NET_API_STATUS)status);
+    std::string result = text ? text : "";
+    if (text)
+        ::NetApiBufferFree(text);
+    return result;
+}
+
+void NetapiSession::Discard(const NetapiAnswer& answer)
+{
+    if (answer.raw)
+        ::NetApiBufferFree(answer.raw);
+}
+
+const ShareInfo2* NetapiSession::CopyRecords(const NetapiAnswer& answer)
+{
+    const std::uint32_t read = answer.read;
+    Batch batch;
+    batch.raw = answer.raw;
+    batch.infos = std::make_unique<ShareInfo2[]>(read ? read : 1);
+    const auto* records = static_cast<const SHARE_INFO_2*>(answer.raw);
+    for (std::uint32_t i = 0; i < read; ++i) {
+        ShareInfo2& info = batch.infos[i];
+        info.netname = records[i].shi2_netname;
+        info.type = records[i].shi2_type;
+        info.remark = records[i].shi2_remark;
+        info.currentUses = records[i].shi2_current_uses;
+        info.path = records[i].shi2_path;
+    }
+    const ShareInfo2* handle = batch.infos.get();
+    m_batches.emplace(handle, std::move(batch));
+    return handle;
+}
+
+bool NetapiSession::Release(const ShareInfo2* records)
+{
+    const auto it = m_batches.find(records);
+    if (it == m_batches.end())
+        return false;
+    if (it->second.raw)
+        ::NetApiBufferFree(it->second.raw);
+    m_batches.erase(it);
+    return true;
+}

@@ -1,0 +1,125 @@
+#pragma once
+// One libnetapi context with the credentials it presents and the record
+// buffers it handed out, and the one guard over libnetapi's use in the
+// process. Private to the libnetapi share source.
+
+#include "shares/NetapiShareSource.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+struct cli_credentials;
+struct libnetapi_ctx;
+
+// The platform's ERROR_BUSY and ERROR_NOT_ENOUGH_MEMORY.
+inline constexpr std::uint32_t kNetapiErrorBusy = 170;
+inline constexpr std::uint32_t kNetapiErrorNotEnoughMemory = 8;
+
+// Who may use libnetapi. It has one context per process (libnetapi_init
+// hands every caller the same one and libnetapi_free ends it for all) and
+// crashes when two threads call it: calls come from the thread that called
+// first, for the life of the process, and the context belongs to one
+// session at a time. A refused call fails with ERROR_BUSY (170).
+class NetapiGuard {
+public:
+    // True on the thread that asked first, false on every other one.
+    static bool OnLibnetapiThread();
+    // Takes the context for `session`; false while another session has it.
+    static bool Claim(const void* session);
+    static void Release(const void* session);
+};
+
+// libnetapi prints to stdout by itself; while one of its calls runs, file
+// descriptor 1 points at /dev/null. Single-threaded use (NetapiGuard) makes
+// the swap safe.
+class StdoutMuted {
+public:
+    StdoutMuted();
+    ~StdoutMuted();
+    StdoutMuted(const StdoutMuted&) = delete;
+    StdoutMuted& operator=(const StdoutMuted&) = delete;
+
+private:
+    int m_saved = -1;
+};
+
+// What a session is asked to present to the server. A session presents it
+// for all its calls: Kerberos, once switched on, cannot be switched off in
+// a context, so other credentials need another session. A further kind of
+// credentials (a user and password, say) adds its fields here and its maker
+// to NetapiSession::MakeCredentials.
+struct SessionCredentials {
+    ShareCredentials kind = ShareCredentials::Anonymous;
+};
+
+// The answer of one NetShareEnum call: the status, libnetapi's buffer of
+// SHARE_INFO_2 records (or null), the counts (read is 0 without a buffer)
+// and the resume handle.
+struct NetapiAnswer {
+    std::uint32_t status = 0;
+    void* raw = nullptr;
+    std::uint32_t read = 0;
+    std::uint32_t total = 0;
+    std::uint32_t resume = 0;
+};
+
+// A libnetapi context opened for an enumeration: from the call with resume
+// handle 0 to the last batch, and kept until the next enumeration starts,
+// other credentials are wanted, a call fails or the source ends.
+// Destroying it releases the buffers still out, frees the context and the
+// credentials, and gives the context back to NetapiGuard.
+class NetapiSession {
+public:
+    // Takes the context, initialises it and makes the credentials. Null on
+    // failure, with its status and reason in `failure` (and, where the
+    // credentials could not be made, the anonymous ones that were tried);
+    // nothing is left held then.
+    static std::unique_ptr<NetapiSession> Open(const SessionCredentials& wanted,
+                                               ShareCallStatus& failure);
+    ~NetapiSession();
+    NetapiSession(const NetapiSession&) = delete;
+    NetapiSession& operator=(const NetapiSession&) = delete;
+
+    const SessionCredentials& Wanted() const { return m_wanted; }
+    // What the calls present: Anonymous where a wanted Kerberos cache could
+    // not be read.
+    ShareCredentials Presented() const { return m_presented; }
+
+    // Hands the credentials to the context. Needed before every call:
+    // without them libnetapi asks for a password on the terminal and waits.
+    void ApplyCredentials();
+    // One level-2 NetShareEnum call for `server` (null: the local computer)
+    // from `resumeHandle`.
+    NetapiAnswer Call(const std::optional<std::string>& server, std::uint32_t resumeHandle);
+    // libnetapi's text for a failed call's status.
+    std::string ErrorText(std::uint32_t status);
+    // Releases the buffer of a failed answer, if it came with one.
+    void Discard(const NetapiAnswer& answer);
+    // Copies the record pointers of a successful answer into a batch that
+    // this session keeps until Release; returns the batch's records.
+    const ShareInfo2* CopyRecords(const NetapiAnswer& answer);
+    // Releases a batch that CopyRecords returned; false for any other pointer.
+    bool Release(const ShareInfo2* records);
+    bool HoldsBatches() const { return !m_batches.empty(); }
+
+private:
+    struct Batch {
+        void* raw = nullptr;  // libnetapi's SHARE_INFO_2 array
+        std::unique_ptr<ShareInfo2[]> infos;
+    };
+
+    explicit NetapiSession(const SessionCredentials& wanted) : m_wanted(wanted) {}
+    bool InitContext(ShareCallStatus& failure);
+    bool MakeCredentials(ShareCallStatus& failure);
+
+    SessionCredentials m_wanted;
+    ShareCredentials m_presented = ShareCredentials::Anonymous;
+    bool m_claimed = false;
+    libnetapi_ctx* m_ctx = nullptr;
+    cli_credentials* m_creds = nullptr;
+    // Buffers that libnetapi handed out live in its context.
+    std::map<const ShareInfo2*, Batch> m_batches;
+};
