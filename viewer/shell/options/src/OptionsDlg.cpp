@@ -392,6 +392,7 @@ void COptionsDlg::ShowExchangeMessage(int id)
     QMessageBox box(QMessageBox::Warning, QGuiApplication::applicationDisplayName(),
                     QString::fromLatin1(kParseIntMessage), QMessageBox::Ok, this);
     box.exec();
+    // A dialog that ended meanwhile stays Ended, its focus where it was.
     if (m_phase == Phase::Ended)
         return;
     // Giving the edit its focus back is no leaving of the control that had it.
@@ -411,8 +412,8 @@ void COptionsDlg::ClampEdit(int id, int value, options::FieldRange range)
 
 void COptionsDlg::EditLostFocus(Qt::FocusReason reason, void (COptionsDlg::*handler)())
 {
-    // A context menu keeps the edit in use; the message of a failed exchange
-    // and the end of the dialog are no leaving by the user.
+    // A context menu keeps the edit in use; the message of a failed exchange,
+    // a running handler and the end of the dialog are no leaving by the user.
     if (reason == Qt::PopupFocusReason || m_phase != Phase::Idle)
         return;
     // The press that moved the focus is lost with a failed exchange, as the
