@@ -796,6 +796,70 @@ private slots:
         QVERIFY(shown);
         QCOMPARE(shownText, expectedTexts[3]);
     }
+    // The focus the edit loses when the dialog goes is no leaving: Escape
+    // in an edit neither exchanges nor clamps it.
+    void endingInAnEditIsNoLeaving()
+    {
+        COptionsDlg dlg;
+        HandIn(dlg);
+        Session s;
+        const int result = s.Run(dlg, [&](COptionsDlg& d) {
+            Type(d, IDC_ZOOM_RATE, QStringLiteral("0"));
+            QTest::keyClick(Edit(d, IDC_ZOOM_RATE), Qt::Key_Escape);
+        });
+        QCOMPARE(result, IDCANCEL);
+        QCOMPARE(dlg.GetDlgItemText(IDC_ZOOM_RATE), QStringLiteral("0"));
+        QCOMPARE(dlg.m_zoomRate, kZoom);
+        QVERIFY(s.messages.isEmpty());
+        QVERIFY(!s.watchdogFired);
+    }
+
+    // A dialog that ended and runs again takes leaving an edit as before.
+    void aSecondRunClampsOnLeaving()
+    {
+        COptionsDlg dlg;
+        HandIn(dlg);
+        Session first;
+        QCOMPARE(first.Run(dlg, [](COptionsDlg& d) { d.reject(); }), IDCANCEL);
+        HandIn(dlg);
+        Session second;
+        QString after;
+        const int result = second.Run(dlg, [&](COptionsDlg& d) {
+            Type(d, IDC_ZOOM_RATE, QStringLiteral("0"));
+            QTest::keyClick(Edit(d, IDC_ZOOM_RATE), Qt::Key_Tab);
+            after = d.GetDlgItemText(IDC_ZOOM_RATE);
+            d.reject();
+        });
+        QCOMPARE(result, IDCANCEL);
+        QCOMPARE(after, QStringLiteral("1"));
+    }
+
+    // Only a press that leaves an edit whose exchange fails is swallowed: a
+    // click right after leaving such an edit by Tab, before its message
+    // comes, still works (the up arrow takes no focus, so it leaves nothing).
+    void aClickAfterAFailedTabIsNotSwallowed()
+    {
+        COptionsDlg dlg;
+        HandIn(dlg);
+        Session s;
+        QString iterAfterClick;
+        QWidget* focusAfterClick = nullptr;
+        s.Run(dlg, [&](COptionsDlg& d) {
+            Type(d, IDC_ZOOM_RATE, QString());
+            QTest::keyClick(Edit(d, IDC_ZOOM_RATE), Qt::Key_Tab);
+            auto* spin = qobject_cast<CUpDownCtrl*>(d.GetDlgItem(IDC_ITER_SPIN));
+            // Sent to the button: the message posted by the Tab does not come first.
+            QTest::mouseClick(spin->UpButton(), Qt::LeftButton);
+            iterAfterClick = d.GetDlgItemText(IDC_MAX_ITER);
+            focusAfterClick = QApplication::focusWidget();
+            s.WaitForMessages(1);
+            d.reject();
+        });
+        QCOMPARE(focusAfterClick, dlg.GetDlgItem(IDC_MAX_ITER));
+        QCOMPARE(iterAfterClick, QStringLiteral("346"));
+        QCOMPARE(s.messages, QStringList{QStringLiteral("Please enter an integer.")});
+    }
+
     // OK clamps each edit by the value its member holds after that field's
     // exchange: a field that is not an integer stops the exchange, so a
     // later field keeps its member's old value and its text stands until an

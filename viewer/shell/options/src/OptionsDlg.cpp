@@ -17,6 +17,7 @@
 #include <QRegularExpressionValidator>
 
 #include <functional>
+#include <utility>
 
 namespace {
 
@@ -239,7 +240,7 @@ COptionsDlg::~COptionsDlg() = default;
 
 int COptionsDlg::DoModal()
 {
-    m_ending = false;
+    m_phase = Phase::Idle;
     OnInitDialog();
     OwnByActiveWindow(*this);
     return exec() == QDialog::Accepted ? IDOK : IDCANCEL;
@@ -335,11 +336,17 @@ void COptionsDlg::DDX_Check(CDataExchange& dx, int id, int& value)
         box->setChecked(value != 0);
 }
 
-bool COptionsDlg::UpdateData(bool saveAndValidate)
+CDataExchange COptionsDlg::Exchange(bool saveAndValidate)
 {
     CDataExchange dx;
     dx.m_bSaveAndValidate = saveAndValidate;
     DoDataExchange(dx);
+    return dx;
+}
+
+bool COptionsDlg::UpdateData(bool saveAndValidate)
+{
+    const CDataExchange dx = Exchange(saveAndValidate);
     if (dx.m_failed)
         ReportExchangeFailure(dx.m_failedId);
     return !dx.m_failed;
@@ -347,46 +354,54 @@ bool COptionsDlg::UpdateData(bool saveAndValidate)
 
 void COptionsDlg::ReportExchangeFailure(int id)
 {
-    if (m_inKillFocus) {
-        m_killFocusFailed = true;
-        // Leaving the edit is still in progress: tell the user once the focus
-        // has settled, unless the dialog ended or said so meanwhile.
-        const int serial = m_messageSerial;
-        QMetaObject::invokeMethod(
-            this,
-            [this, serial, id] {
-                if (!m_ending && isVisible() && !m_inMessage && m_messageSerial == serial)
-                    ShowExchangeMessage(id);
-            },
-            Qt::QueuedConnection);
+    if (m_phase == Phase::LeavingEdit) {
+        m_pending.leavingFailed = true;
+        OweMessage(id);
         return;
-    }
-    if (m_inOk) {
-        // OK exchanges four times; one message is enough.
-        if (m_okMessageShown)
-            return;
-        m_okMessageShown = true;
     }
     ShowExchangeMessage(id);
 }
 
+void COptionsDlg::OweMessage(int id)
+{
+    // Leaving the edit is still in progress: tell the user once the focus has
+    // settled, unless the dialog ended or said so meanwhile. While a message
+    // is owed, another failure adds nothing to it.
+    if (m_pending.message)
+        return;
+    m_pending.message = id;
+    QMetaObject::invokeMethod(
+        this, [this] { TellOwedMessage(); }, Qt::QueuedConnection);
+}
+
+void COptionsDlg::TellOwedMessage()
+{
+    const std::optional<int> id = std::exchange(m_pending.message, std::nullopt);
+    if (id && m_phase == Phase::Idle && isVisible())
+        ShowExchangeMessage(*id);
+}
+
 void COptionsDlg::ShowExchangeMessage(int id)
 {
-    delete m_clickEater;
-    ++m_messageSerial;
-    m_inMessage = true;
+    // The message takes the mouse from a press being swallowed, and it is
+    // the one a failed leaving still owes.
+    delete m_pending.pressEater;
+    m_pending.message.reset();
+    if (m_phase != Phase::Ended)
+        m_phase = Phase::ShowingMessage;
     QMessageBox box(QMessageBox::Warning, QGuiApplication::applicationDisplayName(),
                     QString::fromLatin1(kParseIntMessage), QMessageBox::Ok, this);
     box.exec();
+    // A dialog that ended meanwhile stays Ended, its focus where it was.
+    if (m_phase == Phase::Ended)
+        return;
     // Giving the edit its focus back is no leaving of the control that had it.
-    if (!m_ending) {
-        activateWindow();
-        if (auto* edit = qobject_cast<QLineEdit*>(GetDlgItem(id))) {
-            edit->setFocus(Qt::OtherFocusReason);
-            edit->selectAll();
-        }
+    activateWindow();
+    if (auto* edit = qobject_cast<QLineEdit*>(GetDlgItem(id))) {
+        edit->setFocus(Qt::OtherFocusReason);
+        edit->selectAll();
     }
-    m_inMessage = false;
+    m_phase = Phase::Idle;
 }
 
 void COptionsDlg::ClampEdit(int id, int value, options::FieldRange range)
@@ -397,18 +412,23 @@ void COptionsDlg::ClampEdit(int id, int value, options::FieldRange range)
 
 void COptionsDlg::EditLostFocus(Qt::FocusReason reason, void (COptionsDlg::*handler)())
 {
-    // A context menu keeps the edit in use; the message of a failed exchange
-    // and the end of the dialog are no leaving by the user.
-    if (reason == Qt::PopupFocusReason || m_ending || m_inMessage || m_inKillFocus)
+    // A context menu keeps the edit in use; the message of a failed exchange,
+    // a running handler and the end of the dialog are no leaving by the user.
+    if (reason == Qt::PopupFocusReason || m_phase != Phase::Idle)
         return;
-    m_inKillFocus = true;
-    m_killFocusFailed = false;
-    (this->*handler)();
-    m_inKillFocus = false;
     // The press that moved the focus is lost with a failed exchange, as the
     // message takes the mouse from it: the control it went to is not clicked.
-    if (m_killFocusFailed && reason == Qt::MouseFocusReason)
-        m_clickEater = new ClickEater(this);
+    if (LeaveEdit(handler) && reason == Qt::MouseFocusReason)
+        m_pending.pressEater = new ClickEater(this);
+}
+
+bool COptionsDlg::LeaveEdit(void (COptionsDlg::*handler)())
+{
+    m_phase = Phase::LeavingEdit;
+    m_pending.leavingFailed = false;
+    (this->*handler)();
+    m_phase = Phase::Idle;
+    return std::exchange(m_pending.leavingFailed, false);
 }
 
 void COptionsDlg::OnKillFocusZoomRate()
@@ -431,19 +451,23 @@ void COptionsDlg::OnKillFocusSize()
 
 void COptionsDlg::OnOK()
 {
-    m_inOk = true;
-    m_okMessageShown = false;
-    UpdateData(true);
+    // OK exchanges four times; only the first failure is told.
+    bool told = false;
+    const auto exchange = [this, &told] {
+        const CDataExchange dx = Exchange(true);
+        if (dx.m_failed && !std::exchange(told, true))
+            ReportExchangeFailure(dx.m_failedId);
+        return !dx.m_failed;
+    };
+    exchange();
     ClampEdit(IDC_ZOOM_RATE, m_zoomRate, options::kZoomRateRange);
-    UpdateData(true);
+    exchange();
     ClampEdit(IDC_MAX_ITER, m_maxIter, options::kMaxIterRange);
-    UpdateData(true);
+    exchange();
     ClampEdit(IDC_SCREEN_SIZE, m_size, options::kScreenSizeRange);
     m_inColor = m_inPicker.m_color;
     m_outColor = m_outPicker.m_color;
-    const bool exchanged = UpdateData(true);
-    m_inOk = false;
-    if (exchanged)
+    if (exchange())
         done(QDialog::Accepted);
 }
 
@@ -464,7 +488,7 @@ void COptionsDlg::OnDefaults()
 
 void COptionsDlg::done(int result)
 {
-    m_ending = true;
+    m_phase = Phase::Ended;
     QDialog::done(result);
 }
 

@@ -16,6 +16,7 @@
 #include <QString>
 
 #include <map>
+#include <optional>
 
 class QLineEdit;
 
@@ -93,23 +94,38 @@ private:
     void DDX_Control(CDataExchange& dx, int id, CColorPicker& picker);
     void DDX_Text(CDataExchange& dx, int id, int& value);
     void DDX_Check(CDataExchange& dx, int id, int& value);
+    // One exchange, its failure not yet reported.
+    CDataExchange Exchange(bool saveAndValidate);
     // Sets edit `id` to the nearest bound when `value` lies outside `range`.
     void ClampEdit(int id, int value, options::FieldRange range);
-    // The edit lost the focus: runs `handler` unless the dialog is ending or
-    // its own message took the focus.
+    // The edit lost the focus: runs `handler` when the user left it.
     void EditLostFocus(Qt::FocusReason reason, void (COptionsDlg::*handler)());
+    // Runs a kill-focus handler; true when its exchange failed.
+    bool LeaveEdit(void (COptionsDlg::*handler)());
     void ReportExchangeFailure(int id);
+    // A failure found while leaving an edit is told once the focus has settled.
+    void OweMessage(int id);
+    void TellOwedMessage();
     void ShowExchangeMessage(int id);
+
+    // What the dialog is doing, as far as a lost focus and the exchange
+    // message are concerned. Only Idle takes a lost focus for the user's.
+    enum class Phase {
+        Idle,            // the user works in the dialog
+        LeavingEdit,     // a kill-focus handler runs
+        ShowingMessage,  // the exchange message is up and has the focus
+        Ended,           // done() was called; DoModal() starts at Idle again
+    };
+    // What a phase leaves for later.
+    struct Pending {
+        bool leavingFailed = false;    // the running kill-focus handler's exchange failed
+        std::optional<int> message;    // the edit a posted message is to be about
+        QPointer<QObject> pressEater;  // swallows the press that left a failed edit
+    };
 
     DialogBaseUnits m_units;
     std::map<int, QWidget*> m_controls;
     bool m_pickersAttached = false;
-    bool m_ending = false;
-    bool m_inMessage = false;        // the exchange message is showing
-    bool m_inKillFocus = false;      // a kill-focus handler is running
-    bool m_killFocusFailed = false;  // its exchange failed
-    QPointer<QObject> m_clickEater;  // set while a press is being swallowed
-    bool m_inOk = false;             // OnOK is running
-    bool m_okMessageShown = false;
-    int m_messageSerial = 0;  // counts exchange messages shown
+    Phase m_phase = Phase::Idle;
+    Pending m_pending;
 };
