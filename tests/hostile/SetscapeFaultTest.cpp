@@ -12,7 +12,7 @@
 #include "setscape/MainFrame.h"
 #include "setscape/SetscapeView.h"
 
-#include "../support/WithoutDacOverride.h"
+#include "testsupport/WithoutDacOverride.h"
 
 #include <QAbstractButton>
 #include <QDir>

@@ -1,6 +1,7 @@
 // Lanscry's dialog on the offscreen platform, over a scripted share source.
-#include "ArrowPattern.h"
-#include "ScriptedShareSource.h"
+#include "testsupport/ArrowPattern.h"
+#include "testsupport/ScriptedShareSource.h"
+#include "testsupport/WaitCursorShown.h"
 
 #include "common/AboutDlg.h"
 #include "common/DialogFont.h"
@@ -29,16 +30,23 @@
 
 namespace {
 
+// A share record given in the dialog's column order.
+ScriptedRecord Share(std::string name, std::uint32_t type = 0, std::uint32_t users = 0,
+                     std::string path = {}, std::string comment = {})
+{
+    return ScriptedRecord{std::move(name), type, std::move(comment), users, std::move(path)};
+}
+
 // The shares of the scripted file server, in server order.
-std::vector<ScriptedShare> ServerShares()
+std::vector<ScriptedRecord> ServerShares()
 {
     return {
-        {"public", 0, 10, "C:\\srv\\public", "Everyone's files"},
-        {"IPC$", 0x80000003u, 1, "", "IPC Service"},
-        {"Printer", 1, 9, "C:\\spool", "Laser"},
-        {"_backup", 0x80000000u, 0, "C:\\backup", "Admin share"},
-        {"odd", 4, 2, "", ""},
-        {"Apps", 0, 0, "C:\\apps", "Programs\tand tools"},
+        Share("public", 0, 10, "C:\\srv\\public", "Everyone's files"),
+        Share("IPC$", 0x80000003u, 1, "", "IPC Service"),
+        Share("Printer", 1, 9, "C:\\spool", "Laser"),
+        Share("_backup", 0x80000000u, 0, "C:\\backup", "Admin share"),
+        Share("odd", 4, 2, "", ""),
+        Share("Apps", 0, 0, "C:\\apps", "Programs\tand tools"),
     };
 }
 
@@ -130,14 +138,16 @@ private slots:
     void init()
     {
         m_source = std::make_unique<ScriptedShareSource>();
-        m_source->shares[u"FILESERVER"] = ServerShares();
+        m_source->servers[u"FILESERVER"] = ServerShares();
+        m_source->hostName = "fileserver";
+        m_source->waitCursorUp = WaitCursorShown;
         QCOMPARE(CShareRow::LiveRecords(), 0);
     }
 
     void cleanup()
     {
         QCOMPARE(CShareRow::LiveRecords(), 0);
-        QCOMPARE(m_source->buffersOut, 0);
+        QCOMPARE(m_source->outstanding(), size_t(0));
     }
 
     void startUpState()
@@ -409,7 +419,7 @@ private slots:
         ClickHeading(*dlg, 2);  // users, descending
         bool redrawOff = false;
         m_source->onCall = [&] { redrawOff = !List(*dlg)->updatesEnabled(); };
-        m_source->shares[u"FILESERVER"] = {{"a", 0, 5}, {"b", 0, 50}, {"c", 0, 7}};
+        m_source->servers[u"FILESERVER"] = {Share("a", 0, 5), Share("b", 0, 50), Share("c", 0, 7)};
         List(*dlg)->setCurrentItem(List(*dlg)->GetRow(1));  // a selection before the refresh
         const size_t before = m_source->calls.size();
         QTest::mouseClick(Refresh(*dlg), Qt::LeftButton);
@@ -486,7 +496,7 @@ private slots:
     void longComputerNameLoadsWhole()
     {
         m_source->hostName = "a-rather-long-computer-name";
-        m_source->shares[u"A-RATHER-LONG-COMPUTER-NAME"] = {{"x"}};
+        m_source->servers[u"A-RATHER-LONG-COMPUTER-NAME"] = {Share("x")};
         auto dlg = Shown();
         CMachineEdit* edit = Edit(*dlg);
         QCOMPARE(edit->text(), QStringLiteral("A-RATHER-LONG-COMPUTER-NAME"));
@@ -500,8 +510,8 @@ private slots:
 
     void failedNameLookupStartsEmpty()
     {
-        m_source->hostNameFails = true;
-        m_source->shares[u""] = {{"local"}};
+        m_source->hostName.reset();
+        m_source->servers[u""] = {Share("local")};
         auto dlg = Shown();
         QCOMPARE(Edit(*dlg)->text(), QString());
         QCOMPARE(m_source->calls.at(0).server, std::u16string());
@@ -663,7 +673,7 @@ private slots:
     void f5RefreshesThroughTheAccelerator()
     {
         CLanscryApp app;
-        m_source->shares[u""] = {{"local-share"}};
+        m_source->servers[u""] = {Share("local-share")};
         QStringList afterF5;
         bool refreshWasEnabled = true;
         bool stillRunning = true;

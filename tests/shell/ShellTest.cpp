@@ -11,7 +11,7 @@
 #include "setscape/SetscapeApp.h"
 #include "setscape/SetscapeView.h"
 
-#include "../support/ViewGridCheck.h"
+#include "testsupport/ViewGridCheck.h"
 
 #include <QAction>
 #include <QClipboard>
