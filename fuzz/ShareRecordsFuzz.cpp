@@ -11,27 +11,15 @@
 
 #include "ByteReader.h"
 #include "shares/EnumerateShares.h"
+#include "testsupport/ScriptedShareSource.h"
 
 #include <cstring>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace {
-
-struct ScriptedRecord {
-    std::optional<std::string> netname, remark, path;
-    std::uint32_t type = 0;
-    std::uint32_t currentUses = 0;
-};
-
-struct ScriptedBatch {
-    std::uint32_t status = 0;
-    std::uint32_t resumeAfter = 0;
-    std::vector<ScriptedRecord> records;
-};
 
 constexpr std::uint32_t kStatusChoices[] = {0, 234, 234, 5, 53, 1722, 2114, 0xC0000022u};
 
@@ -51,11 +39,11 @@ std::optional<std::string> ReadText(ByteReader& in)
     return std::string(in.Bytes(len));
 }
 
-std::vector<ScriptedBatch> ReadScript(ByteReader& in)
+std::vector<ScriptedAnswer> ReadScript(ByteReader& in)
 {
-    std::vector<ScriptedBatch> script;
+    std::vector<ScriptedAnswer> script;
     while (!in.Empty()) {
-        ScriptedBatch batch;
+        ScriptedAnswer batch;
         const std::uint8_t sel = in.U8();
         batch.status = (sel & 0x80) ? in.U32() : kStatusChoices[sel & 7];
         batch.resumeAfter = in.U32();
@@ -76,64 +64,6 @@ std::vector<ScriptedBatch> ReadScript(ByteReader& in)
     }
     return script;
 }
-
-// The server side of the script. Calls past its end fail as an unreachable
-// machine would.
-class ScriptedSource final : public ShareSource {
-public:
-    explicit ScriptedSource(const std::vector<ScriptedBatch>& script) : m_script(script) {}
-
-    std::uint32_t NetShareEnum(const std::u16string&, const ShareInfo2** buffer,
-                               std::uint32_t* entriesRead, std::uint32_t* totalEntries,
-                               std::uint32_t* resumeHandle) override
-    {
-        FUZZ_CHECK(m_outstanding.empty());  // each batch is released before the next call
-        FUZZ_CHECK(*resumeHandle == m_expectedResume);
-        *buffer = nullptr;
-        *entriesRead = 0;
-        *totalEntries = 0;
-        if (m_next >= m_script.size())
-            return 53;
-        const ScriptedBatch& batch = m_script[m_next++];
-        ++calls;
-        if (batch.status != NERR_Success && batch.status != ERROR_MORE_DATA)
-            return batch.status;
-        auto infos = std::make_unique<ShareInfo2[]>(batch.records.size() + 1);
-        for (std::size_t i = 0; i < batch.records.size(); ++i) {
-            const ScriptedRecord& r = batch.records[i];
-            infos[i].netname = r.netname ? r.netname->c_str() : nullptr;
-            infos[i].type = r.type;
-            infos[i].remark = r.remark ? r.remark->c_str() : nullptr;
-            infos[i].currentUses = r.currentUses;
-            infos[i].path = r.path ? r.path->c_str() : nullptr;
-        }
-        *buffer = infos.get();
-        *entriesRead = (std::uint32_t)batch.records.size();
-        *totalEntries = *entriesRead;
-        *resumeHandle = m_expectedResume = batch.resumeAfter;
-        m_outstanding[infos.get()] = std::move(infos);
-        return batch.status;
-    }
-
-    void NetApiBufferFree(const ShareInfo2* buffer) override
-    {
-        FUZZ_CHECK(m_outstanding.erase(buffer) == 1);
-        ++frees;
-    }
-
-    bool HostName(std::string&) override { return false; }
-
-    bool AllReleased() const { return m_outstanding.empty(); }
-
-    int calls = 0;
-    int frees = 0;
-
-private:
-    const std::vector<ScriptedBatch>& m_script;
-    std::size_t m_next = 0;
-    std::uint32_t m_expectedResume = 0;
-    std::map<const ShareInfo2*, std::unique_ptr<ShareInfo2[]>> m_outstanding;
-};
 
 // Strict UTF-8 validity (no overlong forms, surrogates or values past
 // U+10FFFF), written apart from the converter under test.
@@ -231,7 +161,7 @@ void CheckColumns(const ShareItem& item)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     ByteReader in(data, size);
-    const std::vector<ScriptedBatch> script = ReadScript(in);
+    const std::vector<ScriptedAnswer> script = ReadScript(in);
 
     // The records expected: batches in order up to the first failure, the
     // first final (status 0) batch, or the first "more data" batch that
@@ -240,7 +170,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<const ScriptedRecord*> expected;
     int goodBatches = 0;
     std::uint32_t resume = 0;
-    for (const ScriptedBatch& batch : script) {
+    for (const ScriptedAnswer& batch : script) {
         if (batch.status != NERR_Success && batch.status != ERROR_MORE_DATA)
             break;
         ++goodBatches;
@@ -251,14 +181,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         resume = batch.resumeAfter;
     }
 
-    ScriptedSource source(script);
+    // The server side of the script; calls past its end fail as an
+    // unreachable machine would.
+    ScriptedShareSource source(script);
     std::vector<std::unique_ptr<ShareItem>> got;
     EnumerateShares(source, u"server", [&](std::unique_ptr<ShareItem> item) {
         FUZZ_CHECK(item != nullptr);
         got.push_back(std::move(item));
     });
-    FUZZ_CHECK(source.AllReleased());
+    // Each batch released once, before the next call; the resume handle
+    // passed on as the last batch left it.
+    FUZZ_CHECK(source.releasedBeforeEveryCall());
+    FUZZ_CHECK(source.outstanding() == 0);
+    FUZZ_CHECK(source.badFrees == 0);
     FUZZ_CHECK(source.frees == goodBatches);
+    for (std::size_t i = 0; i < source.calls.size(); ++i)
+        FUZZ_CHECK(source.calls[i].resumeIn == (i == 0 ? 0 : script[i - 1].resumeAfter));
     FUZZ_CHECK(got.size() == expected.size());
     for (std::size_t i = 0; i < got.size(); ++i) {
         const ShareItem& item = *got[i];

@@ -2,9 +2,9 @@
 // geometry converted from dialog units, the ways it closes, its link, and
 // that a showing leaves no widget behind.
 #include "common/AboutDlg.h"
-#include "LinkPixels.h"
 #include "common/DialogFont.h"
 #include "common/DialogResult.h"
+#include "testsupport/LinkPixels.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

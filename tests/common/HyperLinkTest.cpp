@@ -1,7 +1,7 @@
 // CHyperLink on a real widget tree: opening, the clipboard fallback, the style
 // rule read from rendered pixels, the underlined font and the hand cursor.
 #include "common/HyperLink.h"
-#include "LinkPixels.h"
+#include "testsupport/LinkPixels.h"
 
 #include <QClipboard>
 #include <QDesktopServices>

@@ -3,7 +3,6 @@
 // settings from a real settings file, every picture checked against the
 // engine's literal grid, every BMP read back by an independent reader and
 // every message box read and answered from a timer.
-#include "../output/BmpReader.h"
 #include "engine/Grid.h"
 #include "engine/SpotRecord.h"
 #include "output/ClipboardSize.h"
@@ -13,8 +12,9 @@
 #include "setscape/MainFrame.h"
 #include "setscape/SetscapeApp.h"
 #include "setscape/SetscapeView.h"
+#include "testsupport/BmpReader.h"
 
-#include "../support/ViewGridCheck.h"
+#include "testsupport/ViewGridCheck.h"
 #include <QAbstractButton>
 
 #include <QAction>

@@ -10,17 +10,9 @@ app="$1" render="$2" out="$3"
 source "$(dirname "${BASH_SOURCE[0]}")/../support/x-helpers.sh"
 app_log="$out/setscape.log"
 rm -rf "$out"
-mkdir -p "$out/config/Quillmoor" "$out/my spots"
+mkdir -p "$out/my spots"
 export XDG_CONFIG_HOME="$out/config"
-cat >"$out/config/Quillmoor/Setscape.conf" <<CONF
-[General]
-In%20Color=$((0x7F123456))
-Out%20Color=$((0x80ABCDEF))
-Force%2024-bit=1
-Zoom%20Rate=3
-Max%20Iterations=60
-Window%20Size=400
-CONF
+conf="$(write_viewer_settings "$XDG_CONFIG_HOME" 60 400)"
 
 # Scale 0.0625, centre (-0.75, 0.125), In Color 0x01A0B0C0, Out Color
 # 0xFE1F8F3F, Max Iterations 150, zero padding: 40 little-endian bytes.
@@ -111,7 +103,7 @@ cmp "$out/my spots/again.spt" "$spot" || fail "saved spot differs from the loade
 echo "F7 wrote the spot"
 
 # The settings file is untouched by all of it.
-grep -q "^Max%20Iterations=60$" "$out/config/Quillmoor/Setscape.conf" || fail "settings changed"
+grep -q "^Max%20Iterations=60$" "$conf" || fail "settings changed"
 
 exit_by_file_menu "$wid"
 echo "PASS"

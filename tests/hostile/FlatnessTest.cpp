@@ -17,6 +17,7 @@
 #include "setscape/MainFrame.h"
 #include "setscape/SetscapeView.h"
 #include "shares/NetapiShareSource.h"
+#include "testsupport/ViewerFrameFixture.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -92,22 +93,8 @@ void ExpectFlat(const char* what, int count, const std::function<void(int)>& ste
 
 }  // namespace
 
-class FlatnessTest : public QObject {
+class FlatnessTest : public QObject, ViewerFrameFixture {
     Q_OBJECT
-
-    QTemporaryDir m_dir;
-    QString m_answer;
-
-    std::unique_ptr<CMainFrame> OpenFrame()
-    {
-        auto frame = std::make_unique<CMainFrame>();
-        frame->m_wndView.SetFileChooser(
-            [this](QWidget*, const FileDialogRequest&) { return m_answer; });
-        frame->show();
-        if (!QTest::qWaitForWindowExposed(frame.get()))
-            return nullptr;
-        return frame;
-    }
 
 private slots:
     void renders()

@@ -5,7 +5,7 @@
 // ends within a bounded time with fewer records or none, never prompts, and
 // the next refresh through the same address lists everything again. Runs
 // inside tests/support/smbd-fixture.sh many; elsewhere it skips.
-#include "../shares/RunProgram.h"
+#include "testsupport/RunProgram.h"
 
 #include "shares/EnumerateShares.h"
 #include "shares/NetapiShareSource.h"

@@ -10,7 +10,7 @@
 #include "setscape/MainFrame.h"
 #include "setscape/SetscapeView.h"
 
-#include "../support/WithoutDacOverride.h"
+#include "testsupport/WithoutDacOverride.h"
 
 #include <QDateTime>
 #include <QDir>

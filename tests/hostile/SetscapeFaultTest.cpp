@@ -12,7 +12,8 @@
 #include "setscape/MainFrame.h"
 #include "setscape/SetscapeView.h"
 
-#include "../support/WithoutDacOverride.h"
+#include "testsupport/ViewerFrameFixture.h"
+#include "testsupport/WithoutDacOverride.h"
 
 #include <QAbstractButton>
 #include <QDir>
@@ -119,24 +120,8 @@ bool PictureIsLiteralGrid(const CSetscapeView& view)
 
 }  // namespace
 
-class SetscapeFaultTest : public QObject {
+class SetscapeFaultTest : public QObject, ViewerFrameFixture {
     Q_OBJECT
-
-    QTemporaryDir m_dir;
-    QString m_answer;
-
-    QString Path(const QString& name) const { return m_dir.filePath(name); }
-
-    std::unique_ptr<CMainFrame> OpenFrame()
-    {
-        auto frame = std::make_unique<CMainFrame>();
-        frame->m_wndView.SetFileChooser(
-            [this](QWidget*, const FileDialogRequest&) { return m_answer; });
-        frame->show();
-        if (!QTest::qWaitForWindowExposed(frame.get()))
-            return nullptr;
-        return frame;
-    }
 
 private slots:
     void initTestCase()

@@ -2,8 +2,8 @@
 // ever, the same batch again and again, huge texts and record counts. Each
 // enumeration ends, delivers what the batches held up to where it stopped,
 // and releases every buffer once.
-#include "HostileShareSource.h"
 #include "shares/EnumerateShares.h"
+#include "testsupport/ScriptedShareSource.h"
 
 #include <gtest/gtest.h>
 
@@ -18,30 +18,28 @@ struct Outcome {
     double seconds = 0;
 };
 
-Outcome Enumerate(HostileShareSource& source)
+Outcome Enumerate(ScriptedShareSource& source)
 {
     Outcome out;
     const auto start = std::chrono::steady_clock::now();
     EnumerateShares(source, u"hostile",
                     [&](std::unique_ptr<ShareItem> item) { out.items.push_back(std::move(item)); });
     out.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    out.calls = source.calls;
-    EXPECT_FALSE(source.badRelease);
-    EXPECT_FALSE(source.unreleasedAtCall);
-    EXPECT_EQ(source.Outstanding(), 0u);
+    out.calls = (int)source.calls.size();
+    EXPECT_EQ(source.badFrees, 0);
+    EXPECT_TRUE(source.releasedBeforeEveryCall());
+    EXPECT_EQ(source.outstanding(), 0u);
     return out;
 }
 
-HostileRecord Named(const std::string& name)
+ScriptedRecord Named(const std::string& name)
 {
-    HostileRecord r;
-    r.netname = name;
-    return r;
+    return ScriptedRecord{name, 0, "", 0, ""};
 }
 
 struct EndlessCase {
     const char* name;
-    HostileShareSource::Script script;
+    ScriptedShareSource::Script script;
     std::size_t records;  // delivered before the enumeration gives up
     int calls;
 };
@@ -50,41 +48,41 @@ TEST(HostileShares, MoreDataWithoutProgressEnds)
 {
     const EndlessCase cases[] = {
         {"no records, same handle",
-         [](int, std::uint32_t) {
-             return HostileAnswer{234, 0, {}};
+         [](std::size_t, std::uint32_t) {
+             return ScriptedAnswer{234, {}, 0};
          },
          0, 1},
         {"no records, new handle each time",
-         [](int call, std::uint32_t) {
-             return HostileAnswer{234, (std::uint32_t)call + 1, {}};
+         [](std::size_t call, std::uint32_t) {
+             return ScriptedAnswer{234, {}, (std::uint32_t)call + 1};
          },
          0, 1},
         {"the same two records, handle never moves",
-         [](int, std::uint32_t r) {
-             return HostileAnswer{234, r, {Named("a"), Named("b")}};
+         [](std::size_t, std::uint32_t r) {
+             return ScriptedAnswer{234, {Named("a"), Named("b")}, r};
          },
          2, 1},
         {"one good batch, then no progress",
-         [](int call, std::uint32_t) {
-             return call == 0 ? HostileAnswer{234, 7, {Named("a")}} : HostileAnswer{234, 7, {}};
+         [](std::size_t call, std::uint32_t) {
+             return call == 0 ? ScriptedAnswer{234, {Named("a")}, 7} : ScriptedAnswer{234, {}, 7};
          },
          1, 2},
         // Sound chains are unchanged: three batches, then the final one.
         {"three batches then success",
-         [](int call, std::uint32_t) {
-             return HostileAnswer{
-                 call < 3 ? 234u : 0u, (std::uint32_t)call + 1, {Named(std::to_string(call))}};
+         [](std::size_t call, std::uint32_t) {
+             return ScriptedAnswer{
+                 call < 3 ? 234u : 0u, {Named(std::to_string(call))}, (std::uint32_t)call + 1};
          },
          4, 4},
         {"first batch then failure",
-         [](int call, std::uint32_t) {
-             return call == 0 ? HostileAnswer{234, 1, {Named("a"), Named("b")}}
-                              : HostileAnswer{1722, 0, {}};
+         [](std::size_t call, std::uint32_t) {
+             return call == 0 ? ScriptedAnswer{234, {Named("a"), Named("b")}, 1}
+                              : ScriptedAnswer{1722, {}, 0};
          },
          2, 2},
     };
     for (const EndlessCase& c : cases) {
-        HostileShareSource source(c.script, 100000);
+        ScriptedShareSource source(c.script);
         const Outcome out = Enumerate(source);
         EXPECT_FALSE(source.limitReached) << c.name << ": the enumeration did not end";
         EXPECT_EQ(out.items.size(), c.records) << c.name;
@@ -104,30 +102,20 @@ TEST(HostileShares, HugeTextsAndCountsArriveWhole)
     std::string astral;
     for (std::size_t i = 0; i < (4u << 20); ++i)
         astral += "\xF0\x9F\x98\x80";
-    HostileShareSource source(
-        [&](int call, std::uint32_t) {
-            HostileAnswer a{234, (std::uint32_t)call + 1, {}};
-            if (call == 0) {
-                HostileRecord r;
-                r.netname = big;
-                r.remark = astral;
-                r.path = big;
-                r.type = 0xFFFFFFFFu;
-                r.currentUses = 0x80000000u;
-                a.records.push_back(r);
-            } else if (call == 1) {
-                HostileRecord r;
-                r.nullTexts = true;
-                a.records.assign(200000, r);
-            } else {
-                for (int i = 0; i < 50; ++i)
-                    a.records.push_back(Named(smallNames[i]));
-                if (call == 1001)
-                    a.status = 0;
-            }
-            return a;
-        },
-        100000);
+    ScriptedShareSource source([&](std::size_t call, std::uint32_t) {
+        ScriptedAnswer a{234, {}, (std::uint32_t)call + 1};
+        if (call == 0) {
+            a.records.push_back(ScriptedRecord{big, 0xFFFFFFFFu, astral, 0x80000000u, big});
+        } else if (call == 1) {
+            a.records.assign(200000, ScriptedRecord{});  // no texts at all
+        } else {
+            for (int i = 0; i < 50; ++i)
+                a.records.push_back(Named(smallNames[i]));
+            if (call == 1001)
+                a.status = 0;
+        }
+        return a;
+    });
     const Outcome out = Enumerate(source);
     ASSERT_EQ(out.items.size(), 1u + 200000u + 1000u * 50u);
     EXPECT_EQ(out.calls, 1002);

@@ -1,6 +1,7 @@
 // Lanscry's dialog on the offscreen platform, over a scripted share source.
-#include "ArrowPattern.h"
-#include "ScriptedShareSource.h"
+#include "testsupport/ArrowPattern.h"
+#include "testsupport/ScriptedShareSource.h"
+#include "testsupport/WaitCursorShown.h"
 
 #include "common/AboutDlg.h"
 #include "common/DialogFont.h"
@@ -29,16 +30,23 @@
 
 namespace {
 
+// A share record given in the dialog's column order.
+ScriptedRecord Share(std::string name, std::uint32_t type = 0, std::uint32_t users = 0,
+                     std::string path = {}, std::string comment = {})
+{
+    return ScriptedRecord{std::move(name), type, std::move(comment), users, std::move(path)};
+}
+
 // The shares of the scripted file server, in server order.
-std::vector<ScriptedShare> ServerShares()
+std::vector<ScriptedRecord> ServerShares()
 {
     return {
-        {"public", 0, 10, "C:\\srv\\public", "Everyone's files"},
-        {"IPC$", 0x80000003u, 1, "", "IPC Service"},
-        {"Printer", 1, 9, "C:\\spool", "Laser"},
-        {"_backup", 0x80000000u, 0, "C:\\backup", "Admin share"},
-        {"odd", 4, 2, "", ""},
-        {"Apps", 0, 0, "C:\\apps", "Programs\tand tools"},
+        Share("public", 0, 10, "C:\\srv\\public", "Everyone's files"),
+        Share("IPC$", 0x80000003u, 1, "", "IPC Service"),
+        Share("Printer", 1, 9, "C:\\spool", "Laser"),
+        Share("_backup", 0x80000000u, 0, "C:\\backup", "Admin share"),
+        Share("odd", 4, 2, "", ""),
+        Share("Apps", 0, 0, "C:\\apps", "Programs\tand tools"),
     };
 }
 
@@ -117,6 +125,28 @@ class LanscryDlgTest : public QObject {
 
     std::unique_ptr<ScriptedShareSource> m_source;
 
+    // Closes an About box shown by WhenModal, noting its title in `titles`,
+    // after checking Lanscry's link id and that its hand cursor (resource
+    // 131) is in the program.
+    static std::function<void(QWidget*)> AboutCloser(QStringList& titles)
+    {
+        return [&titles](QWidget* w) {
+            titles << w->windowTitle();
+            auto* about = qobject_cast<CAboutDlg*>(w);
+            QVERIFY(about);
+            QCOMPARE(about->GetDlgItem(IDC_LINK), static_cast<QWidget*>(&about->m_link));
+            QVERIFY(about->m_link.HandCursor());
+            about->reject();
+        };
+    }
+
+    // A rectangle of the dialog's template in pixels.
+    static QRect TemplateRect(CLanscryDlg& dlg, int x, int y, int w, int h)
+    {
+        const DialogRect r = DialogUnitsToPixels({x, y, w, h}, dlg.BaseUnits());
+        return QRect(r.x, r.y, r.w, r.h);
+    }
+
     std::unique_ptr<CLanscryDlg> Shown()
     {
         auto dlg = std::make_unique<CLanscryDlg>(*m_source);
@@ -130,17 +160,21 @@ private slots:
     void init()
     {
         m_source = std::make_unique<ScriptedShareSource>();
-        m_source->shares[u"FILESERVER"] = ServerShares();
+        m_source->servers[u"FILESERVER"] = ServerShares();
+        m_source->hostName = "fileserver";
+        m_source->waitCursorUp = WaitCursorShown;
         QCOMPARE(CShareRow::LiveRecords(), 0);
     }
 
     void cleanup()
     {
         QCOMPARE(CShareRow::LiveRecords(), 0);
-        QCOMPARE(m_source->buffersOut, 0);
+        QCOMPARE(m_source->outstanding(), size_t(0));
     }
 
-    void startUpState()
+    // The first fill runs before the dialog is visible, for the computer's
+    // name as the field shows it, under the wait cursor, redraw untouched.
+    void firstFillBeforeTheFirstShowing()
     {
         bool visibleAtFirstCall = true;
         bool redrawAtFirstCall = false;
@@ -157,8 +191,6 @@ private slots:
         dlg->show();
         QVERIFY(QTest::qWaitForWindowActive(dlg.get()));
 
-        // The first fill ran before the dialog was visible, for the computer's
-        // name as the field shows it, under the wait cursor, redraw untouched.
         QCOMPARE(m_source->calls.size(), size_t(3));  // three batches of two
         QCOMPARE(m_source->calls[0].server, std::u16string(u"FILESERVER"));
         QVERIFY(m_source->calls[0].waitCursor);
@@ -167,8 +199,12 @@ private slots:
         QCOMPARE(Edit(*dlg)->text(), QStringLiteral("FILESERVER"));
         QCOMPARE(dlg->windowTitle(), QStringLiteral("Lanscry"));
         QVERIFY(!QApplication::overrideCursor());
+    }
 
-        // Ordered by name ascending, case ignored, '_' before letters.
+    // Ordered by name ascending, case ignored, '_' before letters.
+    void firstListIsByNameAscending()
+    {
+        auto dlg = Shown();
         CShareListCtrl* list = List(*dlg);
         QCOMPARE(Column(list, 0),
                  (QStringList{"_backup", "Apps", "IPC$", "odd", "Printer", "public"}));
@@ -181,18 +217,28 @@ private slots:
         QCOMPARE(CShareRow::LiveRecords(), 6);
         QVERIFY(list->selectedItems().isEmpty());
         QCOMPARE(ArrowIds(*dlg), (QList<int>{IDB_SORT_ASCENDING, 0, 0, 0, 0}));
+    }
 
-        // Row images: the image of the record's type code.
+    // Row images: the image of the record's type code.
+    void rowImagesFollowTheTypeCode()
+    {
+        auto dlg = Shown();
+        CShareListCtrl* list = List(*dlg);
         const std::vector<QIcon> images = LoadShareImages(IDB_SHARES256);
         QCOMPARE(images.size(), size_t(9));
+        QCOMPARE(list->GetItemCount(), 6);
         for (int i = 0; i < list->GetItemCount(); ++i) {
             const CShareRow* row = list->GetRow(i);
             const int index = ShareImageIndex(row->GetItemData()->shareType);
             QCOMPARE(row->icon(0).pixmap(16).toImage(), images[size_t(index)].pixmap(16).toImage());
         }
+    }
 
-        // Focus in the Machine field; Refresh enabled and the default, so
-        // Enter refreshes.
+    // Focus in the Machine field; Refresh enabled and the default, so Enter
+    // refreshes.
+    void startsInTheMachineFieldWithRefreshTheDefault()
+    {
+        auto dlg = Shown();
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(Edit(*dlg)));
         QCOMPARE(Edit(*dlg)->selectedText(), QStringLiteral("FILESERVER"));  // typing replaces it
         QVERIFY(Refresh(*dlg)->isEnabled());
@@ -200,17 +246,27 @@ private slots:
         QTest::keyClick(Edit(*dlg), Qt::Key_Return);
         QCOMPARE(m_source->calls.size(), size_t(6));
         QVERIFY(dlg->isVisible());
+    }
 
-        // Qt's own list defaults are off.
+    void qtListDefaultsAreOff()
+    {
+        auto dlg = Shown();
+        CShareListCtrl* list = List(*dlg);
         QVERIFY(!list->isSortingEnabled());
         QVERIFY(!list->rootIsDecorated());
         QVERIFY(!list->header()->stretchLastSection());
         QVERIFY(!list->header()->isSortIndicatorShown());
+    }
 
-        // Headings in column order; Users is right-aligned, in its heading
-        // and in every row, the other four are left-aligned.
+    // Headings in column order; Users is right-aligned, in its heading and in
+    // every row, the other four are left-aligned.
+    void headingsAndAlignment()
+    {
+        auto dlg = Shown();
+        CShareListCtrl* list = List(*dlg);
         const QStringList headings{"Share Name", "Share Type", "Users", "Path", "Comment"};
         QCOMPARE(list->columnCount(), 5);
+        QCOMPARE(list->GetItemCount(), 6);
         for (int c = 0; c < 5; ++c) {
             const int want = c == 2 ? Qt::AlignRight : Qt::AlignLeft;
             QCOMPARE(list->headerItem()->text(c), headings[c]);
@@ -223,9 +279,8 @@ private slots:
         }
     }
 
-    // Template 102 in dialog units: the dialog's size, every control's
-    // rectangle, text and part in the tab order, the window's buttons.
-    void templateLayout()
+    // Template 102 in dialog units: the font, and the dialog's fixed size.
+    void templateFontAndSize()
     {
         auto dlg = Shown();
         const DialogBaseUnits units = dlg->BaseUnits();
@@ -234,14 +289,16 @@ private slots:
         QCOMPARE(units.charHeight, wanted.charHeight);
         QCOMPARE(dlg->font().pointSize(), 8);
         QCOMPARE(dlg->font().families().value(0), QStringLiteral("MS Sans Serif"));
-        auto px = [&](int x, int y, int w, int h) {
-            const DialogRect r = DialogUnitsToPixels({x, y, w, h}, units);
-            return QRect(r.x, r.y, r.w, r.h);
-        };
-        QCOMPARE(dlg->size(), px(0, 0, 362, 151).size());
+        QCOMPARE(dlg->size(), TemplateRect(*dlg, 0, 0, 362, 151).size());
         QCOMPARE(dlg->minimumSize(), dlg->size());
         QCOMPARE(dlg->maximumSize(), dlg->size());
+    }
 
+    // Every control's rectangle, text and part in the tab order.
+    void templateControls()
+    {
+        auto dlg = Shown();
+        auto px = [&](int x, int y, int w, int h) { return TemplateRect(*dlg, x, y, w, h); };
         QLabel* shares = nullptr;
         QLabel* machine = nullptr;
         for (QLabel* label : dlg->findChildren<QLabel*>()) {
@@ -279,8 +336,12 @@ private slots:
         QCOMPARE(shares->buddy(), static_cast<QWidget*>(List(*dlg)));
         QCOMPARE(machine->buddy(), static_cast<QWidget*>(Edit(*dlg)));
         QVERIFY(!Close(*dlg)->isDefault());
+    }
 
-        // Minimize and close, no maximize; a window of its own; both icon sizes.
+    // Minimize and close, no maximize; a window of its own; both icon sizes.
+    void windowButtonsAndIcons()
+    {
+        auto dlg = Shown();
         const Qt::WindowFlags flags = dlg->windowFlags();
         QVERIFY(flags & Qt::WindowMinimizeButtonHint);
         QVERIFY(flags & Qt::WindowCloseButtonHint);
@@ -409,7 +470,7 @@ private slots:
         ClickHeading(*dlg, 2);  // users, descending
         bool redrawOff = false;
         m_source->onCall = [&] { redrawOff = !List(*dlg)->updatesEnabled(); };
-        m_source->shares[u"FILESERVER"] = {{"a", 0, 5}, {"b", 0, 50}, {"c", 0, 7}};
+        m_source->servers[u"FILESERVER"] = {Share("a", 0, 5), Share("b", 0, 50), Share("c", 0, 7)};
         List(*dlg)->setCurrentItem(List(*dlg)->GetRow(1));  // a selection before the refresh
         const size_t before = m_source->calls.size();
         QTest::mouseClick(Refresh(*dlg), Qt::LeftButton);
@@ -486,7 +547,7 @@ private slots:
     void longComputerNameLoadsWhole()
     {
         m_source->hostName = "a-rather-long-computer-name";
-        m_source->shares[u"A-RATHER-LONG-COMPUTER-NAME"] = {{"x"}};
+        m_source->servers[u"A-RATHER-LONG-COMPUTER-NAME"] = {Share("x")};
         auto dlg = Shown();
         CMachineEdit* edit = Edit(*dlg);
         QCOMPARE(edit->text(), QStringLiteral("A-RATHER-LONG-COMPUTER-NAME"));
@@ -500,8 +561,8 @@ private slots:
 
     void failedNameLookupStartsEmpty()
     {
-        m_source->hostNameFails = true;
-        m_source->shares[u""] = {{"local"}};
+        m_source->hostName.reset();
+        m_source->servers[u""] = {Share("local")};
         auto dlg = Shown();
         QCOMPARE(Edit(*dlg)->text(), QString());
         QCOMPARE(m_source->calls.at(0).server, std::u16string());
@@ -622,7 +683,7 @@ private slots:
                      original.color(QPalette::Button).rgb() & 0xFFFFFFu);
     }
 
-    void bitmapResources()
+    void shareImageStrips()
     {
         const QImage strip256 = LoadBitmapResource(IDB_SHARES256);
         const QImage strip16 = LoadBitmapResource(IDB_SHARES16);
@@ -640,8 +701,14 @@ private slots:
             QCOMPARE(strip16.copy(plain, 0, 16, 16).convertToFormat(QImage::Format_RGB32),
                      strip16.copy(plain + 16, 0, 16, 16).convertToFormat(QImage::Format_RGB32));
         }
-        // Every row image has something drawn beside the mask colour.
-        for (const QIcon& icon : LoadShareImages(IDB_SHARES16)) {
+    }
+
+    // Every row image has something drawn beside the mask colour.
+    void rowImagesAreDrawn()
+    {
+        const std::vector<QIcon> images = LoadShareImages(IDB_SHARES16);
+        QCOMPARE(images.size(), size_t(9));
+        for (const QIcon& icon : images) {
             const QImage img = icon.pixmap(16).toImage();
             int opaque = 0;
             for (int y = 0; y < 16; ++y)
@@ -649,6 +716,10 @@ private slots:
                     opaque += qAlpha(img.pixel(x, y)) == 255;
             QVERIFY(opaque > 40);
         }
+    }
+
+    void sortArrowBitmaps()
+    {
         for (int id : {IDB_SORT_ASCENDING, IDB_SORT_DESCENDING}) {
             const QImage arrow = LoadBitmapResource(id);
             QCOMPARE(arrow.size(), QSize(16, 16));
@@ -656,6 +727,10 @@ private slots:
             QVERIFY(ArrowAt(arrow, 0, 0, id == IDB_SORT_ASCENDING));
             QVERIFY(!ArrowAt(arrow, 0, 0, id != IDB_SORT_ASCENDING));
         }
+    }
+
+    void programIconSizes()
+    {
         QCOMPARE(LoadProgramIcon(32).size(), QSize(32, 32));
         QCOMPARE(LoadProgramIcon(16).size(), QSize(16, 16));
     }
@@ -663,7 +738,7 @@ private slots:
     void f5RefreshesThroughTheAccelerator()
     {
         CLanscryApp app;
-        m_source->shares[u""] = {{"local-share"}};
+        m_source->servers[u""] = {Share("local-share")};
         QStringList afterF5;
         bool refreshWasEnabled = true;
         bool stillRunning = true;
@@ -691,19 +766,11 @@ private slots:
         QVERIFY(!app.m_pMainWnd);
     }
 
-    void aboutFromTheSystemCommandAndTheMenus()
+    void aboutFromTheSystemCommand()
     {
         auto dlg = Shown();
         QStringList titles;
-        auto closeAbout = [&](QWidget* w) {
-            titles << w->windowTitle();
-            auto* about = qobject_cast<CAboutDlg*>(w);
-            QVERIFY(about);
-            // Lanscry's link id, and its hand cursor (resource 131) is in the program.
-            QCOMPARE(about->GetDlgItem(IDC_LINK), static_cast<QWidget*>(&about->m_link));
-            QVERIFY(about->m_link.HandCursor());
-            about->reject();
-        };
+        auto closeAbout = AboutCloser(titles);
         for (unsigned id : {16u, 31u}) {
             WhenModal(dlg.get(), closeAbout);
             dlg->OnSysCommand(id);
@@ -711,8 +778,14 @@ private slots:
         QCOMPARE(titles, (QStringList{"About Lanscry", "About Lanscry"}));
         dlg->OnSysCommand(32);  // not the About entry: nothing opens
         QCOMPARE(titles.size(), 2);
+    }
 
-        // The dialog's context menu carries the entry.
+    // The dialog's context menu carries the entry.
+    void aboutFromTheDialogsMenu()
+    {
+        auto dlg = Shown();
+        QStringList titles;
+        auto closeAbout = AboutCloser(titles);
         QString menuText;
         QTimer::singleShot(50, [&] {
             auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
@@ -727,10 +800,17 @@ private slots:
         QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(20, 5),
                                 dlg->mapToGlobal(QPoint(20, 5)));
         QApplication::sendEvent(dlg.get(), &event);
-        QTRY_COMPARE(titles.size(), 3);
+        QTRY_COMPARE(titles.size(), 1);
         QCOMPARE(menuText, QStringLiteral("&About Lanscry..."));
+        QCOMPARE(titles, QStringList{"About Lanscry"});
+    }
 
-        // The Machine field's own menu ends with it.
+    // The Machine field's own menu ends with it.
+    void aboutFromTheMachineFieldsMenu()
+    {
+        auto dlg = Shown();
+        QStringList titles;
+        auto closeAbout = AboutCloser(titles);
         CMachineEdit* edit = Edit(*dlg);
         QContextMenuEvent editEvent(QContextMenuEvent::Mouse, QPoint(5, 5),
                                     edit->mapToGlobal(QPoint(5, 5)));
@@ -744,7 +824,8 @@ private slots:
         WhenModal(dlg.get(), closeAbout);
         editMenu->setActiveAction(last);
         QTest::keyClick(editMenu, Qt::Key_Return);
-        QTRY_COMPARE(titles.size(), 4);
+        QTRY_COMPARE(titles.size(), 1);
+        QCOMPARE(titles, QStringList{"About Lanscry"});
     }
 };
 

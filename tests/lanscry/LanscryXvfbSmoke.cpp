@@ -1,7 +1,7 @@
 // Lanscry as a user meets it: build/bin/lanscry on an X server with a window
 // manager, driven by real X input (xdotool) and checked on screenshots.
 // Runs under tests/support/xvfb-session.sh.
-#include "ArrowPattern.h"
+#include "testsupport/ArrowPattern.h"
 
 #include "common/DialogFont.h"
 #include "common/DialogUnits.h"

@@ -9,20 +9,8 @@ app="$1" check="$2" out="$3"
 source "$(dirname "${BASH_SOURCE[0]}")/../support/x-helpers.sh"
 app_log="$out/setscape.log"
 rm -rf "$out"
-mkdir -p "$out/config/Quillmoor"
 export XDG_CONFIG_HOME="$out/config"
-conf="$out/config/Quillmoor/Setscape.conf"
-cat >"$conf" <<CONF
-[General]
-In%20Color=$((0x7F123456))
-Out%20Color=$((0x80ABCDEF))
-Force%2024-bit=1
-Zoom%20Rate=3
-Max%20Iterations=60
-Window%20Size=300
-CONF
-
-
+conf="$(write_viewer_settings "$XDG_CONFIG_HOME" 60 300)"
 
 shot() { # name, shot-check arguments...
   local name="$1"
@@ -30,7 +18,6 @@ shot() { # name, shot-check arguments...
   "$check" --window "$X" "$Y" "$W" "$H" --shot "$out/$name.png" --timeout 30 "$@" ||
     fail "$name: picture not shown"
 }
-
 
 # Opens Options with Ctrl+O once the frame has the focus and waits until the
 # dialog has it.

@@ -1,13 +1,13 @@
 // Saving into a read-only directory, onto a full file system and over a file
 // that cannot be replaced: the error is reported in the system's words and
 // the old file survives whole. Each case mounts a private tmpfs.
-#include "MountNamespace.h"
 #include "TestFiles.h"
 #include "engine/SpotRecord.h"
 #include "output/AtomicFile.h"
 #include "output/FileError.h"
 #include "output/SavePicture.h"
 #include "output/SpotFile.h"
+#include "testsupport/MountNamespace.h"
 
 #include <gtest/gtest.h>
 

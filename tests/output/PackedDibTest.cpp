@@ -1,11 +1,11 @@
 // Packed DIBs and BMP files through the pure functions: the depth rule, the
 // size examples, every depth's pixel layout and the writer's header rules.
 #include "output/PackedDib.h"
-#include "BmpReader.h"
 #include "TestFiles.h"
 #include "engine/Grid.h"
 #include "output/BmpFile.h"
 #include "output/SavePicture.h"
+#include "testsupport/BmpReader.h"
 
 #include <gtest/gtest.h>
 

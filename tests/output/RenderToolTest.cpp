@@ -1,11 +1,11 @@
 // setscape-render end to end: real spot and settings files in, a BMP file
 // out whose every pixel is the literal algorithm's; its errors; its memory.
-#include "BmpReader.h"
 #include "TestFiles.h"
 #include "engine/Grid.h"
 #include "engine/SettingsStore.h"
 #include "engine/SpotRecord.h"
 #include "output/SpotFile.h"
+#include "testsupport/BmpReader.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Widget tests of the colour picker and its popup on the offscreen platform:
 // notification order and colours, pointer and key handling under the grab,
 // the custom colour dialog, deactivation and the drawing of both windows.
-#include "PickerTestSupport.h"
+#include "testsupport/PickerTestSupport.h"
 
 #include <QImage>
 #include <QMouseEvent>

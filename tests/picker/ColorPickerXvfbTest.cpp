@@ -2,7 +2,7 @@
 // tests/support/xvfb-session.sh): real pointer and key input from xdotool,
 // the popup's X pointer grab, and the application's deactivation by another
 // program's window, also while the colour dialog runs.
-#include "PickerTestSupport.h"
+#include "testsupport/PickerTestSupport.h"
 
 #include <QDialogButtonBox>
 #include <QElapsedTimer>

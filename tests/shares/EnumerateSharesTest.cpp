@@ -1,4 +1,4 @@
-#include "ScriptedShareSource.h"
+#include "testsupport/ScriptedShareSource.h"
 
 #include "shares/EnumerateShares.h"
 #include "shares/ShareItem.h"
@@ -24,6 +24,14 @@ std::vector<std::unique_ptr<ShareItem>> Collect(ScriptedShareSource& source,
     return items;
 }
 
+std::vector<std::uint32_t> ResumeHandlesIn(const ScriptedShareSource& source)
+{
+    std::vector<std::uint32_t> handles;
+    for (const ScriptedShareSource::Call& call : source.calls)
+        handles.push_back(call.resumeIn);
+    return handles;
+}
+
 std::vector<std::u16string> Names(const std::vector<std::unique_ptr<ShareItem>>& items)
 {
     std::vector<std::u16string> names;
@@ -44,7 +52,7 @@ TEST(EnumerateShares, FollowsMoreDataBatchesInOrderAndReleasesEachBufferOnce)
     const auto items = Collect(source);
     EXPECT_EQ(Names(items), (std::vector<std::u16string>{u"a", u"b", u"c", u"d", u"e"}));
     // The resume handle starts at 0 and is passed on as the source left it.
-    EXPECT_EQ(source.resumeHandlesIn, (std::vector<std::uint32_t>{0, 17, 42}));
+    EXPECT_EQ(ResumeHandlesIn(source), (std::vector<std::uint32_t>{0, 17, 42}));
     EXPECT_EQ(source.frees, 3);
     EXPECT_EQ(source.badFrees, 0);
     EXPECT_EQ(source.outstanding(), 0u);
@@ -62,7 +70,7 @@ TEST(EnumerateShares, FailureAfterMoreDataKeepsExactlyTheFirstBatch)
     });
     const auto items = Collect(source);
     EXPECT_EQ(Names(items), (std::vector<std::u16string>{u"first", u"second", u"third"}));
-    EXPECT_EQ(source.servers.size(), 2u) << "no call after the failure";
+    EXPECT_EQ(source.calls.size(), 2u) << "no call after the failure";
     EXPECT_EQ(source.frees, 1);
     EXPECT_EQ(source.badFrees, 0);
 }
@@ -76,7 +84,7 @@ TEST(EnumerateShares, FailingCallsDeliverNothing)
         ScriptedShareSource source({{status, {}, 0, false}});
         EXPECT_TRUE(Collect(source).empty());
         EXPECT_EQ(source.frees, 0) << "nothing to release after a failure";
-        EXPECT_EQ(source.servers.size(), 1u);
+        EXPECT_EQ(source.calls.size(), 1u);
     }
 }
 
@@ -124,8 +132,8 @@ TEST(EnumerateShares, PassesTheServerTextUnchanged)
           std::u16string(u" spaced ")}) {
         ScriptedShareSource source({{NERR_Success, {Disk("x")}, 0}});
         Collect(source, server);
-        ASSERT_EQ(source.servers.size(), 1u);
-        EXPECT_EQ(source.servers[0], server);
+        ASSERT_EQ(source.calls.size(), 1u);
+        EXPECT_EQ(source.calls[0].server, server);
     }
 }
 
@@ -144,7 +152,7 @@ TEST(QueryComputerName, UpperCasesTheWholeHostName)
         {std::nullopt, u""},
     };
     for (const Case& c : cases) {
-        ScriptedShareSource source({});
+        ScriptedShareSource source;
         source.hostName = c.host;
         EXPECT_EQ(QueryComputerName(source), c.expected) << c.host.value_or("(failure)");
     }

@@ -2,7 +2,7 @@
 // tests/support/smbd-fixture.sh, which says which server configuration is up
 // through LANSCRY_FIXTURE; outside it every case skips.
 
-#include "RunProgram.h"
+#include "testsupport/RunProgram.h"
 
 #include "shares/EnumerateShares.h"
 #include "shares/NetapiShareSource.h"

@@ -11,7 +11,7 @@
 #include "setscape/SetscapeApp.h"
 #include "setscape/SetscapeView.h"
 
-#include "../support/ViewGridCheck.h"
+#include "testsupport/ViewGridCheck.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -409,11 +409,12 @@ private slots:
         QCOMPARE(*clock.Now(301), 1104u);
     }
 
-    void menuAndAccelerators()
+    // Each command's menu text and shortcut key.
+    void menuItemTextAndKey_data()
     {
-        auto frame = OpenFrame();
-        QVERIFY(frame);
-        QCOMPARE(frame->windowTitle(), QStringLiteral("Setscape"));
+        QTest::addColumn<int>("id");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QKeySequence>("key");
         const struct {
             int id;
             const char* text;
@@ -429,13 +430,29 @@ private slots:
             {ID_VIEW_OPTIONS, "&Options\tCtrl+O", QKeySequence(Qt::CTRL | Qt::Key_O)},
             {ID_APP_ABOUT, "&About Setscape...", QKeySequence()},
         };
-        for (const auto& item : items) {
-            QAction* action = frame->Action(item.id);
-            QVERIFY2(action, item.text);
-            QCOMPARE(action->text(), QString::fromLatin1(item.text));
-            QCOMPARE(action->shortcut(), item.key);
-        }
-        // The menus in order, with the items and separators in order.
+        for (const auto& item : items)
+            QTest::newRow(item.text) << item.id << QString::fromLatin1(item.text) << item.key;
+    }
+
+    void menuItemTextAndKey()
+    {
+        QFETCH(int, id);
+        QFETCH(QString, text);
+        QFETCH(QKeySequence, key);
+        auto frame = OpenFrame();
+        QVERIFY(frame);
+        QAction* action = frame->Action(id);
+        QVERIFY2(action, qPrintable(text));
+        QCOMPARE(action->text(), text);
+        QCOMPARE(action->shortcut(), key);
+    }
+
+    // The title, and the menus in order with the items and separators in order.
+    void titleAndMenuLayout()
+    {
+        auto frame = OpenFrame();
+        QVERIFY(frame);
+        QCOMPARE(frame->windowTitle(), QStringLiteral("Setscape"));
         const QList<QAction*> menus = frame->menuBar()->actions();
         QCOMPARE(menus.size(), 3);
         QStringList titles, layout;

@@ -8,22 +8,11 @@ app="$1" check="$2" out="$3"
 source "$(dirname "${BASH_SOURCE[0]}")/../support/x-helpers.sh"
 app_log="$out/setscape.log"
 rm -rf "$out"
-mkdir -p "$out/config/Quillmoor"
 export XDG_CONFIG_HOME="$out/config"
-# Asymmetric colours with their high bytes set; a limit that keeps every render
-# long enough (the pixels near the boundary run long) for a release 1 ms after
-# the one that started it to be made while it runs.
-cat >"$out/config/Quillmoor/Setscape.conf" <<CONF
-[General]
-In%20Color=$((0x7F123456))
-Out%20Color=$((0x80ABCDEF))
-Force%2024-bit=1
-Zoom%20Rate=3
-Max%20Iterations=200000
-Window%20Size=400
-CONF
-
-
+# A limit that keeps every render long enough (the pixels near the boundary
+# run long) for a release 1 ms after the one that started it to be made while
+# it runs.
+write_viewer_settings "$XDG_CONFIG_HOME" 200000 400 >/dev/null
 
 "$app" >"$out/setscape.log" 2>&1 &
 pid=$!

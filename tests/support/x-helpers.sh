@@ -51,3 +51,22 @@ exit_by_file_menu() {
   kill -0 "$pid" 2>/dev/null && fail "still running after File > Exit"
   wait "$pid" || fail "exit status $?"
 }
+
+# Writes the viewer's settings file under the XDG_CONFIG_HOME $1 and prints
+# its path: asymmetric colours with their high bytes set (a red/blue swap or
+# a lost high byte shows), 24-bit pictures, zoom rate 3, Max Iterations $2,
+# Window Size $3.
+write_viewer_settings() {
+  local conf="$1/Quillmoor/Setscape.conf"
+  mkdir -p "$1/Quillmoor"
+  cat >"$conf" <<CONF
+[General]
+In%20Color=$((0x7F123456))
+Out%20Color=$((0x80ABCDEF))
+Force%2024-bit=1
+Zoom%20Rate=3
+Max%20Iterations=$2
+Window%20Size=$3
+CONF
+  echo "$conf"
+}

@@ -1,0 +1,104 @@
+#pragma once
+// The ShareSource of every test that does not talk to a real server: the
+// share model's, the dialog's, the hostile-server cases' and the fuzz
+// target's. It answers from a list of answers, from a function of the call,
+// or from a table of servers; it notes every call and checks every buffer:
+// each one handed out must be released exactly once, and its texts are
+// overwritten on release (kept readable), so a record that kept a pointer
+// into a buffer instead of a copy shows '#'.
+
+#include "shares/ShareSource.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+// One level-2 record as the server sends it, in the fields' order of
+// ShareInfo2. A missing text is a null pointer in the buffer.
+struct ScriptedRecord {
+    std::optional<std::string> netname;
+    std::uint32_t type = 0;
+    std::optional<std::string> remark;
+    std::uint32_t currentUses = 0;
+    std::optional<std::string> path;
+};
+
+// One NetShareEnum answer. Status 0 and 234 come with a buffer of the
+// records and leave `resumeAfter` as the resume handle; any other status
+// comes with neither, unless `bufferOnFailure` (libnetapi never does that).
+struct ScriptedAnswer {
+    std::uint32_t status = NERR_Success;
+    std::vector<ScriptedRecord> records;
+    std::uint32_t resumeAfter = 0;
+    bool bufferOnFailure = false;
+};
+
+class ScriptedShareSource final : public ShareSource {
+public:
+    // What one call was given, and the caller's state at the time.
+    struct Call {
+        std::u16string server;
+        std::uint32_t resumeIn = 0;  // the resume handle it was given
+        bool waitCursor = false;     // what `waitCursorUp` answered (false without it)
+        std::size_t unreleased = 0;  // buffers handed out and not yet released
+    };
+
+    // Makes answer number `index` (0 first) from the resume handle given.
+    using Script = std::function<ScriptedAnswer(std::size_t index, std::uint32_t resumeIn)>;
+
+    // Answers from `servers` (below).
+    ScriptedShareSource() = default;
+    // The answers in order; calls past the end are refused.
+    explicit ScriptedShareSource(std::vector<ScriptedAnswer> answers);
+    explicit ScriptedShareSource(Script script);
+    ScriptedShareSource(const ScriptedShareSource&) = delete;
+    ScriptedShareSource& operator=(const ScriptedShareSource&) = delete;
+
+    std::uint32_t NetShareEnum(const std::u16string& server, const ShareInfo2** buffer,
+                               std::uint32_t* entriesRead, std::uint32_t* totalEntries,
+                               std::uint32_t* resumeHandle) override;
+    void NetApiBufferFree(const ShareInfo2* buffer) override;
+    bool HostName(std::string& name) override;
+
+    // Without answers or a script: the shares of each server text in batches
+    // of `batchSize`, "more data" before the last, the resume handle counting
+    // the records delivered; a server text not in the table is refused.
+    std::map<std::u16string, std::vector<ScriptedRecord>> servers;
+    std::size_t batchSize = 2;
+
+    std::uint32_t refusal = 53;  // ERROR_BAD_NETPATH
+    // A call past this many is refused and sets `limitReached`: an
+    // enumeration that would never end fails its test instead of hanging it.
+    std::size_t callLimit = 100000;
+    std::optional<std::string> hostName;  // nullopt: HostName fails
+    std::function<bool()> waitCursorUp;   // asked at every call
+    std::function<void()> onCall;         // run at every call, before it answers
+
+    std::vector<Call> calls;
+    int frees = 0;     // NetApiBufferFree calls
+    int badFrees = 0;  // of them, releases of unknown or already released buffers
+    bool limitReached = false;
+
+    std::size_t outstanding() const { return m_buffers.size(); }
+    // True when no call was made while an earlier buffer was still out.
+    bool releasedBeforeEveryCall() const;
+
+private:
+    struct Buffer {
+        std::vector<ScriptedRecord> records;
+        std::unique_ptr<ShareInfo2[]> infos;
+    };
+
+    ScriptedAnswer Answer(std::size_t index, const Call& call);
+    ScriptedAnswer Refused() const;
+
+    std::vector<ScriptedAnswer> m_answers;
+    Script m_script;
+    std::map<const ShareInfo2*, Buffer> m_buffers;
+    std::vector<Buffer> m_released;
+};

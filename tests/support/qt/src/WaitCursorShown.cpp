@@ -1,0 +1,10 @@
+#include "testsupport/WaitCursorShown.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+
+bool WaitCursorShown()
+{
+    const QCursor* cursor = QGuiApplication::overrideCursor();
+    return cursor && cursor->shape() == Qt::WaitCursor;
+}
