@@ -37,11 +37,6 @@ KernelFunction KernelFor(GridTarget target)
     return KernelFor(WidestGridTarget());
 }
 
-inline std::uint32_t Store(COLORREF c, PixelLayout layout)
-{
-    return layout == PixelLayout::Colorref ? c : ColorrefToArgb(c);
-}
-
 std::uint64_t Bits(double x)
 {
     std::uint64_t u;
@@ -172,9 +167,9 @@ void RenderGrid(const GridRequest& request, const GridOutput& out, const GridOpt
     // Limits of 1 or less: every count is max(limit, 0), since the first test
     // is made on z = 0 and passes whatever c is.
     if (request.maxIter <= 1) {
-        const std::uint32_t px =
-            Store(ShadeForCount(std::max(request.maxIter, 0), request.steps, request.outColor),
-                  out.layout);
+        const std::uint32_t px = StoredPixel(
+            ShadeForCount(std::max(request.maxIter, 0), request.steps, request.outColor),
+            out.layout);
         for (std::int32_t y = out.firstRow; y < out.firstRow + out.rowCount; ++y)
             std::fill(rowPixels(y), rowPixels(y) + size, px);
         stats.threadsUsed = 1;
@@ -255,7 +250,7 @@ void RenderGrid(const GridRequest& request, const GridOutput& out, const GridOpt
         shades.resize((std::size_t)request.maxIter + 1);
         for (std::int32_t k = 0; k <= request.maxIter; ++k)
             shades[(std::size_t)k] =
-                Store(ShadeForCount(k, request.steps, request.outColor), out.layout);
+                StoredPixel(ShadeForCount(k, request.steps, request.outColor), out.layout);
         context.job.shades = shades.data();
     }
     const GridTarget target = CpuHas(options.target) ? options.target : GridTarget::Auto;
