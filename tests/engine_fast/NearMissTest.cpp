@@ -258,8 +258,7 @@ INSTANTIATE_TEST_SUITE_P(
         // parts, so it returns exactly only at distances that are multiples of
         // 3, and at a multiple of 64 first at distance 192, beyond the limit.
         OrbitCase{"three_values_a", -0.091117, 0.155344, 250, Miss::WithinOneStep},
-        OrbitCase{"three_values_b", -0.214134, 0.115491, 250,
-                  Miss::WithinOneStep}),
+        OrbitCase{"three_values_b", -0.214134, 0.115491, 250, Miss::WithinOneStep}),
     [](const testing::TestParamInfo<OrbitCase>& i) { return std::string(i.param.name); });
 
 }  // namespace
