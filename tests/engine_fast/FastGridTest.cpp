@@ -2,7 +2,7 @@
 // instruction set this processor runs, with and without threads, and the
 // exact shortcuts shown to be taken where they apply.
 
-#include "engine/Grid.h"
+#include "LiteralReference.h"
 
 #include <gtest/gtest.h>
 
@@ -44,10 +44,17 @@ GridRequest Request(const ViewCase& c)
     return GridRequestFrom(st);
 }
 
+// The tests' own literal algorithm.
 std::vector<std::uint32_t> Literal(const GridRequest& r, PixelLayout layout)
 {
+    return reference::Pixels(r, reference::Counts(r), layout);
+}
+
+// The engine's literal algorithm.
+std::vector<std::uint32_t> EngineLiteral(const GridRequest& r)
+{
     std::vector<std::uint32_t> px((std::size_t)r.size * r.size, 0xDEADBEEF);
-    RenderGridLiteral(r, WholeGrid(r, px.data(), layout));
+    RenderGridLiteral(r, WholeGrid(r, px.data()));
     return px;
 }
 
@@ -76,7 +83,13 @@ TEST_P(FastGrid, EveryTargetEqualsTheLiteralAlgorithm)
 {
     const ViewCase& c = GetParam();
     const GridRequest r = Request(c);
-    const auto want = Literal(r, PixelLayout::Colorref);
+    const auto counts = reference::Counts(r);
+    const auto want = reference::Pixels(r, counts, PixelLayout::Colorref);
+    {
+        const auto engine = EngineLiteral(r);
+        ASSERT_TRUE(engine == want)
+            << "engine's literal path: " << FirstDifference(want, engine, c.size);
+    }
     const int hw = (int)std::max(2u, std::thread::hardware_concurrency());
     for (GridTarget t : kTargets) {
         if (!GridTargetSupported(t))
@@ -98,15 +111,13 @@ TEST_P(FastGrid, EveryTargetEqualsTheLiteralAlgorithm)
         ASSERT_TRUE(got == want) << FirstDifference(want, got, c.size);
     }
     // The picture layout: the same counts, stored as opaque 0xFFRRGGBB.
-    auto argb = want;
-    for (auto& p : argb)
-        p = ColorrefToArgb(p);
+    const auto argb = reference::Pixels(r, counts, PixelLayout::Argb32);
     const auto got = Fast(r, PixelLayout::Argb32, GridOptions{});
     ASSERT_TRUE(got == argb) << FirstDifference(argb, got, c.size);
 }
 
-// Large limits only at small sizes: the literal grids of this table take a
-// few seconds in all.
+// Large limits only at small sizes: the literal grids of this table (the
+// tests' and the engine's) take a few seconds in all.
 INSTANTIATE_TEST_SUITE_P(
     Views, FastGrid,
     testing::Values(
@@ -142,7 +153,7 @@ TEST(FastGridShortcuts, ExactCyclesAreFoundAndGiveTheLimit)
     const ViewCase c{"cycles", 128, 2.0, 0.0, 0.0, 32767};
     const GridRequest r = Request(c);
     const auto want = Literal(r, PixelLayout::Colorref);
-    const COLORREF inside = ShadeForCount(32767, r.steps, r.outColor);
+    const COLORREF inside = reference::Shade(32767, r.steps, r.outColor);
     EXPECT_EQ(want[64 * 128 + 64], inside);  // c = 0
     EXPECT_EQ(want[64 * 128 + 32], inside);  // c = -1
     EXPECT_EQ(want[32 * 128 + 64], inside);  // c = i
@@ -174,7 +185,7 @@ TEST(FastGridShortcuts, NoCycleIsClaimedForASlowlyConvergingOrbit)
     const auto got = Fast(r, PixelLayout::Colorref, o);
     EXPECT_EQ(stats.cyclesFound, 0);
     for (std::uint32_t p : got)
-        ASSERT_EQ(p, ShadeForCount(4000, r.steps, r.outColor));
+        ASSERT_EQ(p, reference::Shade(4000, r.steps, r.outColor));
 }
 
 TEST(FastGridShortcuts, RowsAreCopiedOnlyWhenTheirImaginaryPartsMirrorBitForBit)

@@ -18,11 +18,6 @@ GridOutput WholeGrid(const GridRequest& request, std::uint32_t* pixels, PixelLay
 
 namespace {
 
-inline std::uint32_t Store(COLORREF c, PixelLayout layout)
-{
-    return layout == PixelLayout::Colorref ? c : ColorrefToArgb(c);
-}
-
 void RenderRow(const GridRequest& request, const GridOutput& out, std::int32_t y)
 {
     std::uint32_t* row = out.pixels + (std::ptrdiff_t)(y - out.firstRow) * out.strideInPixels;
@@ -30,7 +25,7 @@ void RenderRow(const GridRequest& request, const GridOutput& out, std::int32_t y
     for (std::int32_t x = 0; x < request.size; ++x) {
         const double cr = ColumnReal(x, request.frame);
         const std::int32_t k = EscapeCount(cr, ci, request.maxIter);
-        row[x] = Store(ShadeForCount(k, request.steps, request.outColor), out.layout);
+        row[x] = StoredPixel(ShadeForCount(k, request.steps, request.outColor), out.layout);
     }
 }
 

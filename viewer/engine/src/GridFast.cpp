@@ -37,11 +37,6 @@ KernelFunction KernelFor(GridTarget target)
     return KernelFor(WidestGridTarget());
 }
 
-inline std::uint32_t Store(COLORREF c, PixelLayout layout)
-{
-    return layout == PixelLayout::Colorref ? c : ColorrefToArgb(c);
-}
-
 std::uint64_t Bits(double x)
 {
     std::uint64_t u;
@@ -116,6 +111,214 @@ struct CallerShare {
     }
 };
 
+// The first pixel of row y of the band `out`.
+std::uint32_t* RowPixels(const GridOutput& out, std::int32_t y)
+{
+    return out.pixels + (std::ptrdiff_t)(y - out.firstRow) * out.strideInPixels;
+}
+
+// Limits of 1 or less: every count is max(limit, 0), since the first test is
+// made on z = 0 and passes whatever c is, so the band is one colour.
+void FillSmallLimit(const GridRequest& request, const GridOutput& out)
+{
+    const std::uint32_t px = StoredPixel(
+        ShadeForCount(std::max(request.maxIter, 0), request.steps, request.outColor), out.layout);
+    for (std::int32_t y = out.firstRow; y < out.firstRow + out.rowCount; ++y)
+        std::fill(RowPixels(out, y), RowPixels(out, y) + request.size, px);
+}
+
+// Which rows of the band are computed and which are copied, rows counted
+// from out.firstRow.
+struct RowPlan {
+    std::vector<double> ci;                                     // of every row
+    std::vector<std::int32_t> sources;                          // computed, ascending
+    std::vector<std::pair<std::int32_t, std::int32_t>> copies;  // (row, source row)
+};
+
+// Row copies. The iteration is symmetric under conjugation: for c' = conj(c)
+// the orbit has zr' equal to zr and zi' equal to -zi at every step, as values
+// (a zero may differ in sign) or both NaN. Each operation keeps that
+// relation: rounding to nearest is symmetric about zero, the squares are
+// equal, x + 0 = x for x != 0, and NaN operands give NaN. The tests read only
+// the values of the squares, so the counts are the same. cr depends only on
+// the column, so a row whose ci has the bits of another row's ci up to the
+// sign bit has the same counts in every column and is copied from the first
+// such row. Nothing else is taken as equal.
+RowPlan PlanRows(const GridRequest& request, const GridOutput& out, bool rowCopies)
+{
+    RowPlan plan;
+    plan.ci.resize((std::size_t)out.rowCount);
+    for (std::int32_t r = 0; r < out.rowCount; ++r)
+        plan.ci[(std::size_t)r] = RowImaginary(out.firstRow + r, request.frame);
+    if (!rowCopies) {
+        for (std::int32_t r = 0; r < out.rowCount; ++r)
+            plan.sources.push_back(r);
+        return plan;
+    }
+    std::vector<std::pair<std::uint64_t, std::int32_t>> keys;  // (|ci| bits, row)
+    keys.reserve((std::size_t)out.rowCount);
+    for (std::int32_t r = 0; r < out.rowCount; ++r)
+        keys.emplace_back(Bits(plan.ci[(std::size_t)r]) & ~(std::uint64_t(1) << 63), r);
+    std::sort(keys.begin(), keys.end());
+    std::int32_t groupSource = 0;
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        if (i > 0 && keys[i].first == keys[i - 1].first) {
+            plan.copies.emplace_back(keys[i].second, groupSource);
+        } else {
+            groupSource = keys[i].second;
+            plan.sources.push_back(groupSource);
+        }
+    }
+    std::sort(plan.sources.begin(), plan.sources.end());
+    return plan;
+}
+
+// cr of every column.
+std::vector<double> ColumnTable(const GridRequest& request)
+{
+    std::vector<double> columnReal((std::size_t)request.size);
+    for (std::int32_t x = 0; x < request.size; ++x)
+        columnReal[(std::size_t)x] = ColumnReal(x, request.frame);
+    return columnReal;
+}
+
+// The computed rows cut into segments of about equal length, row by row.
+std::vector<GridSegment> Segments(const GridRequest& request, const GridOutput& out,
+                                  const RowPlan& plan)
+{
+    const std::int32_t size = request.size;
+    const std::int32_t segmentPixels =
+        request.maxIter >= 1000 ? kHeavySegmentPixels : kSegmentPixels;
+    const std::int32_t perRow = (size + segmentPixels - 1) / segmentPixels;
+    std::vector<GridSegment> segments;
+    segments.reserve(plan.sources.size() * (std::size_t)perRow);
+    for (std::int32_t r : plan.sources) {
+        for (std::int32_t s = 0; s < perRow; ++s) {
+            const std::int32_t x0 = (std::int32_t)((std::int64_t)size * s / perRow);
+            const std::int32_t x1 = (std::int32_t)((std::int64_t)size * (s + 1) / perRow);
+            segments.push_back({plan.ci[(std::size_t)r], RowPixels(out, out.firstRow + r), x0, x1});
+        }
+    }
+    return segments;
+}
+
+// The stored pixel of every count 0..limit where that table is small beside
+// the pixels computed; empty otherwise (the kernels then shade each pixel).
+std::vector<std::uint32_t> ShadeTable(const GridRequest& request, PixelLayout layout,
+                                      std::int64_t computedPixels)
+{
+    std::vector<std::uint32_t> shades;
+    if ((std::int64_t)request.maxIter + 1 > computedPixels / 64 || request.maxIter > 65535)
+        return shades;
+    shades.resize((std::size_t)request.maxIter + 1);
+    for (std::int32_t k = 0; k <= request.maxIter; ++k)
+        shades[(std::size_t)k] =
+            StoredPixel(ShadeForCount(k, request.steps, request.outColor), layout);
+    return shades;
+}
+
+// The kernels' share of a render: the tables and what every pixel needs.
+KernelJob JobFor(const GridRequest& request, PixelLayout layout, const GridOptions& options,
+                 const std::vector<double>& columnReal, const std::vector<GridSegment>& segments,
+                 const std::vector<std::uint32_t>& shades, std::atomic<std::int32_t>* nextSegment)
+{
+    KernelJob job;
+    job.columnReal = columnReal.data();
+    job.segments = segments.data();
+    job.segmentCount = (std::int32_t)segments.size();
+    job.nextSegment = nextSegment;
+    job.limit = request.maxIter;
+    job.steps = request.steps;
+    job.outColor = request.outColor;
+    job.layout = layout;
+    // Orbit repetition is looked for from age kFirstSave (64) on; below
+    // twice that nothing could end early enough to pay for the checks.
+    job.cycleCheck = options.cycleCheck && request.maxIter >= 128;
+    job.shades = shades.empty() ? nullptr : shades.data();
+    return job;
+}
+
+// The kernel of the requested target, or of the widest one this processor
+// has where it lacks that one.
+KernelFunction ChooseKernel(GridTarget requested)
+{
+    return KernelFor(CpuHas(requested) ? requested : GridTarget::Auto);
+}
+
+// Threads for a render of `work` iterations at most, dealt `segmentCount`
+// segments.
+int ThreadCount(const GridOptions& options, std::int64_t work, std::size_t segmentCount)
+{
+    // The processors this process may use, read once (a system call).
+    static const int usable = UsableProcessors();
+    int threads = options.threads > 0 ? options.threads : usable;
+    if (work < kSmallWork)
+        threads = 1;
+    return (int)std::min<std::int64_t>(threads, (std::int64_t)segmentCount);
+}
+
+// Runs the kernel on the calling thread and, where `threads` is more than
+// one, on that many threads in all: helpers are woken at once for large
+// work, or by the calling thread once the pace so far shows they pay.
+void RunThreads(RenderContext& context, int threads, std::int64_t work)
+{
+    if (threads <= 1) {
+        RunShare(&context);
+        return;
+    }
+    RenderPool& pool = RenderPool::Instance();
+    PoolJob job{&RunShare, &context, threads - 1};
+    CallerShare caller{&pool, &job, &context.job, std::chrono::steady_clock::now()};
+    if (work >= kLargeWork) {
+        caller.waiting = false;
+        caller.begun = pool.Begin(&job);
+    }
+    const SegmentHook hook{&CallerShare::Taken, &caller};
+    Account(context, context.kernel(context.job, &hook));
+    if (caller.begun)
+        pool.End();
+}
+
+// The copied rows, from their computed sources.
+void CopyRows(const GridOutput& out, std::int32_t size, const RowPlan& plan)
+{
+    for (const auto& [row, source] : plan.copies)
+        std::memcpy(RowPixels(out, out.firstRow + row), RowPixels(out, out.firstRow + source),
+                    (std::size_t)size * sizeof(std::uint32_t));
+}
+
+// The whole render, step by step, and what it did.
+GridStats Render(const GridRequest& request, const GridOutput& out, const GridOptions& options)
+{
+    GridStats stats;
+    if (request.size <= 0 || out.rowCount <= 0)
+        return stats;
+    if (request.maxIter <= 1) {
+        FillSmallLimit(request, out);
+        stats.threadsUsed = 1;
+        return stats;
+    }
+    const RowPlan plan = PlanRows(request, out, options.rowCopies);
+    const std::vector<double> columnReal = ColumnTable(request);
+    const std::vector<GridSegment> segments = Segments(request, out, plan);
+    const std::int64_t computedPixels = (std::int64_t)plan.sources.size() * request.size;
+    const std::vector<std::uint32_t> shades = ShadeTable(request, out.layout, computedPixels);
+
+    std::atomic<std::int32_t> nextSegment{0};
+    RenderContext context;
+    context.job = JobFor(request, out.layout, options, columnReal, segments, shades, &nextSegment);
+    context.kernel = ChooseKernel(options.target);
+
+    const std::int64_t work = computedPixels * request.maxIter;
+    RunThreads(context, ThreadCount(options, work, segments.size()), work);
+    CopyRows(out, request.size, plan);
+
+    stats.cyclesFound = context.cycles.load();
+    stats.threadsUsed = context.threads.load();
+    stats.copiedRows = (std::int32_t)plan.copies.size();
+    return stats;
+}
+
 }  // namespace
 
 bool GridTargetSupported(GridTarget target)
@@ -151,144 +354,7 @@ void RenderGrid(const GridRequest& request, const GridOutput& out)
 
 void RenderGrid(const GridRequest& request, const GridOutput& out, const GridOptions& options)
 {
-    GridStats stats;
-    struct StatsWriter {
-        GridStats& stats;
-        GridStats* target;
-        ~StatsWriter()
-        {
-            if (target)
-                *target = stats;
-        }
-    } writer{stats, options.stats};
-
-    if (request.size <= 0 || out.rowCount <= 0)
-        return;
-    const std::int32_t size = request.size;
-    auto rowPixels = [&](std::int32_t y) {
-        return out.pixels + (std::ptrdiff_t)(y - out.firstRow) * out.strideInPixels;
-    };
-
-    // Limits of 1 or less: every count is max(limit, 0), since the first test
-    // is made on z = 0 and passes whatever c is.
-    if (request.maxIter <= 1) {
-        const std::uint32_t px =
-            Store(ShadeForCount(std::max(request.maxIter, 0), request.steps, request.outColor),
-                  out.layout);
-        for (std::int32_t y = out.firstRow; y < out.firstRow + out.rowCount; ++y)
-            std::fill(rowPixels(y), rowPixels(y) + size, px);
-        stats.threadsUsed = 1;
-        return;
-    }
-
-    // Row copies. The iteration is symmetric under conjugation: for c' =
-    // conj(c) the orbit has zr' equal to zr and zi' equal to -zi at every
-    // step, as values (a zero may differ in sign) or both NaN. Each
-    // operation keeps that relation: rounding to nearest is symmetric about
-    // zero, the squares are equal, x + 0 = x for x != 0, and NaN operands
-    // give NaN. The tests read only the values of the squares, so the counts
-    // are the same. cr depends only on the column, so a row whose ci has the
-    // bits of another row's ci up to the sign bit has the same counts in
-    // every column and is copied from the first such row. Nothing else is
-    // taken as equal.
-    std::vector<std::pair<std::uint64_t, std::int32_t>> keys;
-    keys.reserve((std::size_t)out.rowCount);
-    std::vector<double> rowCi((std::size_t)out.rowCount);
-    for (std::int32_t r = 0; r < out.rowCount; ++r) {
-        rowCi[(std::size_t)r] = RowImaginary(out.firstRow + r, request.frame);
-        keys.emplace_back(Bits(rowCi[(std::size_t)r]) & ~(std::uint64_t(1) << 63), r);
-    }
-    std::vector<std::pair<std::int32_t, std::int32_t>> copies;  // (row, source row)
-    std::vector<std::int32_t> sources;
-    if (options.rowCopies) {
-        std::sort(keys.begin(), keys.end());
-        std::int32_t groupSource = 0;
-        for (std::size_t i = 0; i < keys.size(); ++i) {
-            if (i > 0 && keys[i].first == keys[i - 1].first) {
-                copies.emplace_back(keys[i].second, groupSource);
-            } else {
-                groupSource = keys[i].second;
-                sources.push_back(groupSource);
-            }
-        }
-        std::sort(sources.begin(), sources.end());
-    } else {
-        for (std::int32_t r = 0; r < out.rowCount; ++r)
-            sources.push_back(r);
-    }
-
-    std::vector<double> columnReal((std::size_t)size);
-    for (std::int32_t x = 0; x < size; ++x)
-        columnReal[(std::size_t)x] = ColumnReal(x, request.frame);
-
-    const std::int32_t segmentPixels =
-        request.maxIter >= 1000 ? kHeavySegmentPixels : kSegmentPixels;
-    const std::int32_t perRow = (size + segmentPixels - 1) / segmentPixels;
-    std::vector<GridSegment> segments;
-    segments.reserve(sources.size() * (std::size_t)perRow);
-    for (std::int32_t r : sources) {
-        for (std::int32_t s = 0; s < perRow; ++s) {
-            const std::int32_t x0 = (std::int32_t)((std::int64_t)size * s / perRow);
-            const std::int32_t x1 = (std::int32_t)((std::int64_t)size * (s + 1) / perRow);
-            segments.push_back({rowCi[(std::size_t)r], rowPixels(out.firstRow + r), x0, x1});
-        }
-    }
-
-    std::atomic<std::int32_t> nextSegment{0};
-    RenderContext context;
-    context.job.columnReal = columnReal.data();
-    context.job.segments = segments.data();
-    context.job.segmentCount = (std::int32_t)segments.size();
-    context.job.nextSegment = &nextSegment;
-    context.job.limit = request.maxIter;
-    context.job.steps = request.steps;
-    context.job.outColor = request.outColor;
-    context.job.layout = out.layout;
-    // Orbit repetition is looked for from age kFirstSave (64) on; below
-    // twice that nothing could end early enough to pay for the checks.
-    context.job.cycleCheck = options.cycleCheck && request.maxIter >= 128;
-    // A table of the stored pixel of every count where it is small beside
-    // the picture.
-    std::vector<std::uint32_t> shades;
-    if ((std::int64_t)request.maxIter + 1 <= (std::int64_t)sources.size() * size / 64 &&
-        request.maxIter <= 65535) {
-        shades.resize((std::size_t)request.maxIter + 1);
-        for (std::int32_t k = 0; k <= request.maxIter; ++k)
-            shades[(std::size_t)k] =
-                Store(ShadeForCount(k, request.steps, request.outColor), out.layout);
-        context.job.shades = shades.data();
-    }
-    const GridTarget target = CpuHas(options.target) ? options.target : GridTarget::Auto;
-    context.kernel = KernelFor(target);
-
-    // The processors this process may use, read once (a system call).
-    static const int usable = UsableProcessors();
-    int threads = options.threads > 0 ? options.threads : usable;
-    const std::int64_t work = (std::int64_t)sources.size() * size * request.maxIter;
-    if (work < kSmallWork)
-        threads = 1;
-    threads = std::min<std::int64_t>(threads, (std::int64_t)segments.size());
-
-    if (threads > 1) {
-        RenderPool& pool = RenderPool::Instance();
-        PoolJob job{&RunShare, &context, threads - 1};
-        CallerShare caller{&pool, &job, &context.job, std::chrono::steady_clock::now()};
-        if (work >= kLargeWork) {
-            caller.waiting = false;
-            caller.begun = pool.Begin(&job);
-        }
-        const SegmentHook hook{&CallerShare::Taken, &caller};
-        Account(context, context.kernel(context.job, &hook));
-        if (caller.begun)
-            pool.End();
-    } else {
-        RunShare(&context);
-    }
-
-    for (const auto& [row, source] : copies)
-        std::memcpy(rowPixels(out.firstRow + row), rowPixels(out.firstRow + source),
-                    (std::size_t)size * sizeof(std::uint32_t));
-    stats.cyclesFound = context.cycles.load();
-    stats.threadsUsed = context.threads.load();
-    stats.copiedRows = (std::int32_t)copies.size();
+    const GridStats stats = Render(request, out, options);
+    if (options.stats != nullptr)
+        *options.stats = stats;
 }

@@ -40,6 +40,26 @@ inline double ColumnReal(std::int32_t x, const FrameValues& f)
 // Iterations of z <- z*z + c from 0 until |z|^2 < 4 fails, at most max(limit, 0).
 std::int32_t EscapeCount(double cr, double ci, std::int32_t limit);
 
+// One channel of the ramp colour of count k: trunc(k * step) added to the Out
+// byte, mod 256. Inline: the grid kernels call it for every pixel.
+inline std::uint32_t ShadeChannel(std::int32_t k, double step, std::uint32_t outByte)
+{
+    const double p = (double)k * step;
+    // In a render |p| stays within 255 plus rounding, or p is NaN (limit 0,
+    // where k is 0 and the step infinite or NaN), which counts as 0. A
+    // product beyond the 64-bit range cannot arise from a render and also
+    // counts as 0.
+    std::int64_t d = 0;
+    if (p > -9.2e18 && p < 9.2e18)
+        d = (std::int64_t)p;  // truncation toward zero; false for NaN
+    return (std::uint32_t)((std::int64_t)outByte + d) & 0xFFu;
+}
+
 // The ramp colour of count k: per channel (out_c + trunc(k * step_c)) mod 256,
 // a NaN product counting as 0. Bits 24..31 of the result are zero.
-COLORREF ShadeForCount(std::int32_t k, const ColorSteps& steps, COLORREF outColor);
+inline COLORREF ShadeForCount(std::int32_t k, const ColorSteps& steps, COLORREF outColor)
+{
+    return MakeColorref(ShadeChannel(k, steps.r, RedOf(outColor)),
+                        ShadeChannel(k, steps.g, GreenOf(outColor)),
+                        ShadeChannel(k, steps.b, BlueOf(outColor)));
+}

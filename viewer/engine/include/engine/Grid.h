@@ -15,6 +15,12 @@ enum class PixelLayout {
     Argb32,    // 0xFFRRGGBB, QImage::Format_RGB32
 };
 
+// The stored form of colour c in `layout`.
+inline std::uint32_t StoredPixel(COLORREF c, PixelLayout layout)
+{
+    return layout == PixelLayout::Colorref ? c : ColorrefToArgb(c);
+}
+
 // Everything a render reads from the state, taken once at its start.
 struct GridRequest {
     FrameValues frame;
