@@ -2,6 +2,7 @@
 // instruction set this processor runs, with and without threads, and the
 // exact shortcuts shown to be taken where they apply.
 
+#include "FastGridFixtures.h"
 #include "LiteralReference.h"
 
 #include <gtest/gtest.h>
@@ -15,11 +16,11 @@
 
 namespace {
 
+using fastgrid::Fast;
+using fastgrid::kTargets;
+
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 const double kInf = std::numeric_limits<double>::infinity();
-
-const GridTarget kTargets[] = {GridTarget::Scalar, GridTarget::Sse2, GridTarget::Avx2,
-                               GridTarget::Avx512};
 
 struct ViewCase {
     const char* name;
@@ -30,18 +31,7 @@ struct ViewCase {
 
 GridRequest Request(const ViewCase& c)
 {
-    RenderState st;
-    st.m_size = c.size;
-    st.m_halfSize = c.size / 2;
-    st.m_scale = c.scale;
-    st.m_centerX = c.cx;
-    st.m_centerY = c.cy;
-    st.m_maxIter = c.maxIter;
-    // Asymmetric colours with a high byte set catch channel and layout mix-ups.
-    st.m_inColor = 0x7F123456;
-    st.m_outColor = 0x00ABCDEF;
-    UpdateColorSteps(st);
-    return GridRequestFrom(st);
+    return fastgrid::Request(c.size, c.scale, c.cx, c.cy, c.maxIter);
 }
 
 // The tests' own literal algorithm.
@@ -55,13 +45,6 @@ std::vector<std::uint32_t> EngineLiteral(const GridRequest& r)
 {
     std::vector<std::uint32_t> px((std::size_t)r.size * r.size, 0xDEADBEEF);
     RenderGridLiteral(r, WholeGrid(r, px.data()));
-    return px;
-}
-
-std::vector<std::uint32_t> Fast(const GridRequest& r, PixelLayout layout, const GridOptions& o)
-{
-    std::vector<std::uint32_t> px((std::size_t)r.size * r.size, 0xDEADBEEF);
-    RenderGrid(r, WholeGrid(r, px.data(), layout), o);
     return px;
 }
 
@@ -162,11 +145,7 @@ TEST(FastGridShortcuts, ExactCyclesAreFoundAndGiveTheLimit)
             continue;
         SCOPED_TRACE(GridTargetName(t));
         GridStats stats;
-        GridOptions o;
-        o.target = t;
-        o.threads = 1;
-        o.rowCopies = false;
-        o.stats = &stats;
+        const GridOptions o = fastgrid::KernelOnly(t, &stats);
         EXPECT_TRUE(Fast(r, PixelLayout::Colorref, o) == want);
         EXPECT_GT(stats.cyclesFound, 1000) << "the interior should end by repetition";
     }

@@ -4,6 +4,7 @@
 // may be taken for the real thing. Also the engine's shared colour and pixel
 // rules against the tests' own.
 
+#include "FastGridFixtures.h"
 #include "LiteralReference.h"
 
 #include <gtest/gtest.h>
@@ -16,29 +17,12 @@
 
 namespace {
 
-const GridTarget kTargets[] = {GridTarget::Scalar, GridTarget::Sse2, GridTarget::Avx2,
-                               GridTarget::Avx512};
-
-GridRequest Request(std::int32_t size, double scale, double cx, double cy, std::int32_t maxIter)
-{
-    RenderState st;
-    st.m_size = size;
-    st.m_halfSize = size / 2;
-    st.m_scale = scale;
-    st.m_centerX = cx;
-    st.m_centerY = cy;
-    st.m_maxIter = maxIter;
-    st.m_inColor = 0x7F123456;
-    st.m_outColor = 0x00ABCDEF;
-    UpdateColorSteps(st);
-    return GridRequestFrom(st);
-}
+using fastgrid::kTargets;
+using fastgrid::Request;
 
 std::vector<std::uint32_t> Fast(const GridRequest& r, const GridOptions& o)
 {
-    std::vector<std::uint32_t> px((std::size_t)r.size * r.size, 0xDEADBEEF);
-    RenderGrid(r, WholeGrid(r, px.data()), o);
-    return px;
+    return fastgrid::Fast(r, PixelLayout::Colorref, o);
 }
 
 std::uint64_t MagnitudeBits(double x)
@@ -234,11 +218,7 @@ TEST_P(OrbitNearMiss, IsNeverEndedAsACycle)
             continue;
         SCOPED_TRACE(GridTargetName(t));
         GridStats stats;
-        GridOptions o;
-        o.target = t;
-        o.threads = 1;
-        o.rowCopies = false;  // every pixel through the kernel
-        o.stats = &stats;
+        const GridOptions o = fastgrid::KernelOnly(t, &stats);
         for (std::uint32_t p : Fast(r, o))
             ASSERT_EQ(p, want) << "count " << count;
         EXPECT_EQ(stats.cyclesFound, 0);

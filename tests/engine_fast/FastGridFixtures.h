@@ -1,0 +1,54 @@
+#pragma once
+// Views and runs shared by the fast-grid tests.
+
+#include "engine/Grid.h"
+#include "engine/RenderState.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace fastgrid {
+
+inline const GridTarget kTargets[] = {GridTarget::Scalar, GridTarget::Sse2, GridTarget::Avx2,
+                                      GridTarget::Avx512};
+
+// A view with asymmetric colours whose high byte is set, which catch channel
+// and layout mix-ups.
+inline GridRequest Request(std::int32_t size, double scale, double cx, double cy,
+                           std::int32_t maxIter)
+{
+    RenderState st;
+    st.m_size = size;
+    st.m_halfSize = size / 2;
+    st.m_scale = scale;
+    st.m_centerX = cx;
+    st.m_centerY = cy;
+    st.m_maxIter = maxIter;
+    st.m_inColor = 0x7F123456;
+    st.m_outColor = 0x00ABCDEF;
+    UpdateColorSteps(st);
+    return GridRequestFrom(st);
+}
+
+// The fast grid of `r`, every pixel preset to a value no render writes.
+inline std::vector<std::uint32_t> Fast(const GridRequest& r, PixelLayout layout,
+                                       const GridOptions& o)
+{
+    std::vector<std::uint32_t> px((std::size_t)r.size * r.size, 0xDEADBEEF);
+    RenderGrid(r, WholeGrid(r, px.data(), layout), o);
+    return px;
+}
+
+// One thread on `target` with no row copies: every pixel goes through the
+// kernel, and the run's figures land in `stats`.
+inline GridOptions KernelOnly(GridTarget target, GridStats* stats)
+{
+    GridOptions o;
+    o.target = target;
+    o.threads = 1;
+    o.rowCopies = false;
+    o.stats = stats;
+    return o;
+}
+
+}  // namespace fastgrid
