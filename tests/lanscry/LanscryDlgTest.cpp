@@ -594,23 +594,23 @@ private slots:
         };
         const QPalette original = dlg->palette();
         QPalette pal = original;
-        pal.setColor(QPalette::Button, QColor(0x12, 0x34, 0x56));
-        pal.setColor(QPalette::Dark, QColor(0xA0, 0x10, 0x20));
+        pal.setColor(QPalette::Dark, QColor(0x12, 0x34, 0x56));
+        pal.setColor(QPalette::ButtonText, QColor(0xA0, 0x10, 0x20));
         dlg->setPalette(pal);
         check(0x123456u, 0xA01020u);
-        pal.setColor(QPalette::Button, QColor(0x65, 0x43, 0x21));
+        pal.setColor(QPalette::Dark, QColor(0x65, 0x43, 0x21));
         dlg->setPalette(pal);
         check(0x654321u, 0xA01020u);
         dlg->setPalette(QPalette());
-        check(original.color(QPalette::Button).rgb() & 0xFFFFFFu,
-              original.color(QPalette::Dark).rgb() & 0xFFFFFFu);
+        check(original.color(QPalette::Dark).rgb() & 0xFFFFFFu,
+              original.color(QPalette::ButtonText).rgb() & 0xFFFFFFu);
 
         // A change of the desktop's colours arrives through the application
         // palette, delivered from the event loop.
         const QPalette appPalette = QApplication::palette();
         QPalette desktop = appPalette;
-        desktop.setColor(QPalette::Button, QColor(0x24, 0x68, 0xAC));
-        desktop.setColor(QPalette::Dark, QColor(0x13, 0x57, 0x9B));
+        desktop.setColor(QPalette::Dark, QColor(0x24, 0x68, 0xAC));
+        desktop.setColor(QPalette::ButtonText, QColor(0x13, 0x57, 0x9B));
         QApplication::setPalette(desktop);
         QTRY_COMPARE(List(*dlg)->GetHeaderCtrl()->GetItemBitmap(0).pixmap.toImage().pixel(0, 0) &
                          0xFFFFFFu,
@@ -619,7 +619,7 @@ private slots:
         QApplication::setPalette(appPalette);
         QTRY_COMPARE(List(*dlg)->GetHeaderCtrl()->GetItemBitmap(0).pixmap.toImage().pixel(0, 0) &
                          0xFFFFFFu,
-                     original.color(QPalette::Button).rgb() & 0xFFFFFFu);
+                     original.color(QPalette::Dark).rgb() & 0xFFFFFFu);
     }
 
     void bitmapResources()

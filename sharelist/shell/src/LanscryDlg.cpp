@@ -346,7 +346,7 @@ void CLanscryDlg::SetSortArrow(int column)
 {
     CSortHeader* header = m_list->GetHeaderCtrl();
     const int id = m_ascending ? IDB_SORT_ASCENDING : IDB_SORT_DESCENDING;
-    header->SetItemBitmap(column, {id, LoadMap3DColors(id, palette())});
+    header->SetItemBitmap(column, {id, LoadHeaderArrow(id, palette())});
 }
 
 void CLanscryDlg::ClearSortArrow(int column)

@@ -49,6 +49,12 @@ QImage LoadBitmapResource(int id);
 // RGB(223,223,223) the light colour; white and all else stay.
 QPixmap LoadMap3DColors(int id, const QPalette& palette);
 
+// A header arrow (IDB_SORT_ASCENDING or IDB_SORT_DESCENDING) in colours that
+// stand out on the header: its face RGB(192,192,192) becomes the shadow
+// (QPalette::Dark), its shadow RGB(128,128,128) the heading text
+// (QPalette::ButtonText); white stays white.
+QPixmap LoadHeaderArrow(int id, const QPalette& palette);
+
 // The nine 16 x 16 row images cut from strip `id`, magenta transparent.
 std::vector<QIcon> LoadShareImages(int id);
 
