@@ -58,10 +58,8 @@ std::vector<std::string> SplitTabs(const std::string& line)
 TEST(ListFormat, BackslashesAreEscapedSoTabAndBackslashTDiffer)
 {
     const std::pair<std::u16string, std::string> cases[] = {
-        {u"C:\\tmp", "C:\\\\tmp"},
-        {u"a\tb", "a\\tb"},
-        {u"a\\tb", "a\\\\tb"},
-        {u"\\\\srv\\data\\", "\\\\\\\\srv\\\\data\\\\"},
+        {u"C:\\tmp", "C:\\\\tmp"}, {u"a\tb", "a\\tb"},
+        {u"a\\tb", "a\\\\tb"},     {u"\\\\srv\\data\\", "\\\\\\\\srv\\\\data\\\\"},
         {u"\\x41", "\\\\x41"},
     };
     for (const auto& [text, expected] : cases)

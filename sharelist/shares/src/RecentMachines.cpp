@@ -15,11 +15,10 @@ void RecentMachines::Add(std::u16string_view typed)
     std::u16string host = MachineHost(typed);
     if (host.empty())
         return;
-    m_items.erase(std::remove_if(m_items.begin(), m_items.end(),
-                                 [&](const std::u16string& item) {
-                                     return CompareNoCase(item, host) == 0;
-                                 }),
-                  m_items.end());
+    m_items.erase(
+        std::remove_if(m_items.begin(), m_items.end(),
+                       [&](const std::u16string& item) { return CompareNoCase(item, host) == 0; }),
+        m_items.end());
     m_items.insert(m_items.begin(), std::move(host));
     if (m_items.size() > kMax)
         m_items.resize(kMax);
