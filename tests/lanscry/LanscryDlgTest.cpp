@@ -464,6 +464,7 @@ private slots:
     {
         auto dlg = Shown();
         CMachineEdit* edit = Edit(*dlg);
+        edit->SetLimitText(20);  // the cutting rules at a small limit
         edit->selectAll();
         QTest::keyClicks(edit, "abcdefghijklmnopqrstuvwxyz");
         QCOMPARE(edit->text(), QStringLiteral("ABCDEFGHIJKLMNOPQRST"));
@@ -485,17 +486,19 @@ private slots:
 
     void longComputerNameLoadsWhole()
     {
-        m_source->hostName = "a-rather-long-computer-name";
-        m_source->shares[u"A-RATHER-LONG-COMPUTER-NAME"] = {{"x"}};
+        const QString name = QStringLiteral("A-RATHER-LONG-COMPUTER-NAME-") +
+                             QString(CLanscryDlg::kMachineLimit, u'X');
+        m_source->hostName = name.toLower().toStdString();
+        m_source->shares[name.toStdU16String()] = {{"x"}};
         auto dlg = Shown();
         CMachineEdit* edit = Edit(*dlg);
-        QCOMPARE(edit->text(), QStringLiteral("A-RATHER-LONG-COMPUTER-NAME"));
+        QCOMPARE(edit->text(), name);
         QCOMPARE(List(*dlg)->GetItemCount(), 1);
         edit->end(false);
         QTest::keyClick(edit, Qt::Key_Z);  // over the limit: refused
-        QCOMPARE(edit->text(), QStringLiteral("A-RATHER-LONG-COMPUTER-NAME"));
+        QCOMPARE(edit->text(), name);
         QTest::keyClick(edit, Qt::Key_Backspace);  // deleting still works
-        QCOMPARE(edit->text(), QStringLiteral("A-RATHER-LONG-COMPUTER-NAM"));
+        QCOMPARE(edit->text(), name.chopped(1));
     }
 
     void failedNameLookupStartsEmpty()

@@ -81,8 +81,8 @@ private slots:
         QCOMPARE(dlg->m_ascending, ascending);
 
         const QImage shot = header->grab().toImage().convertToFormat(QImage::Format_RGB32);
-        const QRect section(header->sectionViewportPosition(column), 0,
-                            header->sectionSize(column), header->height());
+        const QRect section(header->sectionViewportPosition(column), 0, header->sectionSize(column),
+                            header->height());
         const std::vector<ArrowHit> hits = FindArrows(shot, section);
         QCOMPARE(hits.size(), size_t(1));
         QCOMPARE(hits[0].ascending, ascending);

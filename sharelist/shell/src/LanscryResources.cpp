@@ -23,6 +23,8 @@ QString LoadString(int id)
     case IDS_USERS: return QStringLiteral("Users");
     case IDS_PATH: return QStringLiteral("Path");
     case IDS_COMMENT: return QStringLiteral("Comment");
+    case IDS_OPEN_SHARE: return QStringLiteral("&Open");
+    case IDS_COPY_ADDRESS: return QStringLiteral("Copy A&ddress");
     default: return QString();
     }
 }

@@ -28,6 +28,8 @@ inline constexpr int IDS_SHARE_TYPE = 103;
 inline constexpr int IDS_USERS = 104;
 inline constexpr int IDS_PATH = 105;
 inline constexpr int IDS_COMMENT = 106;
+inline constexpr int IDS_OPEN_SHARE = 107;
+inline constexpr int IDS_COPY_ADDRESS = 108;
 
 // The system-menu command of the About entry.
 inline constexpr unsigned IDM_ABOUTBOX = 0x0010;
