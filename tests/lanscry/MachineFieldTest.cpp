@@ -170,7 +170,8 @@ private slots:
         QTest::keyClicks(edit, "F");  // a prefix of a recent machine
         QVERIFY(!PopupOpen(edit));
 
-        for (Qt::KeyboardModifiers mods : {Qt::KeyboardModifiers(), Qt::KeyboardModifiers(Qt::AltModifier)}) {
+        for (Qt::KeyboardModifiers mods :
+             {Qt::KeyboardModifiers(), Qt::KeyboardModifiers(Qt::AltModifier)}) {
             QTest::keyClick(edit, Qt::Key_Down, mods);
             QVERIFY(PopupOpen(edit));
             QCOMPARE(PopupEntries(edit), (QStringList{"OTHER", "FILESERVER"}));
