@@ -4,6 +4,7 @@
 #include "ListFormat.h"
 
 #include "shares/EnumerateShares.h"
+#include "shares/MachineName.h"
 #include "shares/NetapiShareSource.h"
 #include "shares/Utf.h"
 
@@ -21,9 +22,11 @@ const char kUsage[] =
     "Usage: lanscry-list [MACHINE]\n"
     "Print the shares of MACHINE (default: this computer), one line per share with five\n"
     "tab-separated fields: name, type, users, path, comment.\n"
-    "MACHINE is a host name, NetBIOS name or address; leading backslashes are accepted.\n"
-    "Tabs, newlines and other control characters in the server's texts are printed\n"
-    "escaped (\\t, \\n, \\r, \\e, \\xHH, \\uHHHH); backslashes are printed as they are.\n"
+    "MACHINE is a DNS or NetBIOS name or an IPv4 or IPv6 address, bare or as \\\\host,\n"
+    "//host or smb://host (anything after the host is ignored); blanks around it go.\n"
+    "Backslashes, tabs, newlines and other control characters in the server's texts are\n"
+    "printed escaped (\\\\, \\t, \\n, \\r, \\e, \\xHH, \\uHHHH), so every line can be\n"
+    "unescaped exactly.\n"
     "Credentials: the Kerberos ticket of your credential cache when you have one (kinit),\n"
     "otherwise anonymous. No password is ever asked for.\n"
     "\n"
@@ -60,7 +63,8 @@ int main(int argc, char** argv)
     }
 
     const std::u16string server = machine ? Utf8ToUtf16(machine) : std::u16string();
-    const std::string shownName = machine ? EscapeField(server) : "this computer";
+    const std::string shownName =
+        MachineHost(server).empty() ? "this computer" : EscapeField(server);
 
     NetapiShareSource source;
     std::size_t count = 0;

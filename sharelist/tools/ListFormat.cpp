@@ -26,7 +26,9 @@ std::string EscapeField(std::u16string_view text)
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char16_t c = text[i];
         char escape[8] = {};
-        if (c == u'\t')
+        if (c == u'\\')
+            std::snprintf(escape, sizeof escape, "\\\\");
+        else if (c == u'\t')
             std::snprintf(escape, sizeof escape, "\\t");
         else if (c == u'\n')
             std::snprintf(escape, sizeof escape, "\\n");
@@ -45,6 +47,77 @@ std::string EscapeField(std::u16string_view text)
         plainStart = i + 1;
     }
     flushPlain(text.size());
+    return out;
+}
+
+namespace {
+
+int HexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
+
+// The value of `digits` hexadecimal digits at `text[at]`, or -1.
+long HexAt(std::string_view text, std::size_t at, std::size_t digits)
+{
+    if (at + digits > text.size())
+        return -1;
+    long value = 0;
+    for (std::size_t i = 0; i < digits; ++i) {
+        const int d = HexValue(text[at + i]);
+        if (d < 0)
+            return -1;
+        value = value * 16 + d;
+    }
+    return value;
+}
+
+}  // namespace
+
+std::optional<std::u16string> UnescapeField(std::string_view field)
+{
+    std::u16string out;
+    out.reserve(field.size());
+    std::size_t plainStart = 0;
+    std::size_t i = 0;
+    while (i < field.size()) {
+        if (field[i] != '\\') {
+            ++i;
+            continue;
+        }
+        out += Utf8ToUtf16(field.substr(plainStart, i - plainStart));
+        if (i + 1 >= field.size())
+            return std::nullopt;
+        const char kind = field[i + 1];
+        std::size_t length = 2;
+        switch (kind) {
+        case '\\': out += u'\\'; break;
+        case 't': out += u'\t'; break;
+        case 'n': out += u'\n'; break;
+        case 'r': out += u'\r'; break;
+        case 'e': out += char16_t(0x1B); break;
+        case 'x':
+        case 'u': {
+            const std::size_t digits = kind == 'x' ? 2 : 4;
+            const long value = HexAt(field, i + 2, digits);
+            if (value < 0)
+                return std::nullopt;
+            out += char16_t(value);
+            length += digits;
+            break;
+        }
+        default: return std::nullopt;
+        }
+        i += length;
+        plainStart = i;
+    }
+    out += Utf8ToUtf16(field.substr(plainStart));
     return out;
 }
 

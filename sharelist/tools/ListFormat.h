@@ -1,19 +1,25 @@
 #pragma once
 // lanscry-list's output format: one line per share, five tab-separated
 // fields (name, type text, users, path, comment), UTF-8. Characters that
-// could break the format or drive a terminal are escaped. A backslash stays
-// as it is: server paths are full of them.
+// could break the format or drive a terminal are escaped, and so is the
+// backslash, so that every field can be unescaped exactly.
 
 #include "shares/ShareItem.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 
-// A field as printed: tab \t, newline \n, carriage return
+// A field as printed: backslash \\, tab \t, newline \n, carriage return
 // \r, escape \e, other C0 controls and DEL as \xHH, C1 controls, U+2028,
 // U+2029 and the bidirectional embedding, override and isolate marks as
-// \uHHHH; everything else as UTF-8.
+// \uHHHH (hexadecimal digits in upper case); everything else as UTF-8.
 std::string EscapeField(std::u16string_view text);
+
+// The text of a printed field: the inverse of EscapeField for every text
+// that is valid UTF-16. nullopt for a backslash that starts no escape
+// above (a lone one at the end, an unknown letter, too few hex digits).
+std::optional<std::u16string> UnescapeField(std::string_view field);
 
 // The line for one share, with its final newline.
 std::string FormatShareLine(const ShareItem& item);

@@ -30,13 +30,6 @@
 
 namespace {
 
-// A share record given in the dialog's column order.
-ScriptedRecord Share(std::string name, std::uint32_t type = 0, std::uint32_t users = 0,
-                     std::string path = {}, std::string comment = {})
-{
-    return ScriptedRecord{std::move(name), type, std::move(comment), users, std::move(path)};
-}
-
 // The shares of the scripted file server, in server order.
 std::vector<ScriptedRecord> ServerShares()
 {
@@ -525,6 +518,7 @@ private slots:
     {
         auto dlg = Shown();
         CMachineEdit* edit = Edit(*dlg);
+        edit->SetLimitText(20);  // the cutting rules at a small limit
         edit->selectAll();
         QTest::keyClicks(edit, "abcdefghijklmnopqrstuvwxyz");
         QCOMPARE(edit->text(), QStringLiteral("ABCDEFGHIJKLMNOPQRST"));
@@ -546,17 +540,19 @@ private slots:
 
     void longComputerNameLoadsWhole()
     {
-        m_source->hostName = "a-rather-long-computer-name";
-        m_source->servers[u"A-RATHER-LONG-COMPUTER-NAME"] = {Share("x")};
+        const QString name = QStringLiteral("A-RATHER-LONG-COMPUTER-NAME-") +
+                             QString(CLanscryDlg::kMachineLimit, u'X');
+        m_source->hostName = name.toLower().toStdString();
+        m_source->servers[name.toStdU16String()] = {Share("x")};
         auto dlg = Shown();
         CMachineEdit* edit = Edit(*dlg);
-        QCOMPARE(edit->text(), QStringLiteral("A-RATHER-LONG-COMPUTER-NAME"));
+        QCOMPARE(edit->text(), name);
         QCOMPARE(List(*dlg)->GetItemCount(), 1);
         edit->end(false);
         QTest::keyClick(edit, Qt::Key_Z);  // over the limit: refused
-        QCOMPARE(edit->text(), QStringLiteral("A-RATHER-LONG-COMPUTER-NAME"));
+        QCOMPARE(edit->text(), name);
         QTest::keyClick(edit, Qt::Key_Backspace);  // deleting still works
-        QCOMPARE(edit->text(), QStringLiteral("A-RATHER-LONG-COMPUTER-NAM"));
+        QCOMPARE(edit->text(), name.chopped(1));
     }
 
     void failedNameLookupStartsEmpty()
@@ -655,23 +651,23 @@ private slots:
         };
         const QPalette original = dlg->palette();
         QPalette pal = original;
-        pal.setColor(QPalette::Button, QColor(0x12, 0x34, 0x56));
-        pal.setColor(QPalette::Dark, QColor(0xA0, 0x10, 0x20));
+        pal.setColor(QPalette::Dark, QColor(0x12, 0x34, 0x56));
+        pal.setColor(QPalette::ButtonText, QColor(0xA0, 0x10, 0x20));
         dlg->setPalette(pal);
         check(0x123456u, 0xA01020u);
-        pal.setColor(QPalette::Button, QColor(0x65, 0x43, 0x21));
+        pal.setColor(QPalette::Dark, QColor(0x65, 0x43, 0x21));
         dlg->setPalette(pal);
         check(0x654321u, 0xA01020u);
         dlg->setPalette(QPalette());
-        check(original.color(QPalette::Button).rgb() & 0xFFFFFFu,
-              original.color(QPalette::Dark).rgb() & 0xFFFFFFu);
+        check(original.color(QPalette::Dark).rgb() & 0xFFFFFFu,
+              original.color(QPalette::ButtonText).rgb() & 0xFFFFFFu);
 
         // A change of the desktop's colours arrives through the application
         // palette, delivered from the event loop.
         const QPalette appPalette = QApplication::palette();
         QPalette desktop = appPalette;
-        desktop.setColor(QPalette::Button, QColor(0x24, 0x68, 0xAC));
-        desktop.setColor(QPalette::Dark, QColor(0x13, 0x57, 0x9B));
+        desktop.setColor(QPalette::Dark, QColor(0x24, 0x68, 0xAC));
+        desktop.setColor(QPalette::ButtonText, QColor(0x13, 0x57, 0x9B));
         QApplication::setPalette(desktop);
         QTRY_COMPARE(List(*dlg)->GetHeaderCtrl()->GetItemBitmap(0).pixmap.toImage().pixel(0, 0) &
                          0xFFFFFFu,
@@ -680,7 +676,7 @@ private slots:
         QApplication::setPalette(appPalette);
         QTRY_COMPARE(List(*dlg)->GetHeaderCtrl()->GetItemBitmap(0).pixmap.toImage().pixel(0, 0) &
                          0xFFFFFFu,
-                     original.color(QPalette::Button).rgb() & 0xFFFFFFu);
+                     original.color(QPalette::Dark).rgb() & 0xFFFFFFu);
     }
 
     void shareImageStrips()

@@ -146,17 +146,18 @@ TEST(ServerKinds, ToolPrintsOneEscapedLinePerShare)
         EXPECT_EQ(r.exitCode, 0) << r.err;
         EXPECT_EQ(
             r.out,
-            "public\tDisk Drive\t0\tC:\\var\\lib\\samba\\shares\\public\tPublic files\n"
-            "nocomment\tDisk Drive\t0\tC:\\var\\lib\\samba\\shares\\nocomment\t\n"
+            "public\tDisk Drive\t0\tC:\\\\var\\\\lib\\\\samba\\\\shares\\\\public\tPublic files\n"
+            "nocomment\tDisk Drive\t0\tC:\\\\var\\\\lib\\\\samba\\\\shares\\\\nocomment\t\n"
             "B\xC3\xBC"
-            "cher\tDisk Drive\t0\tC:\\var\\lib\\samba\\shares\\books\t"
+            "cher\tDisk Drive\t0\tC:\\\\var\\\\lib\\\\samba\\\\shares\\\\books\t"
             "\xC3\x9Cn\xC3\xAF"
             "c\xC3\xB6"
             "d\xC3\xA9 \xE2\x80\x94 \xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E \xE2\x9C\x93\n"
-            "hidden$\tDisk Drive\t0\tC:\\var\\lib\\samba\\shares\\hidden\tHidden share\n"
-            "lp\tPrint Queue\t0\tC:\\var\\lib\\samba\\spool\tLine printer\n"
-            "odd\tDisk Drive\t0\tC:\\var\\lib\\samba\\shares\\odd\ttab\\there \\e[31mred\n"
-            "IPC$\tInterprocess Communication\t1\tC:\\tmp\tIPC Service (Lanscry test server)\n");
+            "hidden$\tDisk Drive\t0\tC:\\\\var\\\\lib\\\\samba\\\\shares\\\\hidden\tHidden share\n"
+            "lp\tPrint Queue\t0\tC:\\\\var\\\\lib\\\\samba\\\\spool\tLine printer\n"
+            "odd\tDisk Drive\t0\tC:\\\\var\\\\lib\\\\samba\\\\shares\\\\odd\ttab\\there "
+            "\\e[31mred\n"
+            "IPC$\tInterprocess Communication\t1\tC:\\\\tmp\tIPC Service (Lanscry test server)\n");
         EXPECT_EQ(r.terminal, "");
     }
 }

@@ -94,7 +94,7 @@ TEST(ListFormat, EscapesEverythingThatCouldBreakALineOrDriveATerminal)
     const std::pair<std::u16string, std::string> cases[] = {
         {u"plain", "plain"},
         {u"", ""},
-        {u"C:\\srv\\data", "C:\\srv\\data"},
+        {u"C:\\srv\\data", "C:\\\\srv\\\\data"},
         {u"a\tb", "a\\tb"},
         {u"line\nbreak\r", "line\\nbreak\\r"},
         {u"\x1B[31mred\x1B[0m", "\\e[31mred\\e[0m"},
@@ -119,7 +119,7 @@ TEST(ListFormat, OneLineOfFiveFieldsPerShare)
     item.sharePath = u"C:\\tmp";
     item.shareComment = u"two\nlines";
     const std::string line = FormatShareLine(item);
-    EXPECT_EQ(line, "name\\twith tab\tInterprocess Communication\t-1\tC:\\tmp\ttwo\\nlines\n");
+    EXPECT_EQ(line, "name\\twith tab\tInterprocess Communication\t-1\tC:\\\\tmp\ttwo\\nlines\n");
     ShareItem empty;
     EXPECT_EQ(FormatShareLine(empty), "\tDisk Drive\t0\t\t\n");
 }

@@ -1,5 +1,6 @@
 #include "shares/NetapiShareSource.h"
 
+#include "shares/MachineName.h"
 #include "shares/Utf.h"
 
 #include "NetapiSession.h"
@@ -9,12 +10,10 @@
 
 std::optional<std::string> NetapiServerName(const std::u16string& server)
 {
-    std::size_t start = 0;
-    while (start < server.size() && server[start] == u'\\')
-        ++start;
-    if (start == server.size())
+    const std::u16string host = MachineHost(server);
+    if (host.empty())
         return std::nullopt;
-    return Utf16ToUtf8(std::u16string_view(server).substr(start));
+    return Utf16ToUtf8(host);
 }
 
 NetapiShareSource::NetapiShareSource(std::function<ShareCredentials()> chooseCredentials)

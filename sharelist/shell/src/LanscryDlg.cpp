@@ -7,18 +7,22 @@
 #include "lanscry/MachineEdit.h"
 #include "lanscry/ShareListCtrl.h"
 #include "lanscry/ShareRow.h"
+#include "lanscry/ShareUrl.h"
 #include "lanscry/SortHeader.h"
 #include "shares/ColumnWidths.h"
 #include "shares/CompareShares.h"
 #include "shares/EnumerateShares.h"
+#include "shares/ShareAddress.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QDesktopServices>
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
@@ -120,6 +124,9 @@ CLanscryDlg::CLanscryDlg(ShareSource& source, QWidget* parent)
             &CLanscryDlg::OnColumnClick);
     connect(m_list, &CShareListCtrl::copyRowRequested, this, &CLanscryDlg::OnCopyRow);
     connect(m_list, &CShareListCtrl::copyListRequested, this, &CLanscryDlg::OnCopyList);
+    // doubleClicked, not activated: activated also comes with Enter, which
+    // presses the default button.
+    connect(m_list, &QAbstractItemView::doubleClicked, this, &CLanscryDlg::OnDblClkShareList);
     m_machineEdit->SetExtraMenuText(LoadString(IDS_ABOUTBOX));
     connect(m_machineEdit, &CMachineEdit::extraMenuTriggered, this,
             [this] { OnSysCommand(IDM_ABOUTBOX); });
@@ -216,12 +223,81 @@ void CLanscryDlg::OnSysCommand(unsigned id)
     about.DoModal();
 }
 
+const CShareRow* CLanscryDlg::ContextMenuRow(const QContextMenuEvent* event) const
+{
+    const CShareRow* row = nullptr;
+    if (event->reason() == QContextMenuEvent::Mouse) {
+        const QPoint at = m_list->viewport()->mapFromGlobal(event->globalPos());
+        if (m_list->viewport()->rect().contains(at))
+            row = static_cast<const CShareRow*>(m_list->itemAt(at));
+    } else if (m_list->hasFocus()) {
+        row = m_list->GetSelectedRow();
+    }
+    if (!row || !row->GetItemData() || !IsDiskShare(row->GetItemData()->shareType))
+        return nullptr;
+    return row;
+}
+
 void CLanscryDlg::contextMenuEvent(QContextMenuEvent* event)
 {
     QMenu menu(this);
+    const CShareRow* row = ContextMenuRow(event);
+    QAction* open = nullptr;
+    QAction* copyAddress = nullptr;
+    if (row) {
+        open = menu.addAction(LoadString(IDS_OPEN_SHARE));
+        copyAddress = menu.addAction(LoadString(IDS_COPY_ADDRESS));
+        menu.addSeparator();
+    }
     QAction* about = menu.addAction(LoadString(IDS_ABOUTBOX));
-    if (menu.exec(event->globalPos()) == about)
+    QPoint at = event->globalPos();
+    if (row && event->reason() != QContextMenuEvent::Mouse)
+        at = m_list->viewport()->mapToGlobal(m_list->visualItemRect(row).bottomLeft());
+    QAction* chosen = menu.exec(at);
+    if (!chosen)
+        return;
+    if (chosen == about)
         OnSysCommand(IDM_ABOUTBOX);
+    else if (chosen == open)
+        OnOpenShare(row);
+    else if (chosen == copyAddress)
+        OnCopyAddress(row);
+}
+
+QUrl CLanscryDlg::ShareAddress(const CShareRow* row) const
+{
+    if (!row || !row->GetItemData())
+        return QUrl();
+    const std::u16string host =
+        ShareAddressHost(m_listedMachine.toStdU16String(), m_computerName.toStdU16String());
+    return ShareUrl(ToQString(host), ToQString(row->GetItemData()->shareName));
+}
+
+void CLanscryDlg::OnDblClkShareList(const QModelIndex& index)
+{
+    const CShareRow* row = m_list->GetRow(index.row());
+    if (row && row->GetItemData() && IsDiskShare(row->GetItemData()->shareType))
+        OnOpenShare(row);
+}
+
+void CLanscryDlg::OnOpenShare(const CShareRow* row)
+{
+    const QUrl url = ShareAddress(row);
+    if (url.isValid() && QDesktopServices::openUrl(url))
+        return;
+    const QString share =
+        row && row->GetItemData() ? ToQString(row->GetItemData()->shareName) : QString();
+    const QString address =
+        url.isValid() ? url.toDisplayString() : QStringLiteral("\"%1\"").arg(share);
+    QMessageBox::warning(this, windowTitle(),
+                         QStringLiteral("No program could open %1.").arg(address));
+}
+
+void CLanscryDlg::OnCopyAddress(const CShareRow* row)
+{
+    const QUrl url = ShareAddress(row);
+    if (url.isValid())
+        QGuiApplication::clipboard()->setText(url.toString(QUrl::FullyEncoded));
 }
 
 void CLanscryDlg::done(int result)
@@ -291,6 +367,7 @@ void CLanscryDlg::FillList()
     if (visible)
         m_list->setUpdatesEnabled(false);
     ClearList();
+    m_listedMachine = m_machine;
     QList<QTreeWidgetItem*> rows;
     EnumerateShares(m_source, m_machine.toStdU16String(), [&](std::unique_ptr<ShareItem> item) {
         auto* row = new CShareRow;
@@ -307,6 +384,13 @@ void CLanscryDlg::FillList()
         rows.append(row);
     });
     m_list->addTopLevelItems(rows);
+    if (ListedSuccessfully(std::size_t(rows.size()))) {
+        m_recentMachines.Add(m_machine.toStdU16String());
+        QStringList recent;
+        for (const std::u16string& machine : m_recentMachines.Items())
+            recent << ToQString(machine);
+        m_machineEdit->SetRecentMachines(recent);
+    }
     SortList();
     if (visible) {
         m_list->setUpdatesEnabled(true);
@@ -346,7 +430,7 @@ void CLanscryDlg::SetSortArrow(int column)
 {
     CSortHeader* header = m_list->GetHeaderCtrl();
     const int id = m_ascending ? IDB_SORT_ASCENDING : IDB_SORT_DESCENDING;
-    header->SetItemBitmap(column, {id, LoadMap3DColors(id, palette())});
+    header->SetItemBitmap(column, {id, LoadHeaderArrow(id, palette())});
 }
 
 void CLanscryDlg::ClearSortArrow(int column)

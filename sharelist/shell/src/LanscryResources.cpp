@@ -23,6 +23,8 @@ QString LoadString(int id)
     case IDS_USERS: return QStringLiteral("Users");
     case IDS_PATH: return QStringLiteral("Path");
     case IDS_COMMENT: return QStringLiteral("Comment");
+    case IDS_OPEN_SHARE: return QStringLiteral("&Open");
+    case IDS_COPY_ADDRESS: return QStringLiteral("Copy A&ddress");
     default: return QString();
     }
 }
@@ -63,6 +65,21 @@ QPixmap LoadMap3DColors(int id, const QPalette& palette)
         }
     }
     return QPixmap::fromImage(image);
+}
+
+QPixmap LoadHeaderArrow(int id, const QPalette& palette)
+{
+    // A header may be drawn as a gradient around the button face (Fusion's
+    // is): an arrow in the face colour with white and shadow edges then
+    // nearly vanishes, its white edge on a face as light as the header. On
+    // the shadow colour the white edge shows, and the heading text's colour
+    // shows on both the shadow colour and the header.
+    QPalette arrow = palette;
+    arrow.setColor(QPalette::Active, QPalette::Button,
+                   palette.color(QPalette::Active, QPalette::Dark));
+    arrow.setColor(QPalette::Active, QPalette::Dark,
+                   palette.color(QPalette::Active, QPalette::ButtonText));
+    return LoadMap3DColors(id, arrow);
 }
 
 std::vector<QIcon> LoadShareImages(int id)

@@ -1,8 +1,11 @@
 #include "lanscry/MachineEdit.h"
 
+#include <QAbstractItemView>
+#include <QCompleter>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QStringListModel>
 #include <QValidator>
 
 // Sees every change of the field's text before it stands: compares it with
@@ -70,8 +73,58 @@ void CMachineEdit::SetWindowText(const QString& text)
     m_settingWhole = false;
 }
 
+void CMachineEdit::SetRecentMachines(const QStringList& machines)
+{
+    if (!m_recent) {
+        // Attached with setWidget, not setCompleter: the field would open
+        // the list at every keystroke, and Enter would then pick an entry
+        // instead of pressing the default button.
+        m_recentModel = new QStringListModel(this);
+        m_recent = new QCompleter(m_recentModel, this);
+        m_recent->setCompletionMode(QCompleter::UnfilteredPopupCompletion);
+        m_recent->setCaseSensitivity(Qt::CaseInsensitive);
+        m_recent->setWidget(this);
+        connect(m_recent, qOverload<const QString&>(&QCompleter::activated), this,
+                &CMachineEdit::PickRecentMachine);
+    }
+    m_recentModel->setStringList(machines);
+}
+
+QStringList CMachineEdit::GetRecentMachines() const
+{
+    return m_recentModel ? m_recentModel->stringList() : QStringList();
+}
+
+QWidget* CMachineEdit::RecentMachinesPopup() const
+{
+    return m_recent ? m_recent->popup() : nullptr;
+}
+
+void CMachineEdit::ShowRecentMachines()
+{
+    m_recent->setCompletionPrefix(QString());
+    m_recent->complete();
+    m_recent->popup()->setCurrentIndex(m_recent->completionModel()->index(0, 0));
+}
+
+void CMachineEdit::PickRecentMachine(const QString& machine)
+{
+    // As an edit, so that undo brings the earlier text back.
+    selectAll();
+    insert(machine);
+}
+
 void CMachineEdit::keyPressEvent(QKeyEvent* event)
 {
+    const Qt::KeyboardModifiers mods =
+        event->modifiers() &
+        (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    if (event->key() == Qt::Key_Down && (mods == Qt::NoModifier || mods == Qt::AltModifier) &&
+        m_recentModel && m_recentModel->rowCount() > 0 && !m_recent->popup()->isVisible()) {
+        ShowRecentMachines();
+        event->accept();
+        return;
+    }
     // Typed letters are upper-cased before the field sees them, so the
     // field's undo history stays intact.
     const QString text = event->text();

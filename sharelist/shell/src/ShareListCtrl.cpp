@@ -4,6 +4,7 @@
 #include "lanscry/SortHeader.h"
 
 #include <QKeyEvent>
+#include <QMouseEvent>
 
 CShareListCtrl::CShareListCtrl(QWidget* parent)
     : QTreeWidget(parent), m_header(new CSortHeader(this))
@@ -77,4 +78,13 @@ void CShareListCtrl::keyPressEvent(QKeyEvent* event)
         return;
     }
     QTreeWidget::keyPressEvent(event);
+}
+
+void CShareListCtrl::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton) {
+        mousePressEvent(event);
+        return;
+    }
+    QTreeWidget::mouseDoubleClickEvent(event);
 }

@@ -72,10 +72,10 @@ private:
     ShareCallStatus m_last;
 };
 
-// The server text as libnetapi takes it, UTF-8 with every leading backslash
-// removed; nullopt (passed as a null pointer) when nothing is left, which
-// means the local computer. libnetapi fails on "" and on "\\name" where the
-// platform call accepts both.
+// The server text as libnetapi takes it: the host that the text names
+// (MachineHost) in UTF-8; nullopt (passed as a null pointer) when it names
+// none, which means the local computer. libnetapi fails on "" and on
+// "\\name" where the platform call accepts both.
 std::optional<std::string> NetapiServerName(const std::u16string& server);
 
 // The source the program uses: a NetapiShareSource with the default choice

@@ -3,6 +3,8 @@
 // Machine field, Refresh and Close.
 
 #include "common/DialogUnits.h"
+#include "shares/MachineName.h"
+#include "shares/RecentMachines.h"
 #include "shares/ShareSource.h"
 
 #include <QDialog>
@@ -14,8 +16,11 @@
 
 class CMachineEdit;
 class CShareListCtrl;
+class CShareRow;
 class QLabel;
+class QModelIndex;
 class QPushButton;
+class QUrl;
 
 class CLanscryDlg : public QDialog {
     Q_OBJECT
@@ -28,7 +33,8 @@ public:
     // Template 102 in dialog units.
     static constexpr int kWidthDlu = 362;
     static constexpr int kHeightDlu = 151;
-    static constexpr int kMachineLimit = 20;
+    // Room for a 253-character host in every form the field accepts.
+    static constexpr int kMachineLimit = int(kMachineTextMax);
 
     // Members in the template's manner.
     CShareListCtrl* m_list = nullptr;
@@ -68,6 +74,14 @@ public:
     void OnCopyRow();
     void OnCopyList();
 
+    // Opening a disk share in the desktop's file manager: a double-click on
+    // its row, or the row's context menu. The address names the machine
+    // that the list was filled for.
+    QUrl ShareAddress(const CShareRow* row) const;
+    void OnDblClkShareList(const QModelIndex& index);
+    void OnOpenShare(const CShareRow* row);
+    void OnCopyAddress(const CShareRow* row);
+
     // Controls by template id (IDC_SHARE_LIST, IDC_MACHINE, IDC_REFRESH, 2), or null.
     QWidget* GetDlgItem(int id) const;
     DialogBaseUnits BaseUnits() const { return m_units; }
@@ -83,6 +97,9 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
+    // The disk share's row that a context menu is for, or null.
+    const CShareRow* ContextMenuRow(const QContextMenuEvent* event) const;
+
     ShareSource& m_source;
     DialogBaseUnits m_units;
     CMachineEdit* m_machineEdit = nullptr;
@@ -91,6 +108,8 @@ private:
     QLabel* m_sharesLabel = nullptr;
     QLabel* m_machineLabel = nullptr;
     std::vector<QIcon> m_images;
+    QString m_listedMachine;  // m_machine at the last fill
+    RecentMachines m_recentMachines;
     bool m_initialised = false;
     bool m_inDataExchange = false;
 };

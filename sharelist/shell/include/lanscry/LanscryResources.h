@@ -28,6 +28,8 @@ inline constexpr int IDS_SHARE_TYPE = 103;
 inline constexpr int IDS_USERS = 104;
 inline constexpr int IDS_PATH = 105;
 inline constexpr int IDS_COMMENT = 106;
+inline constexpr int IDS_OPEN_SHARE = 107;
+inline constexpr int IDS_COPY_ADDRESS = 108;
 
 // The system-menu command of the About entry.
 inline constexpr unsigned IDM_ABOUTBOX = 0x0010;
@@ -48,6 +50,12 @@ QImage LoadBitmapResource(int id);
 // the button face, RGB(128,128,128) the shadow (QPalette::Dark) and
 // RGB(223,223,223) the light colour; white and all else stay.
 QPixmap LoadMap3DColors(int id, const QPalette& palette);
+
+// A header arrow (IDB_SORT_ASCENDING or IDB_SORT_DESCENDING) in colours that
+// stand out on the header: its face RGB(192,192,192) becomes the shadow
+// (QPalette::Dark), its shadow RGB(128,128,128) the heading text
+// (QPalette::ButtonText); white stays white.
+QPixmap LoadHeaderArrow(int id, const QPalette& palette);
 
 // The nine 16 x 16 row images cut from strip `id`, magenta transparent.
 std::vector<QIcon> LoadShareImages(int id);

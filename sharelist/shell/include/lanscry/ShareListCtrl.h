@@ -2,7 +2,8 @@
 // CShareListCtrl: the report list of shares. Qt's tree defaults are off (no
 // text sort, no root decoration, no stretched last column), and the copy
 // keys are its own: Ctrl+C asks for the selected row, Ctrl+Shift+C for the
-// whole list.
+// whole list. Only the left button's double-click is reported as one
+// (doubleClicked); another button's counts as a press.
 
 #include <QTreeWidget>
 
@@ -26,6 +27,7 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:

@@ -28,6 +28,14 @@ struct ScriptedRecord {
     std::optional<std::string> path;
 };
 
+// A record given in the share list's column order: name, type, users,
+// path, comment.
+inline ScriptedRecord Share(std::string name, std::uint32_t type = 0, std::uint32_t users = 0,
+                            std::string path = {}, std::string comment = {})
+{
+    return ScriptedRecord{std::move(name), type, std::move(comment), users, std::move(path)};
+}
+
 // One NetShareEnum answer. Status 0 and 234 come with a buffer of the
 // records and leave `resumeAfter` as the resume handle; any other status
 // comes with neither, unless `bufferOnFailure` (libnetapi never does that).

@@ -1,0 +1,133 @@
+#include "shares/MachineName.h"
+
+#include "shares/Utf.h"
+
+namespace {
+
+bool IsBlank(char16_t c)
+{
+    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\v' || c == u'\f' ||
+           c == 0x00A0 || c == 0x3000;
+}
+
+std::u16string_view Trim(std::u16string_view s)
+{
+    while (!s.empty() && IsBlank(s.front()))
+        s.remove_prefix(1);
+    while (!s.empty() && IsBlank(s.back()))
+        s.remove_suffix(1);
+    return s;
+}
+
+bool IsSeparator(char16_t c)
+{
+    return c == u'\\' || c == u'/';
+}
+
+bool IsDigits(std::u16string_view s)
+{
+    if (s.empty())
+        return false;
+    for (char16_t c : s)
+        if (c < u'0' || c > u'9')
+            return false;
+    return true;
+}
+
+// "smb:" in any case.
+bool HasSmbScheme(std::u16string_view s)
+{
+    if (s.size() < 4 || s[3] != u':')
+        return false;
+    const char16_t want[3] = {u's', u'm', u'b'};
+    for (int i = 0; i < 3; ++i) {
+        char16_t c = s[std::size_t(i)];
+        if (c >= u'A' && c <= u'Z')
+            c = char16_t(c - u'A' + u'a');
+        if (c != want[i])
+            return false;
+    }
+    return true;
+}
+
+// The host of "host", "host:port", "[address]", "[address]:port" or a bare
+// IPv6 address.
+std::u16string_view HostOfAuthority(std::u16string_view authority)
+{
+    authority = Trim(authority);
+    if (!authority.empty() && authority.front() == u'[') {
+        const std::size_t close = authority.find(u']');
+        if (close != std::u16string_view::npos)
+            return Trim(authority.substr(1, close - 1));
+        return Trim(authority.substr(1));
+    }
+    const std::size_t colon = authority.find(u':');
+    if (colon != std::u16string_view::npos &&
+        authority.find(u':', colon + 1) == std::u16string_view::npos &&
+        IsDigits(authority.substr(colon + 1)))
+        return Trim(authority.substr(0, colon));
+    return authority;
+}
+
+int HexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
+
+// A URL's host with its %HH escapes (UTF-8 bytes) decoded; a % that starts
+// no escape stays.
+std::u16string PercentDecoded(std::u16string_view host)
+{
+    if (host.find(u'%') == std::u16string_view::npos)
+        return std::u16string(host);
+    const std::string utf8 = Utf16ToUtf8(host);
+    std::string out;
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        if (utf8[i] == '%' && i + 2 < utf8.size() && HexValue(utf8[i + 1]) >= 0 &&
+            HexValue(utf8[i + 2]) >= 0) {
+            out += char(HexValue(utf8[i + 1]) * 16 + HexValue(utf8[i + 2]));
+            i += 2;
+        } else {
+            out += utf8[i];
+        }
+    }
+    return Utf8ToUtf16(out);
+}
+
+}  // namespace
+
+std::u16string MachineHost(std::u16string_view typed)
+{
+    std::u16string_view text = Trim(typed);
+    const bool url = HasSmbScheme(text);
+    if (url)
+        text.remove_prefix(4);
+    std::size_t lead = 0;
+    while (lead < text.size() && IsSeparator(text[lead]))
+        ++lead;
+    if (!url && lead == 0) {
+        // No prefix: the text is the host; only brackets come off.
+        if (!text.empty() && text.front() == u'[')
+            return std::u16string(HostOfAuthority(text));
+        return std::u16string(text);
+    }
+    text.remove_prefix(lead);
+    std::size_t end = 0;
+    while (end < text.size() && !IsSeparator(text[end]) &&
+           !(url && (text[end] == u'?' || text[end] == u'#')))
+        ++end;
+    std::u16string_view authority = text.substr(0, end);
+    if (url) {
+        const std::size_t at = authority.rfind(u'@');
+        if (at != std::u16string_view::npos)
+            authority.remove_prefix(at + 1);
+        return PercentDecoded(HostOfAuthority(authority));
+    }
+    return std::u16string(HostOfAuthority(authority));
+}

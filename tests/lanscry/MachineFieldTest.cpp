@@ -1,0 +1,248 @@
+// The Machine field's room for the names users type, and its list of the
+// machines listed in this run.
+#include "testsupport/ScriptedShareSource.h"
+#include "testsupport/WaitCursorShown.h"
+
+#include "lanscry/LanscryApp.h"
+#include "lanscry/LanscryDlg.h"
+#include "lanscry/LanscryResources.h"
+#include "lanscry/MachineEdit.h"
+#include "lanscry/ShareRow.h"
+
+#include <QAbstractItemView>
+#include <QClipboard>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+CMachineEdit* Edit(CLanscryDlg& dlg)
+{
+    return static_cast<CMachineEdit*>(dlg.GetDlgItem(IDC_MACHINE));
+}
+
+// Types `text` over the field's contents and presses Enter.
+void List(CLanscryDlg& dlg, const QString& text)
+{
+    CMachineEdit* edit = Edit(dlg);
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClicks(edit, text);
+    QTest::keyClick(edit, Qt::Key_Return);
+}
+
+QStringList PopupEntries(CMachineEdit* edit)
+{
+    QStringList out;
+    auto* view = qobject_cast<QAbstractItemView*>(edit->RecentMachinesPopup());
+    if (!view || !view->model())
+        return out;
+    for (int i = 0; i < view->model()->rowCount(); ++i)
+        out << view->model()->index(i, 0).data().toString();
+    return out;
+}
+
+bool PopupOpen(CMachineEdit* edit)
+{
+    return edit->RecentMachinesPopup() && edit->RecentMachinesPopup()->isVisible();
+}
+
+}  // namespace
+
+class MachineFieldTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<ScriptedShareSource> m_source;
+
+    std::unique_ptr<CLanscryDlg> Shown()
+    {
+        auto dlg = std::make_unique<CLanscryDlg>(*m_source);
+        dlg->show();
+        if (!QTest::qWaitForWindowActive(dlg.get()))
+            qWarning("dialog did not become active");
+        return dlg;
+    }
+
+private slots:
+    void init()
+    {
+        m_source = std::make_unique<ScriptedShareSource>();
+        m_source->hostName = "fileserver";
+        m_source->waitCursorUp = WaitCursorShown;
+        m_source->servers[u"FILESERVER"] = {Share("public"), Share("IPC$", 0x80000003u)};
+    }
+
+    void cleanup()
+    {
+        QCOMPARE(CShareRow::LiveRecords(), 0);
+        QCOMPARE(m_source->outstanding(), size_t(0));
+    }
+
+    // Every form fits whole, typed or pasted, its letters upper-cased; a
+    // longer text is cut at the limit.
+    void roomForEveryForm_data()
+    {
+        QTest::addColumn<QString>("text");
+        const QString host253 = QString(249, u'h') + QStringLiteral(".org");
+        QTest::newRow("docs' example") << "fileserver.example.org";
+        QTest::newRow("ipv6") << "fe80:0000:0000:0000:0202:b3ff:fe1e:8329";
+        QTest::newRow("bracketed ipv6 url") << "smb://[fe80::202:b3ff:fe1e:8329]/public";
+        QTest::newRow("unc") << "\\\\fileserver.example.org\\public\\dir";
+        QTest::newRow("samba's") << "//fileserver/public";
+        QTest::newRow("blanks") << "   fileserver   ";
+        QTest::newRow("253-character host") << host253;
+        QTest::newRow("253-character host url")
+            << QStringLiteral("smb://user@[") + host253 + QStringLiteral("]:445/") +
+                   QString(80, u's') + QStringLiteral("/dir/sub");
+    }
+
+    void roomForEveryForm()
+    {
+        QFETCH(QString, text);
+        QVERIFY(text.size() <= CLanscryDlg::kMachineLimit);
+        auto dlg = Shown();
+        CMachineEdit* edit = Edit(*dlg);
+        QCOMPARE(edit->GetLimitText(), CLanscryDlg::kMachineLimit);
+        edit->selectAll();
+        QTest::keyClicks(edit, text);
+        QCOMPARE(edit->text(), text.toUpper());  // kept as typed, not reduced to the host
+        QCOMPARE(dlg->m_machine, text.toUpper());
+        edit->selectAll();
+        QGuiApplication::clipboard()->setText(text);
+        edit->paste();
+        QCOMPARE(edit->text(), text.toUpper());
+    }
+
+    void longerTextIsCut()
+    {
+        auto dlg = Shown();
+        CMachineEdit* edit = Edit(*dlg);
+        edit->selectAll();
+        QGuiApplication::clipboard()->setText(QString(CLanscryDlg::kMachineLimit + 40, u'a'));
+        edit->paste();
+        QCOMPARE(edit->text(), QString(CLanscryDlg::kMachineLimit, u'A'));
+        QTest::keyClick(edit, Qt::Key_B);
+        QCOMPARE(edit->text().size(), CLanscryDlg::kMachineLimit);
+    }
+
+    // Machines listed with records come first in the list, once each, at
+    // most ten; a failed listing adds nothing; nothing is written anywhere.
+    void recentMachinesOfThisRun()
+    {
+        m_source->servers[u"\\\\OTHER\\X"] = {Share("data")};
+        m_source->servers[u"OTHER"] = {Share("data")};
+        auto dlg = Shown();
+        CMachineEdit* edit = Edit(*dlg);
+        QCOMPARE(edit->GetRecentMachines(), QStringList{"FILESERVER"});  // the first fill
+
+        List(*dlg, QStringLiteral("nowhere"));  // refused: no record
+        QCOMPARE(edit->GetRecentMachines(), QStringList{"FILESERVER"});
+        List(*dlg, QStringLiteral("\\\\other\\x"));
+        QCOMPARE(edit->GetRecentMachines(), (QStringList{"OTHER", "FILESERVER"}));
+        List(*dlg, QStringLiteral("fileserver"));
+        List(*dlg, QStringLiteral("other"));
+        QCOMPARE(edit->GetRecentMachines(), (QStringList{"OTHER", "FILESERVER"}));
+
+        for (int i = 0; i < 11; ++i) {
+            const QString name = QStringLiteral("HOST%1").arg(i);
+            m_source->servers[name.toStdU16String()] = {Share("x")};
+            List(*dlg, name);
+        }
+        const QStringList recent = edit->GetRecentMachines();
+        QCOMPARE(recent.size(), 10);
+        QCOMPARE(recent.first(), QStringLiteral("HOST10"));
+        QCOMPARE(recent.last(), QStringLiteral("HOST1"));
+
+        // A new dialog of the same run starts without them.
+        auto second = Shown();
+        QCOMPARE(Edit(*second)->GetRecentMachines(), QStringList{"FILESERVER"});
+    }
+
+    // Down and Alt+Down open the list; it never opens while typing; Escape
+    // and Enter in the open list close it and do nothing else.
+    void downOpensTheList()
+    {
+        m_source->servers[u"OTHER"] = {Share("data")};
+        auto dlg = Shown();
+        CMachineEdit* edit = Edit(*dlg);
+        List(*dlg, QStringLiteral("other"));
+        edit->selectAll();
+        QTest::keyClicks(edit, "F");  // a prefix of a recent machine
+        QVERIFY(!PopupOpen(edit));
+
+        for (Qt::KeyboardModifiers mods :
+             {Qt::KeyboardModifiers(), Qt::KeyboardModifiers(Qt::AltModifier)}) {
+            QTest::keyClick(edit, Qt::Key_Down, mods);
+            QVERIFY(PopupOpen(edit));
+            QCOMPARE(PopupEntries(edit), (QStringList{"OTHER", "FILESERVER"}));
+            const size_t calls = m_source->calls.size();
+            QTest::keyClick(edit->RecentMachinesPopup(), Qt::Key_Escape);
+            QVERIFY(!PopupOpen(edit));
+            QVERIFY(dlg->isVisible());
+            QCOMPARE(m_source->calls.size(), calls);
+            QCOMPARE(edit->text(), QStringLiteral("F"));
+        }
+
+        // Picking an entry puts it in the field; Enter then lists it.
+        QTest::keyClick(edit, Qt::Key_Down);
+        QWidget* popup = edit->RecentMachinesPopup();
+        QTest::keyClick(popup, Qt::Key_Down);  // OTHER is current; FILESERVER
+        size_t calls = m_source->calls.size();
+        QTest::keyClick(popup, Qt::Key_Return);
+        QVERIFY(!PopupOpen(edit));
+        QCOMPARE(edit->text(), QStringLiteral("FILESERVER"));
+        QCOMPARE(dlg->m_machine, QStringLiteral("FILESERVER"));
+        QCOMPARE(m_source->calls.size(), calls);
+        QTest::keyClick(edit, Qt::Key_Return);
+        QVERIFY(m_source->calls.size() > calls);
+        QCOMPARE(m_source->calls.back().server, std::u16string(u"FILESERVER"));
+        // The pick is an edit: undo brings back what was there.
+        edit->undo();
+        QCOMPARE(edit->text(), QStringLiteral("F"));
+
+        // With no machine listed yet, Down opens nothing.
+        m_source->hostName.reset();
+        auto bare = Shown();
+        QTest::keyClick(Edit(*bare), Qt::Key_Down);
+        QVERIFY(!PopupOpen(Edit(*bare)));
+    }
+
+    // While the list is closed, Enter refreshes, F5 refreshes and Escape
+    // closes the dialog, as before.
+    void closedListLeavesTheKeysAlone()
+    {
+        CLanscryApp app;
+        size_t afterEnter = 0;
+        size_t afterF5 = 0;
+        bool popupWasOpen = true;
+        auto* timer = new QTimer;
+        QObject::connect(timer, &QTimer::timeout, [&] {
+            auto* dlg = qobject_cast<CLanscryDlg*>(QApplication::activeModalWidget());
+            if (!dlg || !QTest::qWaitForWindowActive(dlg))
+                return;
+            timer->stop();
+            CMachineEdit* edit = Edit(*dlg);
+            QTest::keyClick(edit, Qt::Key_Down);
+            QTest::keyClick(edit->RecentMachinesPopup(), Qt::Key_Escape);
+            popupWasOpen = PopupOpen(edit);
+            const size_t start = m_source->calls.size();
+            QTest::keyClick(edit, Qt::Key_Return);
+            afterEnter = m_source->calls.size() - start;
+            QTest::keyClick(edit, Qt::Key_F5);
+            afterF5 = m_source->calls.size() - start - afterEnter;
+            QTest::keyClick(edit, Qt::Key_Escape);
+        });
+        timer->start(20);
+        QCOMPARE(app.InitInstance(*m_source), false);
+        delete timer;
+        QVERIFY(!popupWasOpen);
+        QCOMPARE(afterEnter, size_t(1));
+        QCOMPARE(afterF5, size_t(1));
+    }
+};
+
+QTEST_MAIN(MachineFieldTest)
+#include "MachineFieldTest.moc"

@@ -1,0 +1,121 @@
+// The host derived from a typed machine text, and the run's recent machines.
+#include "shares/MachineName.h"
+#include "shares/RecentMachines.h"
+#include "shares/Utf.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+TEST(MachineHost, EveryFormUsersTypeNamesItsHost)
+{
+    const std::u16string longHost = std::u16string(kMachineHostMax - 4, u'a') + u".org";
+    const std::u16string longIpv6 = u"FE80:0000:0000:0000:0202:B3FF:FE1E:8329";
+    struct Case {
+        std::u16string typed;
+        std::u16string host;
+    };
+    const Case cases[] = {
+        // The local computer.
+        {u"", u""},
+        {u"   ", u""},
+        {u"\t \u00A0", u""},
+        {u"smb://", u""},
+        {u"SMB://", u""},
+        {u"  smb://  ", u""},
+        {u"\\\\", u""},
+        {u"//", u""},
+        // Bare names and addresses, kept as they stand.
+        {u"FILESERVER", u"FILESERVER"},
+        {u"fileserver.example.org", u"fileserver.example.org"},
+        {u"FILESERVER.EXAMPLE.ORG", u"FILESERVER.EXAMPLE.ORG"},
+        {u"10.0.0.5", u"10.0.0.5"},
+        {u"  FILESERVER\t", u"FILESERVER"},
+        {u"B\u00DCRO", u"B\u00DCRO"},
+        {longHost, longHost},
+        {u"FE80::1", u"FE80::1"},
+        {u"::1", u"::1"},
+        {longIpv6, longIpv6},
+        {u"FE80::1%ETH0", u"FE80::1%ETH0"},
+        {u"[::1]", u"::1"},
+        {u" [FE80::1] ", u"FE80::1"},
+        {u"FS\\SHARE", u"FS\\SHARE"},  // no prefix: nothing is cut
+        // Backslashes, as Windows writes them.
+        {u"\\\\FS", u"FS"},
+        {u"\\FS", u"FS"},
+        {u"\\\\\\\\FS", u"FS"},
+        {u"\\\\FS\\PUBLIC", u"FS"},
+        {u"\\\\FS\\PUBLIC\\DIR\\FILE.TXT", u"FS"},
+        {u"  \\\\FS\\PUBLIC  ", u"FS"},
+        {u"\\\\10.0.0.5\\C$", u"10.0.0.5"},
+        {u"\\\\[::1]\\PUBLIC", u"::1"},
+        {u"\\\\FE80::1\\PUBLIC", u"FE80::1"},
+        // Slashes, as Samba's tools write them.
+        {u"//FS", u"FS"},
+        {u"//FS/PUBLIC", u"FS"},
+        {u"//FS/PUBLIC/DIR", u"FS"},
+        {u"//[FE80::1]/PUBLIC", u"FE80::1"},
+        {u"//FS:445/PUBLIC", u"FS"},
+        {u"\\/FS\\PUBLIC", u"FS"},
+        // URLs, the scheme in any case since typed letters become capitals.
+        {u"smb://fs", u"fs"},
+        {u"SMB://FS", u"FS"},
+        {u"Smb://FS/", u"FS"},
+        {u"SMB://FS/PUBLIC/DIR/", u"FS"},
+        {u"SMB://FILESERVER.EXAMPLE.ORG/PUBLIC", u"FILESERVER.EXAMPLE.ORG"},
+        {u"SMB://FS:445/PUBLIC", u"FS"},
+        {u"SMB://[::1]", u"::1"},
+        {u"SMB://[::1]:445/PUBLIC", u"::1"},
+        {u"SMB://[FE80::1%25ETH0]/X", u"FE80::1%ETH0"},  // a URL's escapes are decoded
+        {u"SMB://B%C3%9CRO/X", u"B\u00DCRO"},
+        {u"SMB://100%/X", u"100%"},
+        {u"//B%C3%9CRO", u"B%C3%9CRO"},
+        {u"SMB://ALICE@FS/PUBLIC", u"FS"},
+        {u"SMB://DOM;ALICE:PW@FS:139/PUBLIC", u"FS"},
+        {u"SMB://FS?WORKGROUP=X", u"FS"},
+        {u"SMB://FS#PART", u"FS"},
+        {u"SMB:\\\\FS\\PUBLIC", u"FS"},
+        {u"  SMB://FS/PUBLIC  ", u"FS"},
+        {u"smb://" + longHost + u"/share", longHost},
+        // Other schemes are not ours: the text is the host as it stands.
+        {u"HTTP://FS", u"HTTP://FS"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(MachineHost(c.typed), c.host) << Utf16ToUtf8(c.typed);
+}
+
+TEST(MachineHost, TheLimitHoldsAFullUrlOfTheLongestHost)
+{
+    const std::u16string longest = u"smb://DOMAIN;USER@[" + std::u16string(kMachineHostMax, u'A') +
+                                   u"]:445/" + std::u16string(80, u'S') + u"/DIR";
+    EXPECT_LE(longest.size(), kMachineTextMax);
+    EXPECT_EQ(MachineHost(longest), std::u16string(kMachineHostMax, u'A'));
+}
+
+TEST(RecentMachines, NewestFirstOnceEachAtMostTen)
+{
+    using List = std::vector<std::u16string>;
+    RecentMachines recent;
+    EXPECT_TRUE(recent.Items().empty());
+    recent.Add(u"ALPHA");
+    recent.Add(u"\\\\BETA\\PUBLIC");
+    recent.Add(u"  SMB://GAMMA/X ");
+    EXPECT_EQ(recent.Items(), (List{u"GAMMA", u"BETA", u"ALPHA"}));
+
+    // The same host in another form or case moves to the front, once.
+    recent.Add(u"//alpha");
+    EXPECT_EQ(recent.Items(), (List{u"alpha", u"GAMMA", u"BETA"}));
+
+    // The local computer has no name to offer.
+    for (const char16_t* local : {u"", u"   ", u"smb://", u"\\\\"})
+        recent.Add(local);
+    EXPECT_EQ(recent.Items().size(), size_t(3));
+
+    // Past ten, the oldest go.
+    for (int i = 0; i < 12; ++i)
+        recent.Add(u"HOST" + Utf8ToUtf16(std::to_string(i)));
+    ASSERT_EQ(recent.Items().size(), RecentMachines::kMax);
+    EXPECT_EQ(recent.Items().front(), u"HOST11");
+    EXPECT_EQ(recent.Items().back(), u"HOST2");
+}
