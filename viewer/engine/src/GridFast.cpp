@@ -87,12 +87,34 @@ void RunShare(void* context)
     Account(*c, c->kernel(c->job, nullptr));
 }
 
+// Publishes GridOptions::rowsDone from the calling thread each time it takes
+// a segment. Segments run row by row through the sorted source rows; all but
+// the last `threads` segments taken are counted as done.
+struct ProgressShare {
+    std::atomic<std::int32_t>* rowsDone = nullptr;
+    const std::atomic<std::int32_t>* nextSegment = nullptr;
+    std::int32_t segmentCount = 0;
+    std::int32_t perRow = 1;
+    std::int32_t threads = 1;
+    std::vector<std::int32_t> rowsThrough;  // [j]: rows of out done with sources 0..j-1
+
+    void Publish() const
+    {
+        const std::int32_t taken =
+            std::min(nextSegment->load(std::memory_order_relaxed), segmentCount);
+        const std::int32_t sourcesDone = std::max(0, taken - threads) / perRow;
+        rowsDone->store(rowsThrough[(std::size_t)sourcesDone], std::memory_order_relaxed);
+    }
+    static void Taken(void* context) { static_cast<const ProgressShare*>(context)->Publish(); }
+};
+
 // The calling thread's side of a render with helpers.
 struct CallerShare {
     RenderPool* pool;
     PoolJob* job;
     const KernelJob* kernelJob;
     std::chrono::steady_clock::time_point start;
+    const ProgressShare* progress = nullptr;
     bool begun = false;
     bool waiting = true;  // helpers not woken yet
     unsigned seen = 0;    // segments taken by the calling thread
@@ -100,6 +122,8 @@ struct CallerShare {
     static void Taken(void* context)
     {
         auto* s = static_cast<CallerShare*>(context);
+        if (s->progress)
+            s->progress->Publish();
         // The clock is read at every fourth segment only (a read costs tens
         // of nanoseconds, a cheap segment not much more).
         if (!s->waiting || (++s->seen & 3) != 0)
@@ -155,12 +179,16 @@ void RenderGrid(const GridRequest& request, const GridOutput& out, const GridOpt
     struct StatsWriter {
         GridStats& stats;
         GridStats* target;
+        std::atomic<std::int32_t>* rowsDone;
+        std::int32_t rowCount;
         ~StatsWriter()
         {
             if (target)
                 *target = stats;
+            if (rowsDone)
+                rowsDone->store(std::max(rowCount, 0), std::memory_order_relaxed);
         }
-    } writer{stats, options.stats};
+    } writer{stats, options.stats, options.rowsDone, out.rowCount};
 
     if (request.size <= 0 || out.rowCount <= 0)
         return;
@@ -269,10 +297,31 @@ void RenderGrid(const GridRequest& request, const GridOutput& out, const GridOpt
         threads = 1;
     threads = std::min<std::int64_t>(threads, (std::int64_t)segments.size());
 
+    ProgressShare progress;
+    if (options.rowsDone) {
+        progress.rowsDone = options.rowsDone;
+        progress.nextSegment = &nextSegment;
+        progress.segmentCount = context.job.segmentCount;
+        progress.perRow = perRow;
+        progress.threads = threads;
+        // Each source row with the rows copied from it.
+        std::vector<std::int32_t> rowsOf(sources.size(), 1);
+        for (const auto& copy : copies) {
+            const auto it = std::lower_bound(sources.begin(), sources.end(), copy.second);
+            ++rowsOf[(std::size_t)(it - sources.begin())];
+        }
+        progress.rowsThrough.assign(1, 0);
+        for (std::int32_t n : rowsOf)
+            progress.rowsThrough.push_back(progress.rowsThrough.back() + n);
+        options.rowsDone->store(0, std::memory_order_relaxed);
+    }
+
     if (threads > 1) {
         RenderPool& pool = RenderPool::Instance();
         PoolJob job{&RunShare, &context, threads - 1};
         CallerShare caller{&pool, &job, &context.job, std::chrono::steady_clock::now()};
+        if (options.rowsDone)
+            caller.progress = &progress;
         if (work >= kLargeWork) {
             caller.waiting = false;
             caller.begun = pool.Begin(&job);
@@ -281,6 +330,9 @@ void RenderGrid(const GridRequest& request, const GridOutput& out, const GridOpt
         Account(context, context.kernel(context.job, &hook));
         if (caller.begun)
             pool.End();
+    } else if (options.rowsDone) {
+        const SegmentHook hook{&ProgressShare::Taken, &progress};
+        Account(context, context.kernel(context.job, &hook));
     } else {
         RunShare(&context);
     }
