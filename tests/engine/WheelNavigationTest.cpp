@@ -94,7 +94,8 @@ TEST(WheelNavigation, DeltasAddUpToNotches)
         {"toward in small steps", {-50, -50, -50}, {0, 0, -1}, -30},
         {"just short", {119}, {0}, 119},
         {"horizontal only", {0, 0}, {0, 0}, 0},
-        {"extreme deltas", {std::numeric_limits<std::int32_t>::max(), 1},
+        {"extreme deltas",
+         {std::numeric_limits<std::int32_t>::max(), 1},
          {std::numeric_limits<std::int32_t>::max() / 120, 0},
          std::numeric_limits<std::int32_t>::max() % 120 + 1},
     };
