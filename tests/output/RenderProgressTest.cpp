@@ -158,8 +158,8 @@ TEST_F(RenderProgress, TerminalShowsRowsPercentTimeAndEstimate)
 
     // The same picture as with no terminal.
     const std::string quiet = Path("pipe.bmp").string();
-    const ShellRun piped = Shell(Env() + Quote(Tool()) + " " + kArgs + Quote(Path("neck.spt").string()) +
-                            " " + Quote(quiet) + " 2>&1");
+    const ShellRun piped = Shell(Env() + Quote(Tool()) + " " + kArgs +
+                                 Quote(Path("neck.spt").string()) + " " + Quote(quiet) + " 2>&1");
     ASSERT_EQ(piped.exitCode, 0) << piped.output;
     EXPECT_EQ(piped.output, "");
     EXPECT_EQ(FileBytes(out), FileBytes(quiet));
@@ -168,22 +168,23 @@ TEST_F(RenderProgress, TerminalShowsRowsPercentTimeAndEstimate)
 TEST_F(RenderProgress, QuietTerminalAndPipesShowNothing)
 {
     const std::string spot = Quote(Path("neck.spt").string());
-    const ShellRun quiet = OnTerminal("--quiet --size 256 " + spot + " " + Quote(Path("q.bmp").string()));
+    const ShellRun quiet =
+        OnTerminal("--quiet --size 256 " + spot + " " + Quote(Path("q.bmp").string()));
     EXPECT_EQ(quiet.exitCode, 0);
     EXPECT_EQ(quiet.output, "");
     EXPECT_FALSE(FileBytes(Path("q.bmp")).empty());
 
     // Standard error a pipe, standard output a terminal or a pipe.
-    const ShellRun errPipe = Shell("script -qec " +
-                              Quote(Env() + Quote(Tool()) + " --size 256 " + spot + " " +
-                                    Quote(Path("e.bmp").string()) + " 2>" +
-                                    Quote(Path("stderr.txt").string())) +
-                              " /dev/null </dev/null");
+    const ShellRun errPipe =
+        Shell("script -qec " +
+              Quote(Env() + Quote(Tool()) + " --size 256 " + spot + " " +
+                    Quote(Path("e.bmp").string()) + " 2>" + Quote(Path("stderr.txt").string())) +
+              " /dev/null </dev/null");
     EXPECT_EQ(errPipe.exitCode, 0);
     EXPECT_EQ(errPipe.output, "");
     EXPECT_TRUE(FileBytes(Path("stderr.txt")).empty());
     const ShellRun bothPipes = Shell(Env() + Quote(Tool()) + " --size 256 " + spot + " " +
-                                Quote(Path("p.bmp").string()) + " 2>&1 | cat");
+                                     Quote(Path("p.bmp").string()) + " 2>&1 | cat");
     EXPECT_EQ(bothPipes.output, "");
     EXPECT_EQ(FileBytes(Path("q.bmp")), FileBytes(Path("p.bmp")));
 }
@@ -192,7 +193,7 @@ TEST_F(RenderProgress, QuietTerminalAndPipesShowNothing)
 TEST_F(RenderProgress, ErrorsStandAlone)
 {
     const ShellRun run = OnTerminal("--size 64 " + Quote(Path("neck.spt").string()) + " " +
-                               Quote(Path("no such folder/x.bmp").string()));
+                                    Quote(Path("no such folder/x.bmp").string()));
     EXPECT_EQ(run.exitCode, 1);
     std::vector<std::string> other;
     Frames(run.output, &other);
@@ -227,7 +228,8 @@ TEST(ProgressLine, Texts)
          "[######------------------]  512/2048 rows  25%  0:03 elapsed, about 0:09 left"},
         {2047, 2048, 59999ms,
          "[#######################-]  2047/2048 rows  99%  0:59 elapsed, about 0:00 left"},
-        {2048, 2048, 75000ms, "[########################]  2048/2048 rows  100%  1:15 elapsed, done"},
+        {2048, 2048, 75000ms,
+         "[########################]  2048/2048 rows  100%  1:15 elapsed, done"},
         {1, 3, 3723000ms,
          "[########----------------]  1/3 rows  33%  1:02:03 elapsed, about 2:04:06 left"},
         {5000, 16, 10ms, "[########################]  16/16 rows  100%  0:00 elapsed, done"},

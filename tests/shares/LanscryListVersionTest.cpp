@@ -30,8 +30,8 @@ Result RunList(const std::string& args)
 
 TEST(LanscryListVersion, AnswersWithTheVersion)
 {
-    for (const char* args : {"--version", "--version no-such-host.invalid",
-                             "no-such-host.invalid --version"}) {
+    for (const char* args :
+         {"--version", "--version no-such-host.invalid", "no-such-host.invalid --version"}) {
         SCOPED_TRACE(args);
         const Result r = RunList(args);
         EXPECT_EQ(r.exitCode, 0);

@@ -46,8 +46,7 @@ std::string ProgressLine(std::int32_t done, std::int32_t total, std::chrono::mil
     return line;
 }
 
-ProgressBar::ProgressBar(std::FILE* out, std::int32_t total,
-                         std::function<std::int32_t()> rowsDone)
+ProgressBar::ProgressBar(std::FILE* out, std::int32_t total, std::function<std::int32_t()> rowsDone)
     : m_out(out), m_total(total), m_rowsDone(std::move(rowsDone)),
       m_start(std::chrono::steady_clock::now())
 {
