@@ -50,6 +50,8 @@ ProgressBar::ProgressBar(std::FILE* out, std::int32_t total, std::function<std::
     : m_out(out), m_total(total), m_rowsDone(std::move(rowsDone)),
       m_start(std::chrono::steady_clock::now())
 {
+    // The first line before any work, then the thread's redraws.
+    Draw(0);
     m_thread = std::thread(&ProgressBar::Run, this);
 }
 
@@ -87,10 +89,8 @@ void ProgressBar::Stop()
 void ProgressBar::Run()
 {
     std::unique_lock lock(m_mutex);
-    while (!m_stop) {
+    while (!m_wake.wait_for(lock, kInterval, [this] { return m_stop; }))
         Draw(m_rowsDone());
-        m_wake.wait_for(lock, kInterval, [this] { return m_stop; });
-    }
 }
 
 void ProgressBar::Draw(std::int32_t done)

@@ -25,8 +25,9 @@ class ProgressBar {
 public:
     static constexpr std::chrono::milliseconds kInterval{100};
 
-    // Starts drawing to `out` (a terminal): `rowsDone` is read at each redraw
-    // from the bar's thread and must be safe to call from there.
+    // Draws the line for no rows done on `out` (a terminal) and starts the
+    // redraws: `rowsDone` is read at each from the bar's thread and must be
+    // safe to call from there.
     ProgressBar(std::FILE* out, std::int32_t total, std::function<std::int32_t()> rowsDone);
     // Stops the redraws; a line already drawn is ended with a newline, so
     // that a message that follows starts on a line of its own.
@@ -40,7 +41,8 @@ public:
 private:
     void Run();
     void Stop();
-    // Draws the line for `done` rows; the caller holds m_mutex.
+    // Draws the line for `done` rows; the caller holds m_mutex (or is the
+    // constructor, before the thread starts).
     void Draw(std::int32_t done);
 
     std::FILE* m_out;
