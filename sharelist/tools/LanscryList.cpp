@@ -31,6 +31,7 @@ const char kUsage[] =
     "otherwise anonymous. No password is ever asked for.\n"
     "\n"
     "  -h, --help  show this help and exit\n"
+    "  --version   show the version and exit\n"
     "\n"
     "Exit status: 0 when the whole list was read, 1 when the enumeration failed (the reason\n"
     "goes to standard error), 2 for a usage error.\n";
@@ -45,6 +46,10 @@ int main(int argc, char** argv)
         const char* arg = argv[i];
         if (!optionsEnded && (std::strcmp(arg, "-h") == 0 || std::strcmp(arg, "--help") == 0)) {
             std::fputs(kUsage, stdout);
+            return std::fflush(stdout) == 0 ? 0 : kExitFailure;
+        }
+        if (!optionsEnded && std::strcmp(arg, "--version") == 0) {
+            std::printf("lanscry-list %s\n", LANSCRY_VERSION);
             return std::fflush(stdout) == 0 ? 0 : kExitFailure;
         }
         if (!optionsEnded && std::strcmp(arg, "--") == 0) {

@@ -464,7 +464,8 @@ private slots:
         QCOMPARE(titles, (QStringList{"&File", "&View", "&Help"}));
         QCOMPARE(layout, (QStringList{"Save Spot\tF7", "&Load Spot\tF8", "-", "&Save\tCtrl+S",
                                       "Copy\tCtrl+C", "-", "E&xit", "&Start/Restart\tCtrl+R",
-                                      "&Refresh\tF5", "&Options\tCtrl+O", "&About Setscape..."}));
+                                      "&Refresh\tF5", "&Options\tCtrl+O", "&Back\tAlt+Left",
+                                      "&Forward\tAlt+Right", "&About Setscape..."}));
     }
 
     void commandStates()

@@ -2,7 +2,8 @@
 // the stored colours and iteration limit, written as a BMP file of any size
 // from 16 to 16384 pixels. The picture is rendered in bands of rows from the
 // bottom up and each band written as soon as it is done, so memory stays
-// small whatever the size.
+// small whatever the size. On a terminal, standard error shows the progress.
+#include "ProgressBar.h"
 #include "engine/Grid.h"
 #include "engine/SettingsStore.h"
 #include "engine/SpotRecord.h"
@@ -11,6 +12,7 @@
 #include "output/SpotFile.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <charconv>
 #include <cstdio>
@@ -20,6 +22,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -41,11 +44,15 @@ constexpr const char* kUsage =
     "  --size N      edge of the picture in pixels, 16..16384\n"
     "                (default: the stored Window Size)\n"
     "  --bits 24|32  bits per pixel of the BMP file (default: 24)\n"
-    "  --help        show this help and exit\n";
+    "  --quiet       show no progress (it is shown only when standard error is a\n"
+    "                terminal)\n"
+    "  --help        show this help and exit\n"
+    "  --version     show the version and exit\n";
 
 struct Options {
     std::optional<std::int32_t> size;
     std::uint16_t bits = 24;
+    bool quiet = false;
     std::string spot;  // empty: the full view
     std::string out;
 };
@@ -73,8 +80,11 @@ bool HasSpotExtension(std::string_view path)
                       [](char a, char b) { return std::tolower((unsigned char)a) == b; });
 }
 
-// Returns nullopt when --help was asked for.
-std::optional<Options> ParseArguments(int argc, char* argv[])
+// What the command line asks for besides a picture.
+enum class Request { Render, Help, Version };
+
+// Returns nullopt when --help or --version was asked for (`request` says which).
+std::optional<Options> ParseArguments(int argc, char* argv[], Request& request)
 {
     Options o;
     std::vector<std::string> positional;
@@ -89,8 +99,18 @@ std::optional<Options> ParseArguments(int argc, char* argv[])
             optionsEnded = true;
             continue;
         }
-        if (arg == "--help" || arg == "-h")
+        if (arg == "--help" || arg == "-h") {
+            request = Request::Help;
             return std::nullopt;
+        }
+        if (arg == "--version") {
+            request = Request::Version;
+            return std::nullopt;
+        }
+        if (arg == "--quiet") {
+            o.quiet = true;
+            continue;
+        }
         std::string_view name = arg, value;
         bool hasValue = false;
         if (const auto eq = arg.find('='); eq != std::string_view::npos) {
@@ -150,17 +170,30 @@ void Render(const Options& o)
     BmpStreamWriter file(o.out, n, n, o.bits);
     const auto bandRows = (std::int32_t)std::clamp<std::int64_t>(kBandPixels / n, 1, n);
     std::vector<std::uint32_t> band((std::size_t)bandRows * (std::size_t)n);
+    // Rows of the bands before the current one, and of the current one so
+    // far, as the progress bar reads them.
+    std::atomic<std::int32_t> rowsBefore{0}, rowsInBand{0};
+    std::optional<ProgressBar> bar;
+    if (!o.quiet && isatty(STDERR_FILENO))
+        bar.emplace(stderr, n, [&] { return rowsBefore.load() + rowsInBand.load(); });
+    GridOptions options;
+    options.rowsDone = &rowsInBand;
     // BMP rows run bottom-up: bands from the bottom of the picture, each
     // written from its last row to its first.
     for (std::int32_t end = n; end > 0;) {
         const std::int32_t first = std::max(0, end - bandRows);
         const GridOutput out{band.data(), n, PixelLayout::Argb32, first, end - first};
-        RenderGrid(request, out);
+        RenderGrid(request, out, options);
         for (std::int32_t y = end - 1; y >= first; --y)
             file.WriteRow(band.data() + (std::size_t)(y - first) * (std::size_t)n);
+        // In this order the sum read meanwhile is never above the truth.
+        rowsInBand = 0;
+        rowsBefore += end - first;
         end = first;
     }
     file.Commit();
+    if (bar)
+        bar->Finish();
 }
 
 }  // namespace
@@ -168,12 +201,17 @@ void Render(const Options& o)
 int main(int argc, char* argv[])
 {
     std::optional<Options> options;
+    Request request = Request::Render;
     try {
-        options = ParseArguments(argc, argv);
+        options = ParseArguments(argc, argv, request);
     } catch (const UsageError& e) {
         std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", kProgram,
                      e.text.c_str(), kProgram);
         return 2;
+    }
+    if (request == Request::Version) {
+        std::printf("%s %s\n", kProgram, SETSCAPE_VERSION);
+        return std::fflush(stdout) == 0 ? 0 : 1;
     }
     if (!options) {
         std::fputs(kUsage, stdout);

@@ -82,12 +82,34 @@ void RunShare(void* context)
     Account(*c, c->kernel(c->job, nullptr));
 }
 
+// Publishes GridOptions::rowsDone from the calling thread each time it takes
+// a segment. Segments run row by row through the sorted source rows; all but
+// the last `threads` segments taken are counted as done.
+struct ProgressShare {
+    std::atomic<std::int32_t>* rowsDone = nullptr;
+    const std::atomic<std::int32_t>* nextSegment = nullptr;
+    std::int32_t segmentCount = 0;
+    std::int32_t perRow = 1;
+    std::int32_t threads = 1;
+    std::vector<std::int32_t> rowsThrough;  // [j]: rows of out done with sources 0..j-1
+
+    void Publish() const
+    {
+        const std::int32_t taken =
+            std::min(nextSegment->load(std::memory_order_relaxed), segmentCount);
+        const std::int32_t sourcesDone = std::max(0, taken - threads) / perRow;
+        rowsDone->store(rowsThrough[(std::size_t)sourcesDone], std::memory_order_relaxed);
+    }
+    static void Taken(void* context) { static_cast<const ProgressShare*>(context)->Publish(); }
+};
+
 // The calling thread's side of a render with helpers.
 struct CallerShare {
     RenderPool* pool;
     PoolJob* job;
     const KernelJob* kernelJob;
     std::chrono::steady_clock::time_point start;
+    const ProgressShare* progress = nullptr;
     bool begun = false;
     bool waiting = true;  // helpers not woken yet
     unsigned seen = 0;    // segments taken by the calling thread
@@ -95,6 +117,8 @@ struct CallerShare {
     static void Taken(void* context)
     {
         auto* s = static_cast<CallerShare*>(context);
+        if (s->progress)
+            s->progress->Publish();
         // The clock is read at every fourth segment only (a read costs tens
         // of nanoseconds, a cheap segment not much more).
         if (!s->waiting || (++s->seen & 3) != 0)
@@ -182,14 +206,20 @@ std::vector<double> ColumnTable(const GridRequest& request)
     return columnReal;
 }
 
+// How many segments each computed row is cut into.
+std::int32_t SegmentsPerRow(const GridRequest& request)
+{
+    const std::int32_t segmentPixels =
+        request.maxIter >= 1000 ? kHeavySegmentPixels : kSegmentPixels;
+    return (request.size + segmentPixels - 1) / segmentPixels;
+}
+
 // The computed rows cut into segments of about equal length, row by row.
 std::vector<GridSegment> Segments(const GridRequest& request, const GridOutput& out,
                                   const RowPlan& plan)
 {
     const std::int32_t size = request.size;
-    const std::int32_t segmentPixels =
-        request.maxIter >= 1000 ? kHeavySegmentPixels : kSegmentPixels;
-    const std::int32_t perRow = (size + segmentPixels - 1) / segmentPixels;
+    const std::int32_t perRow = SegmentsPerRow(request);
     std::vector<GridSegment> segments;
     segments.reserve(plan.sources.size() * (std::size_t)perRow);
     for (std::int32_t r : plan.sources) {
@@ -257,18 +287,48 @@ int ThreadCount(const GridOptions& options, std::int64_t work, std::size_t segme
     return (int)std::min<std::int64_t>(threads, (std::int64_t)segmentCount);
 }
 
+// The progress published while `segments` run on `threads` threads: each
+// source row counts with the rows copied from it. Sets the count to 0.
+ProgressShare ProgressFor(const GridRequest& request, const RowPlan& plan, const KernelJob& job,
+                          int threads, std::atomic<std::int32_t>* rowsDone)
+{
+    ProgressShare progress;
+    progress.rowsDone = rowsDone;
+    progress.nextSegment = job.nextSegment;
+    progress.segmentCount = job.segmentCount;
+    progress.perRow = SegmentsPerRow(request);
+    progress.threads = threads;
+    std::vector<std::int32_t> rowsOf(plan.sources.size(), 1);
+    for (const auto& copy : plan.copies) {
+        const auto it = std::lower_bound(plan.sources.begin(), plan.sources.end(), copy.second);
+        ++rowsOf[(std::size_t)(it - plan.sources.begin())];
+    }
+    progress.rowsThrough.assign(1, 0);
+    for (std::int32_t n : rowsOf)
+        progress.rowsThrough.push_back(progress.rowsThrough.back() + n);
+    rowsDone->store(0, std::memory_order_relaxed);
+    return progress;
+}
+
 // Runs the kernel on the calling thread and, where `threads` is more than
 // one, on that many threads in all: helpers are woken at once for large
-// work, or by the calling thread once the pace so far shows they pay.
-void RunThreads(RenderContext& context, int threads, std::int64_t work)
+// work, or by the calling thread once the pace so far shows they pay. The
+// calling thread publishes `progress` when it is not null.
+void RunThreads(RenderContext& context, int threads, std::int64_t work, ProgressShare* progress)
 {
     if (threads <= 1) {
-        RunShare(&context);
+        if (progress) {
+            const SegmentHook hook{&ProgressShare::Taken, progress};
+            Account(context, context.kernel(context.job, &hook));
+        } else {
+            RunShare(&context);
+        }
         return;
     }
     RenderPool& pool = RenderPool::Instance();
     PoolJob job{&RunShare, &context, threads - 1};
     CallerShare caller{&pool, &job, &context.job, std::chrono::steady_clock::now()};
+    caller.progress = progress;
     if (work >= kLargeWork) {
         caller.waiting = false;
         caller.begun = pool.Begin(&job);
@@ -310,7 +370,13 @@ GridStats Render(const GridRequest& request, const GridOutput& out, const GridOp
     context.kernel = ChooseKernel(options.target);
 
     const std::int64_t work = computedPixels * request.maxIter;
-    RunThreads(context, ThreadCount(options, work, segments.size()), work);
+    const int threads = ThreadCount(options, work, segments.size());
+    if (options.rowsDone) {
+        ProgressShare progress = ProgressFor(request, plan, context.job, threads, options.rowsDone);
+        RunThreads(context, threads, work, &progress);
+    } else {
+        RunThreads(context, threads, work, nullptr);
+    }
     CopyRows(out, request.size, plan);
 
     stats.cyclesFound = context.cycles.load();
@@ -357,4 +423,6 @@ void RenderGrid(const GridRequest& request, const GridOutput& out, const GridOpt
     const GridStats stats = Render(request, out, options);
     if (options.stats != nullptr)
         *options.stats = stats;
+    if (options.rowsDone != nullptr)
+        options.rowsDone->store(std::max(out.rowCount, 0), std::memory_order_relaxed);
 }

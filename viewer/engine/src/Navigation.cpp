@@ -23,3 +23,17 @@ void RestartView(RenderState& state)
     state.m_centerY = 0.0;
     state.m_centerX = 0.0;
 }
+
+void ApplyWheelNotch(RenderState& state, WheelNotch notch, std::int32_t x, std::int32_t y)
+{
+    ApplyClick(state, notch == WheelNotch::Away ? MouseButton::Left : MouseButton::Right, x, y);
+}
+
+std::int64_t WheelAccumulator::Add(std::int32_t delta)
+{
+    m_rest += delta;
+    // Truncation toward zero keeps the rest's sign that of the motion.
+    const std::int64_t notches = m_rest / kNotchDelta;
+    m_rest -= notches * kNotchDelta;
+    return notches;
+}

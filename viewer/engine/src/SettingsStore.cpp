@@ -1,7 +1,14 @@
 #include "engine/SettingsStore.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QLockFile>
 #include <QSettings>
 #include <QString>
+#include <QSysInfo>
+
+#include <cerrno>
+#include <signal.h>
 
 namespace {
 
@@ -32,6 +39,49 @@ std::uint32_t ReadPattern(QSettings& store, const SettingInfo& info)
     const QByteArray text = v.toString().toUtf8();
     const auto pattern = ParseStoredPattern(std::string_view(text.constData(), text.size()));
     return pattern ? *pattern : info.defaultPattern;
+}
+
+// How long a write waits for the lock of the store's file before it looks
+// at who holds it.
+constexpr int kLockWaitMs = 1000;
+
+bool OwnerIsDead(qint64 pid, const QString& host)
+{
+    if (host != QSysInfo::machineHostName() || pid <= 0)
+        return false;
+    return ::kill((pid_t)pid, 0) == -1 && errno == ESRCH;
+}
+
+// Whether the store's file may be written now. QSettings takes the lock file
+// beside it for a write and waits for it without end (a lock it cannot read
+// counts as stale only when it is 30 s old, and a live owner's lock that old
+// is taken over). The probe waits kLockWaitMs, then removes the lock only
+// when its owner cannot be read or is a dead process of this host; any other
+// owner keeps it and the write is left out. The probe's own lock is released
+// before the caller writes.
+bool MayWriteStore(const QString& file)
+{
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    QLockFile probe(file + QStringLiteral(".lock"));
+    // A lock's age says nothing about its owner.
+    probe.setStaleLockTime(0);
+    if (probe.tryLock(kLockWaitMs)) {
+        probe.unlock();
+        return true;
+    }
+    if (probe.error() != QLockFile::LockFailedError)
+        return false;
+    qint64 pid = 0;
+    QString host, app;
+    if (probe.getLockInfo(&pid, &host, &app) && !OwnerIsDead(pid, host))
+        return false;
+    // The owner may have ended meanwhile and taken its lock away: whether
+    // the removal finds a file or not, the lock is taken only if free now.
+    probe.removeStaleLockFile();
+    if (!probe.tryLock(0))
+        return false;
+    probe.unlock();
+    return true;
 }
 
 }  // namespace
@@ -69,6 +119,10 @@ std::int32_t ReadWindowSize()
 void WriteSettings(const RenderState& state)
 {
     QSettings store = OpenStore();
+    // Nothing is set when the write is left out, so nothing is written when
+    // the store goes either.
+    if (!MayWriteStore(store.fileName()))
+        return;
     for (const SettingInfo& info : kSettings) {
         std::uint32_t p = 0;
         switch (info.id) {

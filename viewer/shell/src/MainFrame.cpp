@@ -18,7 +18,8 @@ static void InitSetscapeResources()
 
 namespace {
 
-// Menu 128. An empty text is a separator.
+// Menu 128, with Back and Forward added after the View menu's items. An
+// empty text is a separator.
 struct MenuItem {
     const char* menu;
     const char* text;
@@ -36,6 +37,8 @@ constexpr MenuItem kMenu128[] = {
     {"&View", "&Start/Restart\tCtrl+R", ID_VIEW_RESTART},
     {"&View", "&Refresh\tF5", ID_VIEW_REFRESH},
     {"&View", "&Options\tCtrl+O", ID_VIEW_OPTIONS},
+    {"&View", "&Back\tAlt+Left", ID_VIEW_BACK},
+    {"&View", "&Forward\tAlt+Right", ID_VIEW_FORWARD},
     {"&Help", "&About Setscape...", ID_APP_ABOUT},
 };
 
@@ -53,6 +56,12 @@ const Accelerator kAccelerators128[] = {
     {QKeyCombination(Qt::Key_F5), ID_VIEW_REFRESH},
     {QKeyCombination(Qt::Key_F7), ID_FILE_SAVESPOT},
     {QKeyCombination(Qt::Key_F8), ID_FILE_LOADSPOT},
+};
+
+// Keys added beside table 128.
+const Accelerator kAcceleratorsAdded[] = {
+    {Qt::ALT | Qt::Key_Left, ID_VIEW_BACK},
+    {Qt::ALT | Qt::Key_Right, ID_VIEW_FORWARD},
 };
 
 const char* const kLargeIcons[] = {":/setscape/icons/setscape-32.png",
@@ -123,6 +132,8 @@ void CMainFrame::BuildMenu()
         m_actions[id] = action;
     }
     for (const Accelerator& accel : kAccelerators128)
+        m_actions.at(accel.id)->setShortcut(QKeySequence(accel.key));
+    for (const Accelerator& accel : kAcceleratorsAdded)
         m_actions.at(accel.id)->setShortcut(QKeySequence(accel.key));
 }
 

@@ -25,15 +25,35 @@ void ReleaseDropper::RenderEnded(std::uint32_t end)
         arm = {true, end};
 }
 
+namespace {
+
+// Made before `end` (an event stamped with the end's millisecond may have
+// followed it), and not so long before that the 32-bit clock could have
+// wrapped in between.
+bool MadeBefore(std::uint32_t eventTime, std::uint32_t end)
+{
+    const std::uint32_t before = end - eventTime;
+    return before > 0 && before < (1u << 30);
+}
+
+}  // namespace
+
 bool ReleaseDropper::TakeRelease(MouseButton button, std::uint32_t eventTime)
 {
     Arm& arm = m_arms[(std::size_t)button];
     if (!arm.armed)
         return false;
     arm.armed = false;
-    // Made before the end (a release stamped with the end's millisecond may
-    // have followed it), and not so long before that the 32-bit clock could
-    // have wrapped in between.
-    const std::uint32_t before = arm.end - eventTime;
-    return before > 0 && before < (1u << 30);
+    return MadeBefore(eventTime, arm.end);
+}
+
+void NotchDropper::RenderEnded(std::uint32_t end)
+{
+    m_armed = true;
+    m_end = end;
+}
+
+bool NotchDropper::Drops(std::uint32_t eventTime) const
+{
+    return m_armed && MadeBefore(eventTime, m_end);
 }

@@ -13,6 +13,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QRegion>
+#include <QWheelEvent>
 
 #include <cmath>
 
@@ -34,6 +35,8 @@ const CSetscapeView::CommandEntry CSetscapeView::kCommandMap[] = {
     {ID_FILE_COPY, &CSetscapeView::OnFileCopy, &CSetscapeView::OnUpdateNeedPicture},
     {ID_FILE_SAVESPOT, &CSetscapeView::OnFileSaveSpot, &CSetscapeView::OnUpdateNeedPicture},
     {ID_FILE_LOADSPOT, &CSetscapeView::OnFileLoadSpot, nullptr},
+    {ID_VIEW_BACK, &CSetscapeView::OnViewBack, &CSetscapeView::OnUpdateViewBack},
+    {ID_VIEW_FORWARD, &CSetscapeView::OnViewForward, &CSetscapeView::OnUpdateViewForward},
 };
 
 CSetscapeView::CSetscapeView(QWidget* parent) : QFrame(parent)
@@ -70,8 +73,10 @@ void CSetscapeView::RenderPicture()
     m_noPicture = false;
     RenderGrid(request, m_memDC.GridTarget(request.size));
     repaint(PictureRect());
-    if (const auto end = m_eventClock.Now(LocalMs()))
+    if (const auto end = m_eventClock.Now(LocalMs())) {
         m_releaseDrops.RenderEnded(*end);
+        m_notchDrops.RenderEnded(*end);
+    }
     emit commandStatesChanged();
 }
 
@@ -139,26 +144,71 @@ bool CSetscapeView::OnUpdateCmdUI(int id, QAction* action)
 
 void CSetscapeView::OnLButtonUp(QPoint point)
 {
+    const ViewPosition before = PositionOf(*this);
     ApplyClick(*this, MouseButton::Left, point.x(), point.y());
-    RenderPicture();
+    RenderMove(before);
 }
 
 void CSetscapeView::OnRButtonUp(QPoint point)
 {
+    const ViewPosition before = PositionOf(*this);
     ApplyClick(*this, MouseButton::Right, point.x(), point.y());
-    RenderPicture();
+    RenderMove(before);
 }
 
 void CSetscapeView::OnMButtonUp(QPoint point)
 {
+    const ViewPosition before = PositionOf(*this);
     ApplyClick(*this, MouseButton::Middle, point.x(), point.y());
-    RenderPicture();
+    RenderMove(before);
+}
+
+void CSetscapeView::OnMouseWheel(WheelNotch notch, QPoint point)
+{
+    const ViewPosition before = PositionOf(*this);
+    ApplyWheelNotch(*this, notch, point.x(), point.y());
+    RenderMove(before);
 }
 
 void CSetscapeView::OnViewRestart()
 {
+    const ViewPosition before = PositionOf(*this);
     RestartView(*this);
+    RenderMove(before);
+}
+
+void CSetscapeView::RenderMove(const ViewPosition& before)
+{
+    if (m_history.Empty() && !m_noPicture)
+        m_history.Visit(before);
+    m_history.Visit(PositionOf(*this));
     RenderPicture();
+}
+
+void CSetscapeView::OnViewBack()
+{
+    if (const auto position = m_history.Back()) {
+        ApplyPosition(*this, *position);
+        RenderPicture();
+    }
+}
+
+void CSetscapeView::OnViewForward()
+{
+    if (const auto position = m_history.Forward()) {
+        ApplyPosition(*this, *position);
+        RenderPicture();
+    }
+}
+
+void CSetscapeView::OnUpdateViewBack(QAction* action)
+{
+    action->setEnabled(m_history.CanGoBack());
+}
+
+void CSetscapeView::OnUpdateViewForward(QAction* action)
+{
+    action->setEnabled(m_history.CanGoForward());
 }
 
 void CSetscapeView::OnViewRefresh()
@@ -204,6 +254,17 @@ void CSetscapeView::paintEvent(QPaintEvent* event)
         painter.fillRect(r, palette().base());
 }
 
+std::optional<QPoint> CSetscapeView::PicturePoint(QPointF pos) const
+{
+    const QRect picture = PictureRect();
+    const QPoint point((int)std::floor(pos.x()) - picture.left(),
+                       (int)std::floor(pos.y()) - picture.top());
+    if (point.x() < 0 || point.y() < 0 || point.x() >= picture.width() ||
+        point.y() >= picture.height())
+        return std::nullopt;
+    return point;
+}
+
 void CSetscapeView::mouseReleaseEvent(QMouseEvent* event)
 {
     MouseButton button;
@@ -211,24 +272,43 @@ void CSetscapeView::mouseReleaseEvent(QMouseEvent* event)
     case Qt::LeftButton: button = MouseButton::Left; break;
     case Qt::RightButton: button = MouseButton::Right; break;
     case Qt::MiddleButton: button = MouseButton::Middle; break;
+    // The side buttons are Back and Forward, over any part of the view.
+    case Qt::BackButton: OnViewBack(); return;
+    case Qt::ForwardButton: OnViewForward(); return;
     default: QFrame::mouseReleaseEvent(event); return;
     }
-    const QPointF pos = event->position();
-    const QRect picture = PictureRect();
-    const QPoint point((int)std::floor(pos.x()) - picture.left(),
-                       (int)std::floor(pos.y()) - picture.top());
     // Qt sends the release to the widget that got the press, wherever it is
     // made; only releases over the picture are clicks.
-    if (point.x() < 0 || point.y() < 0 || point.x() >= picture.width() ||
-        point.y() >= picture.height()) {
+    const std::optional<QPoint> point = PicturePoint(event->position());
+    if (!point) {
         QFrame::mouseReleaseEvent(event);
         return;
     }
     if (!m_releaseDrops.TakeRelease(button, (std::uint32_t)event->timestamp())) {
         switch (button) {
-        case MouseButton::Left: OnLButtonUp(point); break;
-        case MouseButton::Right: OnRButtonUp(point); break;
-        case MouseButton::Middle: OnMButtonUp(point); break;
+        case MouseButton::Left: OnLButtonUp(*point); break;
+        case MouseButton::Right: OnRButtonUp(*point); break;
+        case MouseButton::Middle: OnMButtonUp(*point); break;
         }
     }
+}
+
+void CSetscapeView::wheelEvent(QWheelEvent* event)
+{
+    const std::optional<QPoint> point = PicturePoint(event->position());
+    if (!point) {
+        QFrame::wheelEvent(event);
+        return;
+    }
+    event->accept();
+    // A notch made while a render ran is dropped whole, its delta with it.
+    if (m_notchDrops.Drops((std::uint32_t)event->timestamp()))
+        return;
+    const std::int64_t notches = m_wheel.Add(event->angleDelta().y());
+    if (notches == 0)
+        return;
+    // One notch renders; any further notches of the same event were made
+    // before that render ended, and are dropped like the ones made during it.
+    m_wheel.Reset();
+    OnMouseWheel(notches > 0 ? WheelNotch::Away : WheelNotch::Toward, *point);
 }

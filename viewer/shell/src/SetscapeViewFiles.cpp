@@ -79,9 +79,10 @@ void CSetscapeView::OnFileLoadSpot()
         return;
     }
     // The six values, then the colour steps; the picture is drawn even when
-    // none existed yet.
+    // none existed yet, and its position joins the history.
+    const ViewPosition before = PositionOf(*this);
     ApplySpotRecord(*this, *record);
-    RenderPicture();
+    RenderMove(before);
 }
 
 void CSetscapeView::OnFileSaveBmp()

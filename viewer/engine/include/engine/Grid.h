@@ -6,6 +6,7 @@
 #include "engine/EscapeTime.h"
 #include "engine/RenderState.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -78,6 +79,12 @@ struct GridOptions {
     bool cycleCheck = true;      // exact orbit-repetition shortcut
     bool rowCopies = true;       // exact row-mirroring shortcut
     GridStats* stats = nullptr;  // filled in when not null
+    // When not null, the rows of `out` done so far, for another thread to
+    // poll while the render runs: raised as the kernels take their work (a
+    // row copied from another counts with it), never above the rows handed
+    // out, and out.rowCount when RenderGrid returns. The pixels are the same
+    // with or without it.
+    std::atomic<std::int32_t>* rowsDone = nullptr;
 };
 
 // The fast path: the same colours, computed with SIMD on all cores. Returns

@@ -15,3 +15,29 @@ void ApplyClick(RenderState& state, MouseButton button, std::int32_t x, std::int
 
 // Start/Restart: the full view; nothing else changes.
 void RestartView(RenderState& state);
+
+// The two ways a wheel turns, as the user feels them.
+enum class WheelNotch { Away, Toward };
+
+// One wheel notch over picture pixel (x, y): away from the user the state a
+// left release there gives, toward the user that of a right release (so
+// before the first picture, the full view).
+void ApplyWheelNotch(RenderState& state, WheelNotch notch, std::int32_t x, std::int32_t y);
+
+// Adds wheel angle deltas (eighths of a degree, 120 to a notch, positive
+// away from the user) up to whole notches, as a touchpad's small deltas come.
+class WheelAccumulator {
+public:
+    static constexpr std::int32_t kNotchDelta = 120;
+
+    // Adds `delta` and returns the whole notches it completes, positive away
+    // from the user; what is left over waits for the next delta.
+    std::int64_t Add(std::int32_t delta);
+    // Forgets a partial notch.
+    void Reset() { m_rest = 0; }
+    // The partial notch waiting, in the range -119..119.
+    std::int32_t Rest() const { return (std::int32_t)m_rest; }
+
+private:
+    std::int64_t m_rest = 0;
+};

@@ -19,4 +19,7 @@ void LoadSettings(RenderState& state);
 std::int32_t ReadWindowSize();
 
 // Writes the six values from the state, in their order. Failures are ignored.
+// When the lock beside the store's file is held by a live owner (after a wait
+// of a second) the write is left out; a lock that cannot be read or whose
+// owner is a dead process of this host is removed first.
 void WriteSettings(const RenderState& state);

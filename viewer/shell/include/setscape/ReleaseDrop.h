@@ -45,3 +45,17 @@ private:
     };
     std::array<Arm, 3> m_arms{};
 };
+
+// Wheel notches made while a render ran are all dropped, so that a burst of
+// them never queues a chain of renders: after a render that ended at event
+// time `end`, every wheel event made before `end` is dropped.
+class NotchDropper {
+public:
+    void RenderEnded(std::uint32_t end);
+    // True when a wheel event made at `eventTime` is dropped.
+    bool Drops(std::uint32_t eventTime) const;
+
+private:
+    bool m_armed = false;
+    std::uint32_t m_end = 0;
+};

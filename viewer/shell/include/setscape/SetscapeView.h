@@ -6,6 +6,7 @@
 
 #include "engine/Navigation.h"
 #include "engine/RenderState.h"
+#include "engine/ViewHistory.h"
 #include "setscape/FileDialog.h"
 #include "setscape/MemDC.h"
 #include "setscape/ReleaseDrop.h"
@@ -15,6 +16,8 @@
 #include <QImage>
 #include <QPoint>
 #include <QRect>
+
+#include <optional>
 
 class QAction;
 
@@ -52,6 +55,9 @@ public:
     void OnLButtonUp(QPoint point);
     void OnRButtonUp(QPoint point);
     void OnMButtonUp(QPoint point);
+    // One wheel notch over picture pixel `point`: in (away from the user) as
+    // a left release there, out as a right release.
+    void OnMouseWheel(WheelNotch notch, QPoint point);
 
     // Commands.
     void OnViewRestart();
@@ -60,10 +66,21 @@ public:
     // back, writes the settings, resizes for a new size and renders when a
     // visible value changed and a picture exists.
     void OnViewOptions();
+    // Back and Forward through the positions shown in this run, drawn with
+    // the current colours and limit (also the mouse's side buttons).
+    void OnViewBack();
+    void OnViewForward();
 
     // Command-state update of Save, Copy and Save Spot: enabled once a
     // picture exists.
     void OnUpdateNeedPicture(QAction* action);
+    // Command-state update of Back and Forward: enabled when the history has
+    // a position that way.
+    void OnUpdateViewBack(QAction* action);
+    void OnUpdateViewForward(QAction* action);
+
+    // The positions shown in this run.
+    const ViewHistory& History() const { return m_history; }
 
     // File commands: Save Spot and Load Spot (F7, F8), Save as BMP (Ctrl+S)
     // and Copy (Ctrl+C). A file error is shown in the system's words and
@@ -90,6 +107,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
 
 private:
     // One entry per command the view owns. A command without a handler is
@@ -103,11 +121,22 @@ private:
     static const CommandEntry kCommandMap[];
     static const CommandEntry* FindCommand(int id);
 
+    // Renders after a move to a new position, which joins the history. A
+    // picture already shown that the history lacks (the first one, drawn by
+    // Refresh) joins it first, at `before`.
+    void RenderMove(const ViewPosition& before);
+    // The picture pixel under `pos` (view coordinates), or empty when `pos`
+    // is not over the picture.
+    std::optional<QPoint> PicturePoint(QPointF pos) const;
+
     // Local monotonic milliseconds, the clock EventClock maps to event time.
     std::int64_t LocalMs() const { return m_localClock.elapsed(); }
 
     QElapsedTimer m_localClock;
     EventClock m_eventClock;
     ReleaseDropper m_releaseDrops;
+    NotchDropper m_notchDrops;
+    WheelAccumulator m_wheel;
+    ViewHistory m_history;
     FileChooser m_fileChooser;
 };
