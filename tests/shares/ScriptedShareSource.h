@@ -37,7 +37,9 @@ public:
                                std::uint32_t* resumeHandle) override;
     void NetApiBufferFree(const ShareInfo2* buffer) override;
     bool HostName(std::string& name) override;
+    ShareFailure LastFailure() const override { return failure; }
 
+    ShareFailure failure;                        // what LastFailure says after a failed call
     std::vector<std::u16string> servers;         // server text of each call
     std::vector<std::uint32_t> resumeHandlesIn;  // resume handle each call received
     int frees = 0;
