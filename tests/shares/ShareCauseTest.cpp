@@ -106,9 +106,9 @@ TEST(ShareCause, FromTheLinesLibnetapiWritesForEachFailure)
 TEST(ShareCause, EveryCauseHasItsOwnPhraseAndText)
 {
     const ShareCause all[] = {
-        ShareCause::None,          ShareCause::NameNotFound,     ShareCause::ConnectionRefused,
-        ShareCause::NoRoute,       ShareCause::NoAnswer,         ShareCause::ConnectionCut,
-        ShareCause::AccessDenied,  ShareCause::LogonFailure,     ShareCause::ClientNotStarted,
+        ShareCause::None,          ShareCause::NameNotFound, ShareCause::ConnectionRefused,
+        ShareCause::NoRoute,       ShareCause::NoAnswer,     ShareCause::ConnectionCut,
+        ShareCause::AccessDenied,  ShareCause::LogonFailure, ShareCause::ClientNotStarted,
         ShareCause::TooManyShares, ShareCause::Unknown,
     };
     std::vector<std::string> phrases;
@@ -178,8 +178,7 @@ TEST(ShareListing, TheCauseTravelsBesideTheRecords)
          1,
          u"No shares: the listing failed (status 53)."},
         {"the bound inside a batch",
-         {{ERROR_MORE_DATA, {Disk("a"), Disk("b")}, 2},
-          {NERR_Success, {Disk("c"), Disk("d")}, 0}},
+         {{ERROR_MORE_DATA, {Disk("a"), Disk("b")}, 2}, {NERR_Success, {Disk("c"), Disk("d")}, 0}},
          {},
          3,
          3,
@@ -187,8 +186,7 @@ TEST(ShareListing, TheCauseTravelsBesideTheRecords)
          2,
          u"The list is incomplete: the server sent too many shares."},
         {"the bound at a batch's end with more data: no further call",
-         {{ERROR_MORE_DATA, {Disk("a"), Disk("b"), Disk("c")}, 3},
-          {NERR_Success, {Disk("d")}, 0}},
+         {{ERROR_MORE_DATA, {Disk("a"), Disk("b"), Disk("c")}, 3}, {NERR_Success, {Disk("d")}, 0}},
          {},
          3,
          3,
