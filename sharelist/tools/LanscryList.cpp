@@ -119,7 +119,10 @@ int main(int argc, char** argv)
         if (!optionsEnded && (std::strcmp(arg, "-h") == 0 || std::strcmp(arg, "--help") == 0)) {
             std::fputs(kUsage, stdout);
             std::fputs(FailureHelp().c_str(), stdout);
-            return std::fflush(stdout) == 0 ? 0 : kExitWriteFailed;
+            if (std::fflush(stdout) == 0)
+                return 0;
+            std::fprintf(stderr, "lanscry-list: cannot write the help: %s\n", std::strerror(errno));
+            return kExitWriteFailed;
         }
         if (!optionsEnded && std::strcmp(arg, "--") == 0) {
             optionsEnded = true;
