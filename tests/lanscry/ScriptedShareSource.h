@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QCursor>
 
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <map>
@@ -39,8 +40,11 @@ public:
     // Shares per server text, delivered in batches of `batchSize`.
     std::map<std::u16string, std::vector<ScriptedShare>> shares;
     std::size_t batchSize = 2;
-    // Status for a server with no entry in `shares`.
+    // Status for a server with no entry in `shares`, and for a call that
+    // would start at record `failFrom` or later; LastFailure answers `failure`.
     std::uint32_t refusal = 53;  // ERROR_BAD_NETPATH
+    std::size_t failFrom = SIZE_MAX;
+    ShareFailure failure;
     // Run at every NetShareEnum call, before it answers.
     std::function<void()> onCall;
 
@@ -56,7 +60,7 @@ public:
         if (onCall)
             onCall();
         const auto it = shares.find(server);
-        if (it == shares.end())
+        if (it == shares.end() || *resumeHandle >= failFrom)
             return refusal;
         const std::vector<ScriptedShare>& all = it->second;
         const std::size_t start = *resumeHandle;
@@ -75,11 +79,13 @@ public:
         *entriesRead = std::uint32_t(end - start);
         *totalEntries = std::uint32_t(all.size());
         *resumeHandle = std::uint32_t(end);
-        ++buffersOut;
+        if (*buffer)  // an empty batch has no buffer to release
+            ++buffersOut;
         return end < all.size() ? ERROR_MORE_DATA : NERR_Success;
     }
 
     void NetApiBufferFree(const ShareInfo2*) override { --buffersOut; }
+    ShareFailure LastFailure() const override { return failure; }
 
     bool HostName(std::string& name) override
     {
