@@ -169,7 +169,8 @@ private slots:
         auto dlg = Shown();
         CShareListCtrl* list = List(*dlg);
         QCOMPARE(list->GetItemCount(), 4);
-        const QString note = QStringLiteral("The list is incomplete: the machine cut the connection.");
+        const QString note =
+            QStringLiteral("The list is incomplete: the machine cut the connection.");
         QCOMPARE(list->Note(), note);
         const QRect rect = list->NoteRect();
         QVERIFY(rect.top() > LastRowRect(list).bottom());
@@ -182,8 +183,9 @@ private slots:
 
         // Sorting moves rows, never the note; it stays below them.
         const int headerY = list->GetHeaderCtrl()->height() / 2;
-        QTest::mouseClick(list->GetHeaderCtrl()->viewport(), Qt::LeftButton, {},
-                          QPoint(list->GetHeaderCtrl()->sectionPosition(kUsersColumn) + 5, headerY));
+        QTest::mouseClick(
+            list->GetHeaderCtrl()->viewport(), Qt::LeftButton, {},
+            QPoint(list->GetHeaderCtrl()->sectionPosition(kUsersColumn) + 5, headerY));
         QCOMPARE(dlg->m_sortColumn, int(kUsersColumn));
         QCOMPARE(list->GetItemCount(), 4);
         QCOMPARE(list->Note(), note);
