@@ -5,8 +5,8 @@
 // stay in the working folder for a look. Runs under
 // tests/support/smbd-fixture.sh refused tests/support/xvfb-session.sh.
 #include "lanscry/LanscryDlg.h"
-#include "lanscry/ShareListCtrl.h"
 #include "lanscry/LanscryResources.h"
+#include "lanscry/ShareListCtrl.h"
 #include "shares/NetapiShareSource.h"
 
 #include <QDir>
@@ -20,7 +20,8 @@ QImage Screenshot(const QString& name)
 {
     const QString path = QDir::current().filePath(name);
     QProcess import;
-    import.start(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), path});
+    import.start(QStringLiteral("import"),
+                 {QStringLiteral("-window"), QStringLiteral("root"), path});
     if (!import.waitForFinished(20000))
         return QImage();
     return QImage(path).convertToFormat(QImage::Format_RGB32);
@@ -70,12 +71,11 @@ private slots:
         const QImage first = Screenshot(QStringLiteral("lanscry-reason-denied.png"));
         QVERIFY(!first.isNull());
         const int ink = DarkPixels(first, denied);
-        std::printf("[ measured ] note at %d,%d %dx%d on the screen: %d dark pixels\n",
-                    denied.x(), denied.y(), denied.width(), denied.height(), ink);
+        std::printf("[ measured ] note at %d,%d %dx%d on the screen: %d dark pixels\n", denied.x(),
+                    denied.y(), denied.width(), denied.height(), ink);
         QVERIFY2(ink > 100, qPrintable(QString::number(ink)));
         // Nothing dark between the note and the bottom of the list.
-        const QRect viewport(list->viewport()->mapToGlobal(QPoint(0, 0)),
-                             list->viewport()->size());
+        const QRect viewport(list->viewport()->mapToGlobal(QPoint(0, 0)), list->viewport()->size());
         QCOMPARE(DarkPixels(first, QRect(viewport.left(), denied.bottom() + 2, viewport.width(),
                                          viewport.bottom() - denied.bottom() - 2)),
                  0);

@@ -115,8 +115,7 @@ void CheckTool(const ToolCase& c)
     EXPECT_EQ(r.err.rfind(c.firstLine, 0), 0u) << r.err;
     // One line: none of libnetapi's own messages reach the user.
     EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
-    EXPECT_NE(r.err.find(std::string("cannot list the shares of ") + c.machine),
-              std::string::npos);
+    EXPECT_NE(r.err.find(std::string("cannot list the shares of ") + c.machine), std::string::npos);
 }
 
 }  // namespace
@@ -134,8 +133,8 @@ TEST(RefusedCauses, TheToolNamesEachCauseWithItsExitStatus)
         // The namespace has lo only: no route to any 10.x address.
         {"no route", "10.9.8.7", nullptr, "no route to host: NT_STATUS_NETWORK_UNREACHABLE: ", 1,
          5},
-        {"reset by the relay", "127.0.0.7", "cut", "connection cut: NT_STATUS_CONNECTION_RESET: ",
-         1, 5},
+        {"reset by the relay", "127.0.0.7", "cut",
+         "connection cut: NT_STATUS_CONNECTION_RESET: ", 1, 5},
         // libnetapi's own time-out: 20 s, no knob.
         {"the relay accepts and never answers", "127.0.0.7", "stall",
          "no answer: NT_STATUS_IO_TIMEOUT: ", 1, 40},
@@ -170,9 +169,10 @@ TEST(RefusedCauses, TheBackendTellsAWrongPasswordFromARefusedListing)
         if (c.login)
             source.SetLogin(*c.login);
         std::vector<std::u16string> names;
-        const ShareListing listing = EnumerateShares(
-            source, u"127.0.0.1",
-            [&](std::unique_ptr<ShareItem> item) { names.push_back(item->shareName); });
+        const ShareListing listing =
+            EnumerateShares(source, u"127.0.0.1", [&](std::unique_ptr<ShareItem> item) {
+                names.push_back(item->shareName);
+            });
         EXPECT_EQ(listing.cause, c.cause) << ShareCausePhrase(listing.cause);
         EXPECT_EQ(listing.ntStatus, c.ntStatus);
         EXPECT_EQ(source.LastCall().cause, c.cause);
@@ -193,10 +193,10 @@ TEST(RefusedCauses, WithoutSmbConfTheClientLibraryDoesNotStart)
 {
     REQUIRE_FIXTURE("refused");
     // An empty /etc/samba in a mount namespace of its own.
-    const ProgramResult r = RunProgram(
-        {"/usr/bin/unshare", "--mount", "/bin/sh", "-c",
-         "mount -t tmpfs tmpfs /etc/samba && exec \"$0\" 127.0.0.1", Tool()},
-        StdinMode::Closed, 20);
+    const ProgramResult r =
+        RunProgram({"/usr/bin/unshare", "--mount", "/bin/sh", "-c",
+                    "mount -t tmpfs tmpfs /etc/samba && exec \"$0\" 127.0.0.1", Tool()},
+                   StdinMode::Closed, 20);
     std::printf("[ measured ] no smb.conf: exit %d: %s\n", r.exitCode, FirstLine(r.err).c_str());
     EXPECT_EQ(r.exitCode, 6);
     EXPECT_EQ(r.out, "");
