@@ -8,6 +8,7 @@
 #include "shares/NetapiShareSource.h"
 #include "shares/Utf.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -15,8 +16,13 @@
 
 namespace {
 
-constexpr int kExitFailure = 1;
+// Exit statuses.
+constexpr int kExitUnreachable = 1;  // no record: not reached, no answer, cut, other failures
 constexpr int kExitUsage = 2;
+constexpr int kExitRefused = 3;      // no record: access denied, logon failure
+constexpr int kExitPartial = 4;      // records, then a failure or the bound
+constexpr int kExitWriteFailed = 5;  // the output could not be written
+constexpr int kExitNotStarted = 6;   // the client library did not start
 
 const char kUsage[] =
     "Usage: lanscry-list [MACHINE]\n"
@@ -31,10 +37,80 @@ const char kUsage[] =
     "otherwise anonymous. No password is ever asked for.\n"
     "\n"
     "  -h, --help  show this help and exit\n"
-    "  --version   show the version and exit\n"
-    "\n"
-    "Exit status: 0 when the whole list was read, 1 when the enumeration failed (the reason\n"
-    "goes to standard error), 2 for a usage error.\n";
+    "  --version   show the version and exit\n";
+
+// The causes in the order --help lists them.
+constexpr ShareCause kCauses[] = {
+    ShareCause::NameNotFound, ShareCause::ConnectionRefused, ShareCause::NoRoute,
+    ShareCause::NoAnswer,     ShareCause::ConnectionCut,     ShareCause::AccessDenied,
+    ShareCause::LogonFailure, ShareCause::ClientNotStarted,  ShareCause::TooManyShares,
+    ShareCause::Unknown,
+};
+
+int ExitStatusFor(const ShareListing& listing)
+{
+    if (listing.Whole())
+        return 0;
+    if (listing.records > 0)
+        return kExitPartial;
+    switch (listing.cause) {
+    case ShareCause::AccessDenied:
+    case ShareCause::LogonFailure: return kExitRefused;
+    case ShareCause::ClientNotStarted: return kExitNotStarted;
+    default: return kExitUnreachable;
+    }
+}
+
+// The rest of --help: the exit statuses, and the phrase that starts the
+// first error line for each cause.
+std::string FailureHelp()
+{
+    std::string text =
+        "\n"
+        "Exit status: 0 the whole list was read; 1 the machine could not be reached, did not\n"
+        "answer, cut the connection or the listing failed, before any share; 2 usage error;\n"
+        "3 the machine refused (access denied, logon failure); 4 a partial list (shares came,\n"
+        "then a failure or the bound of 1,000,000 shares); 5 the output could not be written;\n"
+        "6 the client library could not start.\n"
+        "\n"
+        "On a failure the first line on standard error is PHRASE: NT_STATUS_...: details, or\n"
+        "PHRASE: status N: details where the client library named no NT status. The phrases,\n"
+        "with the exit status when no share came (4 when some did):\n";
+    for (const ShareCause cause : kCauses) {
+        ShareListing none;
+        none.cause = cause;
+        const char* phrase = ShareCausePhrase(cause);
+        text += "  ";
+        text += phrase;
+        text += std::string(std::max<std::size_t>(2, 32 - std::strlen(phrase)), ' ');
+        text += cause == ShareCause::TooManyShares ? "4" : std::to_string(ExitStatusFor(none));
+        text += '\n';
+    }
+    return text;
+}
+
+// The first line on standard error for an enumeration that was not whole.
+void ReportFailure(const ShareListing& listing, const ShareCallStatus& last,
+                   const std::string& shownName)
+{
+    const std::string reason = EscapeField(Utf8ToUtf16(last.reason));
+    std::fprintf(stderr, "%s: ", ShareCausePhrase(listing.cause));
+    if (!listing.ntStatus.empty())
+        std::fprintf(stderr, "%s: ", EscapeField(Utf8ToUtf16(listing.ntStatus)).c_str());
+    else
+        std::fprintf(stderr, "status %u: ", (unsigned)listing.status);
+    std::fprintf(stderr, "lanscry-list: cannot list the shares of %s", shownName.c_str());
+    if (listing.records)
+        std::fprintf(stderr, " past the first %zu", listing.records);
+    std::fprintf(stderr, ": %s", Utf16ToUtf8(ShareCauseText(listing.cause)).c_str());
+    if (listing.cause == ShareCause::TooManyShares) {
+        std::fprintf(stderr, " (more than %zu)\n", kShareRecordLimit);
+        return;
+    }
+    std::fprintf(stderr, "; %s (status %u, 0x%08X; credentials: %s)\n",
+                 reason.empty() ? "failed" : reason.c_str(), (unsigned)last.status,
+                 (unsigned)last.status, ShareCredentialsText(last.credentials));
+}
 
 }  // namespace
 
@@ -46,11 +122,15 @@ int main(int argc, char** argv)
         const char* arg = argv[i];
         if (!optionsEnded && (std::strcmp(arg, "-h") == 0 || std::strcmp(arg, "--help") == 0)) {
             std::fputs(kUsage, stdout);
-            return std::fflush(stdout) == 0 ? 0 : kExitFailure;
+            std::fputs(FailureHelp().c_str(), stdout);
+            if (std::fflush(stdout) == 0)
+                return 0;
+            std::fprintf(stderr, "lanscry-list: cannot write the help: %s\n", std::strerror(errno));
+            return kExitWriteFailed;
         }
         if (!optionsEnded && std::strcmp(arg, "--version") == 0) {
             std::printf("lanscry-list %s\n", LANSCRY_VERSION);
-            return std::fflush(stdout) == 0 ? 0 : kExitFailure;
+            return std::fflush(stdout) == 0 ? 0 : kExitWriteFailed;
         }
         if (!optionsEnded && std::strcmp(arg, "--") == 0) {
             optionsEnded = true;
@@ -72,29 +152,18 @@ int main(int argc, char** argv)
         MachineHost(server).empty() ? "this computer" : EscapeField(server);
 
     NetapiShareSource source;
-    std::size_t count = 0;
     bool writeFailed = false;
-    EnumerateShares(source, server, [&](std::unique_ptr<ShareItem> item) {
-        const std::string line = FormatShareLine(*item);
-        if (std::fwrite(line.data(), 1, line.size(), stdout) != line.size())
-            writeFailed = true;
-        ++count;
-    });
+    const ShareListing listing =
+        EnumerateShares(source, server, [&](std::unique_ptr<ShareItem> item) {
+            const std::string line = FormatShareLine(*item);
+            if (std::fwrite(line.data(), 1, line.size(), stdout) != line.size())
+                writeFailed = true;
+        });
     if (std::fflush(stdout) != 0 || writeFailed) {
         std::fprintf(stderr, "lanscry-list: cannot write the list: %s\n", std::strerror(errno));
-        return kExitFailure;
+        return kExitWriteFailed;
     }
-
-    const ShareCallStatus& last = source.LastCall();
-    if (last.status != NERR_Success) {
-        const std::string reason = EscapeField(Utf8ToUtf16(last.reason));
-        std::fprintf(stderr, "lanscry-list: cannot list the shares of %s", shownName.c_str());
-        if (count)
-            std::fprintf(stderr, " past the first %zu", count);
-        std::fprintf(stderr, ": %s (status %u, 0x%08X; credentials: %s)\n",
-                     reason.empty() ? "failed" : reason.c_str(), (unsigned)last.status,
-                     (unsigned)last.status, ShareCredentialsText(last.credentials));
-        return kExitFailure;
-    }
-    return 0;
+    if (!listing.Whole())
+        ReportFailure(listing, source.LastCall(), shownName);
+    return ExitStatusFor(listing);
 }

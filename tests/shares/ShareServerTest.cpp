@@ -205,7 +205,7 @@ TEST(ServerKinds, KerberosOnlyWithACacheAndNeverAPrompt)
         RunProgram({Tool(), "127.0.0.1"}, StdinMode::Terminal, 20, {"KRB5CCNAME=FILE:" + ccache});
     EXPECT_FALSE(r.timedOut);
     EXPECT_LT(r.seconds, 5.0);
-    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.exitCode, 3);  // the server refused the logon
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.terminal, "");
     EXPECT_NE(r.err.find("credentials: Kerberos credential cache"), std::string::npos) << r.err;
@@ -329,7 +329,7 @@ TEST(RefusedLogin, AnonymousListingGivesNothingQuickly)
                     r.seconds);
         EXPECT_FALSE(r.timedOut);
         EXPECT_LT(r.seconds, 5.0);
-        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.exitCode, 3);  // the server refused the listing
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(r.terminal, "");
         EXPECT_NE(r.err.find("status "), std::string::npos) << r.err;

@@ -13,9 +13,10 @@ std::u16string TextOf(const char* utf8)
 
 }  // namespace
 
-void EnumerateShares(ShareSource& source, const std::u16string& server,
-                     const ShareReceiver& receive)
+ShareListing EnumerateShares(ShareSource& source, const std::u16string& server,
+                             const ShareReceiver& receive, std::size_t limit)
 {
+    ShareListing listing;
     std::uint32_t resume = 0;
     for (;;) {
         const ShareInfo2* buffer = nullptr;
@@ -23,10 +24,20 @@ void EnumerateShares(ShareSource& source, const std::u16string& server,
         std::uint32_t total = 0;
         const std::uint32_t resumeBefore = resume;
         const std::uint32_t status = source.NetShareEnum(server, &buffer, &read, &total, &resume);
-        if (status != NERR_Success && status != ERROR_MORE_DATA)
-            return;
+        listing.status = status;
+        if (status != NERR_Success && status != ERROR_MORE_DATA) {
+            const ShareFailure failure = source.LastFailure();
+            listing.cause = failure.cause == ShareCause::None ? ShareCause::Unknown : failure.cause;
+            listing.ntStatus = failure.ntStatus;
+            return listing;
+        }
         const bool delivered = buffer && read > 0;
+        bool bounded = false;
         for (std::uint32_t i = 0; buffer && i < read; ++i) {
+            if (listing.records == limit) {
+                bounded = true;
+                break;
+            }
             const ShareInfo2& info = buffer[i];
             auto item = std::make_unique<ShareItem>();
             item->shareName = TextOf(info.netname);
@@ -35,17 +46,38 @@ void EnumerateShares(ShareSource& source, const std::u16string& server,
             item->sharePath = TextOf(info.path);
             item->shareComment = TextOf(info.remark);
             receive(std::move(item));
+            ++listing.records;
         }
         if (buffer)
             source.NetApiBufferFree(buffer);
+        if (bounded || (status == ERROR_MORE_DATA && listing.records == limit)) {
+            listing.cause = ShareCause::TooManyShares;
+            return listing;
+        }
         if (status != ERROR_MORE_DATA)
-            return;
+            return listing;
         // "More data" that brought no record or left the resume handle where
         // it was can only be answered the same way again: asking once more
-        // would never end.
-        if (!delivered || resume == resumeBefore)
-            return;
+        // would never end. The server said there was more, so the list is
+        // not whole.
+        if (!delivered || resume == resumeBefore) {
+            listing.cause = ShareCause::Unknown;
+            return listing;
+        }
     }
+}
+
+std::u16string ShareListingText(const ShareListing& listing)
+{
+    if (listing.Whole())
+        return listing.records == 0 ? u"No shares" : u"";
+    std::u16string text = listing.records == 0 ? u"No shares: " : u"The list is incomplete: ";
+    text += ShareCauseText(listing.cause);
+    if (listing.cause == ShareCause::Unknown) {
+        const std::string status = std::to_string(listing.status);
+        text += u" (status " + std::u16string(status.begin(), status.end()) + u")";
+    }
+    return text + u".";
 }
 
 std::u16string QueryComputerName(ShareSource& source)

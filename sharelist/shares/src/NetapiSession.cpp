@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <thread>
 #include <unistd.h>
 
@@ -41,27 +42,93 @@ void NetapiGuard::Release(const void* session)
         g_contextHolder = nullptr;
 }
 
-StdoutMuted::StdoutMuted()
+namespace {
+
+// The memfd that LibnetapiOutput captures into, made on first use; -1 when
+// none can be made.
+int OutputFd()
 {
-    std::fflush(stdout);
-    const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
-    if (null < 0)
-        return;
-    m_saved = fcntl(1, F_DUPFD_CLOEXEC, 3);
-    if (m_saved >= 0 && dup2(null, 1) < 0) {
-        close(m_saved);
-        m_saved = -1;
-    }
-    close(null);
+    static const int fd = memfd_create("lanscry-netapi-output", MFD_CLOEXEC);
+    return fd;
 }
 
-StdoutMuted::~StdoutMuted()
+// Points `target` (1 or 2) at `fd`; returns a copy of what it pointed at, or
+// -1 when it was left alone.
+int Redirect(int target, int fd)
 {
-    if (m_saved < 0)
+    const int saved = fcntl(target, F_DUPFD_CLOEXEC, 3);
+    if (saved >= 0 && dup2(fd, target) < 0) {
+        close(saved);
+        return -1;
+    }
+    return saved;
+}
+
+void Restore(int target, int saved)
+{
+    if (saved < 0)
         return;
+    dup2(saved, target);
+    close(saved);
+}
+
+}  // namespace
+
+LibnetapiOutput::LibnetapiOutput()
+{
     std::fflush(stdout);
-    dup2(m_saved, 1);
-    close(m_saved);
+    std::fflush(stderr);
+    Clear();
+    int fd = OutputFd();
+    const int null = fd < 0 ? open("/dev/null", O_WRONLY | O_CLOEXEC) : -1;
+    if (fd < 0)
+        fd = null;
+    if (fd < 0)
+        return;
+    m_savedOut = Redirect(1, fd);
+    m_savedErr = Redirect(2, fd);
+    if (null >= 0)
+        close(null);
+}
+
+LibnetapiOutput::~LibnetapiOutput()
+{
+    std::fflush(stdout);
+    std::fflush(stderr);
+    Restore(1, m_savedOut);
+    Restore(2, m_savedErr);
+    Clear();
+}
+
+void LibnetapiOutput::Clear()
+{
+    const int fd = OutputFd();
+    if (fd < 0)
+        return;
+    // Descriptors 1 and 2 share this file offset while they point here.
+    if (ftruncate(fd, 0) == 0)
+        lseek(fd, 0, SEEK_SET);
+}
+
+std::string LibnetapiOutput::Text()
+{
+    std::fflush(stdout);
+    std::fflush(stderr);
+    const int fd = OutputFd();
+    std::string text;
+    if (fd < 0)
+        return text;
+    text.resize(kMaxBytes);
+    const ssize_t n = pread(fd, text.data(), text.size(), 0);
+    text.resize(n > 0 ? std::size_t(n) : 0);
+    return text;
+}
+
+const std::string& LibnetapiOutput::Path()
+{
+    static const std::string path =
+        OutputFd() < 0 ? std::string() : "/proc/self/fd/" + std::to_string(OutputFd());
+    return path;
 }
 
 std::unique_ptr<NetapiSession> NetapiSession::Open(const SessionCredentials& wanted,
@@ -71,6 +138,7 @@ std::unique_ptr<NetapiSession> NetapiSession::Open(const SessionCredentials& wan
     if (!NetapiGuard::Claim(session.get())) {
         failure.status = kNetapiErrorBusy;
         failure.reason = "another share source holds the libnetapi context";
+        failure.cause = ShareCause::Unknown;
         return nullptr;
     }
     session->m_claimed = true;
@@ -100,6 +168,7 @@ bool NetapiSession::InitContext(ShareCallStatus& failure)
     if (status != 0 || !ctx) {
         failure.status = status ? status : kNetapiErrorNotEnoughMemory;
         failure.reason = "the Samba client library did not start (is /etc/samba/smb.conf there?)";
+        failure.cause = ShareCause::ClientNotStarted;
         return false;
     }
     m_ctx = ctx;
@@ -111,6 +180,18 @@ bool NetapiSession::InitContext(ShareCallStatus& failure)
 // LanscryCcacheCredentials in NetapiCredentials.c.
 bool NetapiSession::MakeCredentials(ShareCallStatus& failure)
 {
+    if (m_wanted.kind == ShareCredentials::Password) {
+        m_creds = LanscryPasswordCredentials(m_wanted.login.user.c_str(),
+                                             m_wanted.login.password.c_str());
+        m_presented = ShareCredentials::Password;
+        if (m_creds)
+            return true;
+        failure.status = kNetapiErrorNotEnoughMemory;
+        failure.reason = "no memory for credentials";
+        failure.credentials = m_presented;
+        failure.cause = ShareCause::Unknown;
+        return false;
+    }
     if (m_wanted.kind == ShareCredentials::KerberosCcache) {
         m_creds = LanscryCcacheCredentials();
         m_presented = ShareCredentials::KerberosCcache;
@@ -125,6 +206,7 @@ bool NetapiSession::MakeCredentials(ShareCallStatus& failure)
     failure.status = kNetapiErrorNotEnoughMemory;
     failure.reason = "no memory for credentials";
     failure.credentials = m_presented;
+    failure.cause = ShareCause::Unknown;
     return false;
 }
 
@@ -138,8 +220,14 @@ NetapiAnswer NetapiSession::Call(const std::optional<std::string>& server,
 {
     // The status alone does not tell why a call failed: libnetapi answers
     // 1003 for a refused login, a refused port and an unknown name alike,
-    // and writes the cause only to its debug log. Capturing that log means
-    // wrapping this call, the only one here that talks to the server.
+    // and writes the cause only to its output. Here that output is captured
+    // as the call's log: debug level 1, and LibnetapiOutput's memfd, where
+    // the caller points descriptors 1 and 2, named as the log file too for
+    // a library that opens it.
+    libnetapi_set_debuglevel(m_ctx, "1");
+    if (!LibnetapiOutput::Path().empty())
+        libnetapi_set_logfile(m_ctx, LibnetapiOutput::Path().c_str());
+    LibnetapiOutput::Clear();
     NetapiAnswer answer;
     uint8_t* raw = nullptr;
     uint32_t read = 0;
@@ -147,6 +235,9 @@ NetapiAnswer NetapiSession::Call(const std::optional<std::string>& server,
     uint32_t resume = resumeHandle;
     answer.status = (std::uint32_t)::NetShareEnum(server ? server->c_str() : nullptr, 2, &raw,
                                                   MAX_PREFERRED_LENGTH, &read, &total, &resume);
+    if (answer.status != NERR_Success && answer.status != ERROR_MORE_DATA)
+        answer.log = LibnetapiOutput::Text();
+    LibnetapiOutput::Clear();
     answer.raw = raw;
     answer.read = raw ? read : 0;
     answer.total = total;

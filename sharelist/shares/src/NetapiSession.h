@@ -32,38 +32,59 @@ public:
     static void Release(const void* session);
 };
 
-// libnetapi prints to stdout by itself; while one of its calls runs, file
-// descriptor 1 points at /dev/null. Single-threaded use (NetapiGuard) makes
-// the swap safe.
-class StdoutMuted {
+// Where libnetapi's own output goes while one of its calls runs. It prints
+// the stage and NT status of a failed connection on stdout ("tree connect
+// failed: NT_STATUS_ACCESS_DENIED", at any debug level) and, at debug level
+// 1, its log on stderr ("do_connect: Connection to HOST failed (Error
+// NT_STATUS_CONNECTION_REFUSED)"): libnetapi_set_logfile names a file but
+// never opens it (Samba 4.17), so the log stays on file descriptor 2. While
+// an object lives, descriptors 1 and 2 point at a memfd private to the
+// process (/dev/null where none can be made), so nothing reaches the user's
+// terminal; single-threaded use (NetapiGuard) makes the swap safe.
+class LibnetapiOutput {
 public:
-    StdoutMuted();
-    ~StdoutMuted();
-    StdoutMuted(const StdoutMuted&) = delete;
-    StdoutMuted& operator=(const StdoutMuted&) = delete;
+    LibnetapiOutput();
+    ~LibnetapiOutput();
+    LibnetapiOutput(const LibnetapiOutput&) = delete;
+    LibnetapiOutput& operator=(const LibnetapiOutput&) = delete;
+
+    // Drops what was written so far.
+    static void Clear();
+    // What was written since the last Clear, at most kMaxBytes.
+    static std::string Text();
+    // The memfd as a path ("/proc/self/fd/N"), for libnetapi_set_logfile; the
+    // descriptor stays open for the life of the process, so the path never
+    // names another file. Empty without a memfd.
+    static const std::string& Path();
+
+    static constexpr std::size_t kMaxBytes = 65536;
 
 private:
-    int m_saved = -1;
+    int m_savedOut = -1;
+    int m_savedErr = -1;
 };
 
 // What a session is asked to present to the server. A session presents it
 // for all its calls: Kerberos, once switched on, cannot be switched off in
 // a context, so other credentials need another session. A further kind of
-// credentials (a user and password, say) adds its fields here and its maker
-// to NetapiSession::MakeCredentials.
+// credentials adds its fields here and its maker to
+// NetapiSession::MakeCredentials.
 struct SessionCredentials {
     ShareCredentials kind = ShareCredentials::Anonymous;
+    ShareLogin login;  // for ShareCredentials::Password, else empty
 };
 
 // The answer of one NetShareEnum call: the status, libnetapi's buffer of
-// SHARE_INFO_2 records (or null), the counts (read is 0 without a buffer)
-// and the resume handle.
+// SHARE_INFO_2 records (or null), the counts (read is 0 without a buffer),
+// the resume handle, and what libnetapi wrote during the call (empty unless
+// a LibnetapiOutput was capturing).
 struct NetapiAnswer {
     std::uint32_t status = 0;
     void* raw = nullptr;
     std::uint32_t read = 0;
     std::uint32_t total = 0;
     std::uint32_t resume = 0;
+    std::string log;
 };
 
 // A libnetapi context opened for an enumeration: from the call with resume

@@ -6,7 +6,40 @@
 #include "NetapiSession.h"
 
 #include <climits>
+#include <cstring>
+#include <netdb.h>
+#include <sys/socket.h>
 #include <unistd.h>
+
+namespace {
+
+bool SameCredentials(const SessionCredentials& a, const SessionCredentials& b)
+{
+    return a.kind == b.kind && a.login.user == b.login.user && a.login.password == b.login.password;
+}
+
+// Whether the system resolves `name`: asked only after libnetapi failed to
+// connect, to tell a name that does not resolve from other failures.
+bool NameResolves(const std::string& name)
+{
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    const int rc = getaddrinfo(name.c_str(), nullptr, &hints, &found);
+    if (found)
+        freeaddrinfo(found);
+    return rc == 0;
+}
+
+}  // namespace
+
+ShareLogin::~ShareLogin()
+{
+    // Wipes the characters, not only the size.
+    if (!password.empty())
+        explicit_bzero(password.data(), password.size());
+}
 
 std::optional<std::string> NetapiServerName(const std::u16string& server)
 {
@@ -33,11 +66,18 @@ std::uint32_t NetapiShareSource::NetShareEnum(const std::u16string& server,
     *totalEntries = 0;
     m_last = ShareCallStatus();
     m_last.called = true;
+    m_atConnect = false;
     if (!NetapiGuard::OnLibnetapiThread())
         return Fail(kNetapiErrorBusy, "libnetapi is in use by another thread");
 
-    const StdoutMuted muted;
-    const SessionCredentials wanted{m_chooseCredentials()};
+    const LibnetapiOutput output;
+    SessionCredentials wanted;
+    if (m_login) {
+        wanted.kind = ShareCredentials::Password;
+        wanted.login = *m_login;
+    } else {
+        wanted.kind = m_chooseCredentials();
+    }
     m_last.credentials = wanted.kind;
     if (!OpenSession(wanted, *resumeHandle == 0))
         return m_last.status;
@@ -48,6 +88,7 @@ std::uint32_t NetapiShareSource::NetShareEnum(const std::u16string& server,
     m_last.status = answer.status;
     if (answer.status != NERR_Success && answer.status != ERROR_MORE_DATA) {
         EndFailedCall(answer);
+        Explain(server);
         return answer.status;
     }
     *buffer = m_session->CopyRecords(answer);
@@ -63,8 +104,9 @@ bool NetapiShareSource::OpenSession(const SessionCredentials& wanted, bool newEn
     // (a restart, a cut line) fails the next call: every enumeration starts
     // from a fresh session. So do other credentials, and a wanted cache that
     // could not be read, which is looked for again (after kinit).
-    if (m_session && (m_closePending || newEnumeration || wanted.kind != m_session->Wanted().kind ||
-                      wanted.kind != m_session->Presented()))
+    if (m_session &&
+        (m_closePending || newEnumeration || !SameCredentials(wanted, m_session->Wanted()) ||
+         wanted.kind != m_session->Presented()))
         CloseSession();
     if (m_session && m_closePending) {
         Fail(kNetapiErrorBusy, "a previous buffer was not released");
@@ -79,6 +121,10 @@ void NetapiShareSource::EndFailedCall(const NetapiAnswer& answer)
 {
     m_session->Discard(answer);
     m_last.reason = m_session->ErrorText(answer.status);
+    const ShareFailure failure = ShareFailureFromLog(answer.status, answer.log);
+    m_last.cause = failure.cause;
+    m_last.ntStatus = failure.ntStatus;
+    m_atConnect = failure.atConnect;
     // A context that saw a failure can stay broken (after a server restart,
     // for ever): the next call starts from a fresh one.
     CloseSession();
@@ -96,11 +142,31 @@ void NetapiShareSource::CloseSession()
     m_closePending = false;
 }
 
+void NetapiShareSource::Explain(const std::u16string& server)
+{
+    // libnetapi reports a failed name lookup as NT_STATUS_UNSUCCESSFUL on
+    // its connection line, which other faults could give too: the name's
+    // own lookup decides. The call has been made and has failed.
+    const bool suspect =
+        m_last.cause == ShareCause::NameNotFound ||
+        (m_last.cause == ShareCause::Unknown && (m_atConnect || m_last.ntStatus.empty()));
+    const std::optional<std::string> name = NetapiServerName(server);
+    if (!suspect || !name)
+        return;
+    m_last.cause = NameResolves(*name) ? ShareCause::Unknown : ShareCause::NameNotFound;
+}
+
 std::uint32_t NetapiShareSource::Fail(std::uint32_t status, const char* reason)
 {
     m_last.status = status;
     m_last.reason = reason;
+    m_last.cause = ShareCause::Unknown;
     return status;
+}
+
+void NetapiShareSource::SetLogin(ShareLogin login)
+{
+    m_login = std::move(login);
 }
 
 void NetapiShareSource::NetApiBufferFree(const ShareInfo2* buffer)

@@ -368,8 +368,9 @@ void CLanscryDlg::FillList()
         m_list->setUpdatesEnabled(false);
     ClearList();
     m_listedMachine = m_machine;
+    m_list->SetNote(QString());
     QList<QTreeWidgetItem*> rows;
-    EnumerateShares(m_source, m_machine.toStdU16String(), [&](std::unique_ptr<ShareItem> item) {
+    const ShareReceiver addRow = [&](std::unique_ptr<ShareItem> item) {
         auto* row = new CShareRow;
         row->setText(kNameColumn, ToQString(item->shareName));
         const int image = ShareImageIndex(item->shareType);
@@ -382,7 +383,9 @@ void CLanscryDlg::FillList()
         row->setText(kCommentColumn, ToQString(item->shareComment));
         row->SetItemData(std::move(item));
         rows.append(row);
-    });
+    };
+    const ShareListing listing =
+        EnumerateShares(m_source, m_machine.toStdU16String(), addRow, m_shareLimit);
     m_list->addTopLevelItems(rows);
     if (ListedSuccessfully(std::size_t(rows.size()))) {
         m_recentMachines.Add(m_machine.toStdU16String());
@@ -392,10 +395,16 @@ void CLanscryDlg::FillList()
         m_machineEdit->SetRecentMachines(recent);
     }
     SortList();
+    ShowListing(listing);
     if (visible) {
         m_list->setUpdatesEnabled(true);
         m_list->viewport()->update();
     }
+}
+
+void CLanscryDlg::ShowListing(const ShareListing& listing)
+{
+    m_list->SetNote(ToQString(ShareListingText(listing)));
 }
 
 void CLanscryDlg::SortList()

@@ -5,6 +5,10 @@
 
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+
+#include <algorithm>
 
 CShareListCtrl::CShareListCtrl(QWidget* parent)
     : QTreeWidget(parent), m_header(new CSortHeader(this))
@@ -87,4 +91,70 @@ void CShareListCtrl::mouseDoubleClickEvent(QMouseEvent* event)
         return;
     }
     QTreeWidget::mouseDoubleClickEvent(event);
+}
+
+void CShareListCtrl::SetNote(const QString& note)
+{
+    if (note == m_note)
+        return;
+    m_note = note;
+    updateGeometries();
+    viewport()->update();
+}
+
+int CShareListCtrl::NoteMargin() const
+{
+    return fontMetrics().height() / 3 + 1;
+}
+
+int CShareListCtrl::NoteHeight(int width) const
+{
+    return fontMetrics()
+        .boundingRect(QRect(0, 0, std::max(1, width), 1 << 20), Qt::TextWordWrap, m_note)
+        .height();
+}
+
+QRect CShareListCtrl::NoteRect() const
+{
+    if (m_note.isEmpty())
+        return QRect();
+    const int margin = NoteMargin();
+    const int width = std::max(1, viewport()->width() - 2 * margin);
+    int top = margin;
+    if (const int count = topLevelItemCount())
+        top = visualItemRect(topLevelItem(count - 1)).bottom() + 1 + margin;
+    return QRect(margin, top, width, NoteHeight(width));
+}
+
+void CShareListCtrl::paintEvent(QPaintEvent* event)
+{
+    QTreeWidget::paintEvent(event);
+    if (m_note.isEmpty())
+        return;
+    QPainter painter(viewport());
+    painter.setPen(palette().color(QPalette::Text));
+    painter.drawText(NoteRect(), Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, m_note);
+}
+
+void CShareListCtrl::updateGeometries()
+{
+    QTreeWidget::updateGeometries();
+    const int count = topLevelItemCount();
+    if (m_note.isEmpty() || count == 0)
+        return;
+    // Room below the last row for the note once the list is scrolled to its
+    // end: the scroll range grows by what the note needs.
+    const int rowHeight = std::max(1, visualItemRect(topLevelItem(0)).height());
+    const int margin = NoteMargin();
+    const int noteSpace = NoteHeight(std::max(1, viewport()->width() - 2 * margin)) + 2 * margin;
+    QScrollBar* bar = verticalScrollBar();
+    int needed = 0;
+    if (verticalScrollMode() == QAbstractItemView::ScrollPerPixel) {
+        needed = count * rowHeight + noteSpace - viewport()->height();
+    } else {
+        const int rowsAbove = (viewport()->height() - noteSpace) / rowHeight;
+        needed = std::min(count - 1, count - std::max(0, rowsAbove));
+    }
+    if (needed > bar->maximum())
+        bar->setRange(0, needed);
 }

@@ -39,7 +39,7 @@ ScriptedAnswer ScriptedShareSource::Answer(std::size_t index, const Call& call)
     if (m_script)
         return m_script(index, call.resumeIn);
     const auto it = servers.find(call.server);
-    if (it == servers.end())
+    if (it == servers.end() || call.resumeIn >= failFrom)
         return Refused();
     const std::vector<ScriptedRecord>& all = it->second;
     const std::size_t start = std::min<std::size_t>(call.resumeIn, all.size());

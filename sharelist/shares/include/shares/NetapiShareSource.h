@@ -5,13 +5,14 @@
 // do calls from any thread but the first that called.
 //
 // Each call runs these steps (the session is NetapiSession, private to the
-// source): the thread check; stdout muted for the rest of the call; the
+// source): the thread check; libnetapi's stdout and stderr captured for the
+// rest of the call (LibnetapiOutput); the
 // credentials chosen; the session opened, or kept for a later batch of the
 // same enumeration; its credentials applied; the NetShareEnum call; the
 // records copied into a batch that NetApiBufferFree releases. A failed call
-// ends its session, and a call with other credentials (a second try after a
-// refused login, say) gets a session of its own: Kerberos, once switched on,
-// cannot be switched off in a context.
+// gets its cause from what libnetapi wrote during it and ends its session, and a call with other
+// credentials (a second try after a refused login, say) gets a session of its own: Kerberos, once
+// switched on, cannot be switched off in a context.
 
 #include "shares/ShareCredentials.h"
 #include "shares/ShareSource.h"
@@ -31,10 +32,22 @@ struct SessionCredentials;
 struct ShareCallStatus {
     std::uint32_t status = 0;  // 0 success, 234 more data, anything else a failure
     std::string reason;        // libnetapi's text for a failure, else empty
+    // Why it failed (None on success), and the NT status that libnetapi
+    // wrote for it, if any. The rest of libnetapi's output is not kept.
+    ShareCause cause = ShareCause::None;
+    std::string ntStatus;
     // What the call presented: a wanted Kerberos cache that cannot be read
     // counts as none, and the call goes anonymous.
     ShareCredentials credentials = ShareCredentials::Anonymous;
     bool called = false;  // false until the first call
+};
+
+// A user name and password for a source to present; the password is wiped
+// when the object ends, and is never logged or shown.
+struct ShareLogin {
+    std::string user;
+    std::string password;
+    ~ShareLogin();
 };
 
 class NetapiShareSource final : public ShareSource {
@@ -52,8 +65,13 @@ public:
                                std::uint32_t* resumeHandle) override;
     void NetApiBufferFree(const ShareInfo2* buffer) override;
     bool HostName(std::string& name) override;
+    ShareFailure LastFailure() const override { return {m_last.cause, m_last.ntStatus}; }
 
     const ShareCallStatus& LastCall() const { return m_last; }
+
+    // Every later call presents `login` in place of the chosen credentials.
+    // The programs take no password; tests of a refused logon use this.
+    void SetLogin(ShareLogin login);
 
 private:
     // Makes m_session ready for a call with `wanted`: kept for a later batch
@@ -61,14 +79,19 @@ private:
     // with m_last saying why, when there is none.
     bool OpenSession(const SessionCredentials& wanted, bool newEnumeration);
     void EndFailedCall(const NetapiAnswer& answer);
+    // Settles a cause that libnetapi's output leaves open with a lookup of
+    // the server's name.
+    void Explain(const std::u16string& server);
     // Ends the session, or marks it to end once its buffers are released.
     void CloseSession();
     // Records a call refused before it reached libnetapi.
     std::uint32_t Fail(std::uint32_t status, const char* reason);
 
     std::function<ShareCredentials()> m_chooseCredentials;
+    std::optional<ShareLogin> m_login;
     std::unique_ptr<NetapiSession> m_session;
     bool m_closePending = false;  // close once the buffers still out are released
+    bool m_atConnect = false;     // the last failure was reported on the connection line
     ShareCallStatus m_last;
 };
 

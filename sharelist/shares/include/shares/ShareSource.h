@@ -3,6 +3,8 @@
 // network management calls. The libnetapi backend implements it; tests script
 // it. Status values are the platform's: 0 success, 234 more data.
 
+#include "shares/ShareCause.h"
+
 #include <cstdint>
 #include <string>
 
@@ -36,4 +38,8 @@ public:
 
     // This machine's host name (from gethostname()), or false on failure.
     virtual bool HostName(std::string& name) = 0;
+
+    // Why the most recent NetShareEnum call failed; asked only after a call
+    // that answered neither 0 nor 234. A source that cannot tell says Unknown.
+    virtual ShareFailure LastFailure() const { return {}; }
 };

@@ -3,6 +3,7 @@
 // Machine field, Refresh and Close.
 
 #include "common/DialogUnits.h"
+#include "shares/EnumerateShares.h"
 #include "shares/MachineName.h"
 #include "shares/RecentMachines.h"
 #include "shares/ShareSource.h"
@@ -44,6 +45,8 @@ public:
     QPixmap m_hSmallIcon;  // icon 128, small
     bool m_ascending = true;
     int m_sortColumn = 0;
+    // The most records one fill takes (EnumerateShares' bound).
+    std::size_t m_shareLimit = kShareRecordLimit;
 
     // Data exchange: `save` reads the Machine field into m_machine; otherwise
     // the field is loaded from it whole.
@@ -60,6 +63,9 @@ public:
     void SetupList();
     void FillList();
     void ClearList();
+    // The line below the rows for how the fill ended: "No shares", the
+    // cause of a failure, or none.
+    void ShowListing(const ShareListing& listing);
     void SortList();
     void SetSortArrow(int column);
     void ClearSortArrow(int column);

@@ -3,7 +3,9 @@
 // text sort, no root decoration, no stretched last column), and the copy
 // keys are its own: Ctrl+C asks for the selected row, Ctrl+Shift+C for the
 // whole list. Only the left button's double-click is reported as one
-// (doubleClicked); another button's counts as a press.
+// (doubleClicked); another button's counts as a press. A note (why the list
+// is empty or ended early) can be drawn in the viewport below the rows; it is
+// no row, so it cannot be selected, sorted or copied.
 
 #include <QTreeWidget>
 
@@ -21,6 +23,13 @@ public:
     // The selected row, or null.
     CShareRow* GetSelectedRow() const;
 
+    // The note below the rows; empty for none.
+    void SetNote(const QString& note);
+    QString Note() const { return m_note; }
+    // Where the note is drawn, in viewport coordinates (it scrolls with the
+    // rows); empty without a note.
+    QRect NoteRect() const;
+
 signals:
     void copyRowRequested();
     void copyListRequested();
@@ -29,9 +38,14 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void updateGeometries() override;
 
 private:
     void KeepSelectionColours();
+    int NoteMargin() const;
+    int NoteHeight(int width) const;
 
     CSortHeader* m_header;
+    QString m_note;
 };

@@ -72,6 +72,7 @@ public:
                                std::uint32_t* resumeHandle) override;
     void NetApiBufferFree(const ShareInfo2* buffer) override;
     bool HostName(std::string& name) override;
+    ShareFailure LastFailure() const override { return failure; }
 
     // Without answers or a script: the shares of each server text in batches
     // of `batchSize`, "more data" before the last, the resume handle counting
@@ -80,6 +81,10 @@ public:
     std::size_t batchSize = 2;
 
     std::uint32_t refusal = 53;  // ERROR_BAD_NETPATH
+    // In the table mode, a call that would start at record `failFrom` or
+    // later is refused too.
+    std::size_t failFrom = SIZE_MAX;
+    ShareFailure failure;  // what LastFailure says after a failed call
     // A call past this many is refused and sets `limitReached`: an
     // enumeration that would never end fails its test instead of hanging it.
     std::size_t callLimit = 100000;

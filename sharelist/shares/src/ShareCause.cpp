@@ -1,0 +1,130 @@
+#include "shares/ShareCause.h"
+
+namespace {
+
+struct NtCause {
+    std::string_view ntStatus;
+    ShareCause cause;
+};
+
+// NT statuses that name a cause, whatever stage of the call reported them.
+constexpr NtCause kNtCauses[] = {
+    {"NT_STATUS_ACCESS_DENIED", ShareCause::AccessDenied},
+    {"NT_STATUS_LOGON_FAILURE", ShareCause::LogonFailure},
+    {"NT_STATUS_WRONG_PASSWORD", ShareCause::LogonFailure},
+    {"NT_STATUS_NO_SUCH_USER", ShareCause::LogonFailure},
+    {"NT_STATUS_CONNECTION_REFUSED", ShareCause::ConnectionRefused},
+    {"NT_STATUS_PORT_UNREACHABLE", ShareCause::ConnectionRefused},
+    {"NT_STATUS_HOST_UNREACHABLE", ShareCause::NoRoute},
+    {"NT_STATUS_NETWORK_UNREACHABLE", ShareCause::NoRoute},
+    {"NT_STATUS_IO_TIMEOUT", ShareCause::NoAnswer},
+    {"NT_STATUS_CONNECTION_RESET", ShareCause::ConnectionCut},
+    {"NT_STATUS_CONNECTION_DISCONNECTED", ShareCause::ConnectionCut},
+    {"NT_STATUS_CONNECTION_ABORTED", ShareCause::ConnectionCut},
+    {"NT_STATUS_END_OF_FILE", ShareCause::ConnectionCut},
+};
+
+constexpr std::string_view kNtPrefix = "NT_STATUS_";
+constexpr std::string_view kConnectLine = "Connection to ";
+constexpr std::string_view kLogonLine = "session setup failed";
+
+bool IsStatusChar(char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+// The line of `log` that holds position `at`.
+std::string_view LineAt(std::string_view log, std::size_t at)
+{
+    const std::size_t start = log.rfind('\n', at);
+    const std::size_t begin = start == std::string_view::npos ? 0 : start + 1;
+    const std::size_t end = log.find('\n', at);
+    return log.substr(begin, (end == std::string_view::npos ? log.size() : end) - begin);
+}
+
+ShareCause CauseOfStatus(std::uint32_t status)
+{
+    switch (status) {
+    case 5: return ShareCause::AccessDenied;     // ERROR_ACCESS_DENIED
+    case 64: return ShareCause::ConnectionCut;   // ERROR_NETNAME_DELETED
+    case 121: return ShareCause::NoAnswer;       // ERROR_SEM_TIMEOUT
+    case 1326: return ShareCause::LogonFailure;  // ERROR_LOGON_FAILURE
+    default: return ShareCause::Unknown;
+    }
+}
+
+}  // namespace
+
+ShareFailure ShareFailureFromLog(std::uint32_t status, std::string_view log)
+{
+    ShareFailure unexplained;
+    for (std::size_t at = log.find(kNtPrefix); at != std::string_view::npos;
+         at = log.find(kNtPrefix, at + 1)) {
+        if (at > 0 && IsStatusChar(log[at - 1]))
+            continue;
+        std::size_t end = at + kNtPrefix.size();
+        while (end < log.size() && IsStatusChar(log[end]))
+            ++end;
+        const std::string_view nt = log.substr(at, end - at);
+        if (nt == "NT_STATUS_OK")
+            continue;
+        const std::string_view line = LineAt(log, at);
+        const bool atConnect = line.find(kConnectLine) != std::string_view::npos;
+        // Refused while logging on (a Kerberos ticket the server does not
+        // take, say) is a refused logon, not a refused listing.
+        if (nt == "NT_STATUS_ACCESS_DENIED" && line.find(kLogonLine) != std::string_view::npos)
+            return {ShareCause::LogonFailure, std::string(nt), false};
+        for (const NtCause& known : kNtCauses)
+            if (known.ntStatus == nt)
+                return {known.cause, std::string(nt), atConnect};
+        if (atConnect && nt == "NT_STATUS_UNSUCCESSFUL")
+            return {ShareCause::NameNotFound, std::string(nt), true};
+        if (unexplained.ntStatus.empty())
+            unexplained = {ShareCause::Unknown, std::string(nt), atConnect};
+    }
+    const ShareCause byStatus = CauseOfStatus(status);
+    if (byStatus != ShareCause::Unknown)
+        return {byStatus, unexplained.ntStatus, unexplained.atConnect};
+    return unexplained;
+}
+
+const char* ShareCausePhrase(ShareCause cause)
+{
+    switch (cause) {
+    case ShareCause::None: return "complete";
+    case ShareCause::NameNotFound: return "name not found";
+    case ShareCause::ConnectionRefused: return "connection refused";
+    case ShareCause::NoRoute: return "no route to host";
+    case ShareCause::NoAnswer: return "no answer";
+    case ShareCause::ConnectionCut: return "connection cut";
+    case ShareCause::AccessDenied: return "access denied";
+    case ShareCause::LogonFailure: return "logon failure";
+    case ShareCause::ClientNotStarted: return "client library did not start";
+    case ShareCause::TooManyShares: return "too many shares";
+    case ShareCause::Unknown: break;
+    }
+    return "listing failed";
+}
+
+std::u16string ShareCauseText(ShareCause cause)
+{
+    switch (cause) {
+    case ShareCause::None: return u"the whole list was read";
+    case ShareCause::NameNotFound: return u"the machine's name does not resolve to an address";
+    case ShareCause::ConnectionRefused:
+        return u"the machine refused the connection (nothing listens for SMB there)";
+    case ShareCause::NoRoute: return u"there is no route to the machine";
+    case ShareCause::NoAnswer: return u"the machine did not answer";
+    case ShareCause::ConnectionCut: return u"the machine cut the connection";
+    case ShareCause::AccessDenied: return u"the machine refused to list its shares (access denied)";
+    case ShareCause::LogonFailure:
+        return u"the machine refused the logon (a wrong user name or password, or a Kerberos "
+               u"ticket it does not take)";
+    case ShareCause::ClientNotStarted:
+        return u"the Samba client library did not start (it needs /etc/samba/smb.conf, from the "
+               u"package samba-common)";
+    case ShareCause::TooManyShares: return u"the server sent too many shares";
+    case ShareCause::Unknown: break;
+    }
+    return u"the listing failed";
+}
