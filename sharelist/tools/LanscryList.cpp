@@ -1,6 +1,7 @@
 // lanscry-list [MACHINE]: prints the shares of MACHINE (default: this
 // computer), one tab-separated line each, in the order the server gives.
 
+#include "DiscoverCommand.h"
 #include "ListFormat.h"
 
 #include "shares/EnumerateShares.h"
@@ -31,6 +32,8 @@ const char kUsage[] =
     "otherwise anonymous. No password is ever asked for.\n"
     "\n"
     "  -h, --help  show this help and exit\n"
+    "  --discover [--timeout SECONDS]  list the machines found on the local link instead\n"
+    "              (lanscry-list --discover --help tells more)\n"
     "\n"
     "Exit status: 0 when the whole list was read, 1 when the enumeration failed (the reason\n"
     "goes to standard error), 2 for a usage error.\n";
@@ -43,6 +46,8 @@ int main(int argc, char** argv)
     bool optionsEnded = false;
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
+        if (!optionsEnded && std::strcmp(arg, "--discover") == 0)
+            return RunDiscover(argc, argv, i);
         if (!optionsEnded && (std::strcmp(arg, "-h") == 0 || std::strcmp(arg, "--help") == 0)) {
             std::fputs(kUsage, stdout);
             return std::fflush(stdout) == 0 ? 0 : kExitFailure;
