@@ -227,7 +227,8 @@ void WsdProber::StartFetches()
         auto take = [this, f](bool closed) {
             if (f->done)
                 return;
-            f->received += f->socket->readAll();
+            if (f->socket->isOpen())
+                f->received += f->socket->readAll();
             if (f->received.size() > qsizetype(kWsdMaxMessage) + 8 * 1024) {
                 EndFetch(f);
                 return;
