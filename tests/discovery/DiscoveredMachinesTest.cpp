@@ -39,10 +39,11 @@ TEST(DiscoveredMachines, AddressesThatStand)
         const char* address;
         bool ok;
     } cases[] = {
-        {"169.254.10.1", true},  {"fe80::1%vc", true},      {"2001:db8::5", true},
-        {"::ffff:1.2.3.4", true}, {"1.2.3", false},          {"example.org", false},
-        {"fe80::1%", false},      {"fe80::1%bad name", false}, {"1.2.3.4:80", false},
-        {"", false},
+        {"169.254.10.1", true}, {"fe80::1%vc", true},
+        {"2001:db8::5", true},  {"::ffff:1.2.3.4", true},
+        {"1.2.3", false},       {"example.org", false},
+        {"fe80::1%", false},    {"fe80::1%bad name", false},
+        {"1.2.3.4:80", false},  {"", false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(IsAcceptableAddress(c.address), c.ok) << c.address;

@@ -135,9 +135,8 @@ private slots:
             const bool all = WaitFor(
                 [&] {
                     const QStringList entries = Entries(edit);
-                    return std::all_of(expect.begin(), expect.end(), [&](const QString& n) {
-                        return EntryRow(entries, n) >= 0;
-                    });
+                    return std::all_of(expect.begin(), expect.end(),
+                                       [&](const QString& n) { return EntryRow(entries, n) >= 0; });
                 },
                 8000);
             qInfo("list after %lld ms: %s", (long long)shown.elapsed(),
@@ -178,8 +177,8 @@ private slots:
                 Key(QStringLiteral("Return"));
                 const bool listed = WaitFor(
                     [&] { return ShareNames(dlg).contains(QStringLiteral("public")); }, 10000);
-                check(listed, QStringLiteral("picking %1 listed %2")
-                                  .arg(name, ShareNames(dlg).join(u',')));
+                check(listed,
+                      QStringLiteral("picking %1 listed %2").arg(name, ShareNames(dlg).join(u',')));
                 check(edit->text() == name.toUpper(),
                       QStringLiteral("picking %1 put '%2' in the field").arg(name, edit->text()));
                 check(dlg->m_machine == name.toUpper(),

@@ -105,10 +105,7 @@ private slots:
         m_finder = std::make_unique<FakeFinder>();
     }
 
-    void cleanup()
-    {
-        QCOMPARE(CShareRow::LiveRecords(), 0);
-    }
+    void cleanup() { QCOMPARE(CShareRow::LiveRecords(), 0); }
 
     // Recent machines first, as before; then the found ones by name, each
     // with how it was found; a found machine that is a recent one is not
@@ -126,9 +123,8 @@ private slots:
         m_finder->Announce("bad name", "10.0.0.4", kSourceWsd);
         QTest::keyClick(edit, Qt::Key_Down);
         QVERIFY(Open(edit));
-        QCOMPARE(Entries(edit),
-                 (QStringList{"FILESERVER", "alpha.local (mDNS)", "Both (WS-Discovery, mDNS)",
-                              "zeta (WS-Discovery)"}));
+        QCOMPARE(Entries(edit), (QStringList{"FILESERVER", "alpha.local (mDNS)",
+                                             "Both (WS-Discovery, mDNS)", "zeta (WS-Discovery)"}));
         QCOMPARE(Entries(edit, Qt::ToolTipRole),
                  (QStringList{"", "fe80::1%vc", "10.0.0.2, 10.0.0.3", "10.0.0.9"}));
         QCOMPARE(edit->GetRecentMachines(), QStringList{"FILESERVER"});

@@ -78,7 +78,8 @@ std::vector<std::string> Replies(const std::string& id)
 {
     std::vector<std::string> r;
     r.push_back("\x00\xff\x01junk that is no XML at all");
-    r.push_back(Envelope(id, Matches(Match("urn:uuid:trunc", Url(g_address, "good")))).substr(0, 300));
+    r.push_back(
+        Envelope(id, Matches(Match("urn:uuid:trunc", Url(g_address, "good")))).substr(0, 300));
     // Entity expansion, internal and external.
     r.push_back(Envelope(id, Matches(Match("urn:uuid:lol", "&lol9;")),
                          "<?xml version=\"1.0\"?><!DOCTYPE lolz [<!ENTITY lol \"lol\">"
@@ -107,8 +108,8 @@ std::vector<std::string> Replies(const std::string& id)
                                      Match("urn:uuid:trap4", "http://user@" + g_trap + ":5357/x") +
                                      Match("urn:uuid:trap5", "file:///etc/passwd"))));
     // Not an answer to our Probe.
-    r.push_back(Envelope("urn:uuid:not-yours", Matches(Match("urn:uuid:unsolicited",
-                                                             Url(g_address, "unsolicited")))));
+    r.push_back(Envelope("urn:uuid:not-yours",
+                         Matches(Match("urn:uuid:unsolicited", Url(g_address, "unsolicited")))));
     // Metadata that misbehaves, then the good one, and many.
     r.push_back(Envelope(
         id, Matches(Match("urn:uuid:endless", Url(g_address, "endless")) +
@@ -172,8 +173,7 @@ void Answer(Connection& c)
     if (path == "/badname")
         body = Metadata("EVIL\x1b[31mRED/Workgroup:X");
     else if (path == "/doctype")
-        body = "<!DOCTYPE x [<!ENTITY e SYSTEM \"" + Url(g_trap, "dtd") + "\">]>" +
-               Metadata("&e;");
+        body = "<!DOCTYPE x [<!ENTITY e SYSTEM \"" + Url(g_trap, "dtd") + "\">]>" + Metadata("&e;");
     else if (path == "/status")
         head = "HTTP/1.1 500 Oops\r\n", body = Metadata("STATUSNAME");
     else if (path == "/good")

@@ -1,7 +1,7 @@
 // The WS-Discovery messages we send and the readers of what peers send:
 // replies as wsdd and Windows write them, and what a hostile peer may try.
-#include "discovery/TolerantXml.h"
 #include "discovery/WsdMessages.h"
+#include "discovery/TolerantXml.h"
 
 #include <gtest/gtest.h>
 
@@ -31,7 +31,8 @@ const char kResolveMatches[] =
     "<s:Envelope xmlns:s=\"http://www.w3.org/2003/05/soap-envelope\" xmlns:a='a' xmlns:d='d'>"
     "<s:Header><a:RelatesTo>urn:uuid:ours</a:RelatesTo></s:Header><s:Body>"
     "<d:ResolveMatches><!-- one --><d:ResolveMatch><a:EndpointReference><a:Address>"
-    "urn:uuid:&#x38;c3a</a:Address></a:EndpointReference><d:XAddrs><![CDATA[http://10.0.0.5:5357/x]]>"
+    "urn:uuid:&#x38;c3a</a:Address></a:EndpointReference><d:XAddrs><![CDATA[http://10.0.0.5:5357/"
+    "x]]>"
     "\n  http://[fe80::5]:5357/x&amp;y</d:XAddrs></d:ResolveMatch></d:ResolveMatches>"
     "</s:Body></s:Envelope>";
 
@@ -104,12 +105,14 @@ TEST(WsdMessages, RefusesWhatBreaksTheRules)
         {"a bad character reference", "<s:Envelope><s:Body>&#0;</s:Body></s:Envelope>"},
         {"a surrogate reference", "<s:Envelope><s:Body>&#xD800;</s:Body></s:Envelope>"},
         {"33 levels", "<s:Envelope><s:Body>" + Nested(31) + "</s:Body></s:Envelope>"},
-        {"4097 elements", "<s:Envelope><s:Body>" + [] {
-             std::string s;
-             for (int i = 0; i < 4095; ++i)
-                 s += "<e/>";
-             return s;
-         }() + "</s:Body></s:Envelope>"},
+        {"4097 elements", "<s:Envelope><s:Body>" +
+                              [] {
+                                  std::string s;
+                                  for (int i = 0; i < 4095; ++i)
+                                      s += "<e/>";
+                                  return s;
+                              }() +
+                              "</s:Body></s:Envelope>"},
         {"more than 64 KiB", "<s:Envelope>" + body + std::string(65536, ' ') + "</s:Envelope>"},
         {"mismatched tags", "<s:Envelope>" + body + "</s:Envelopes>"},
         {"truncation", good.substr(0, good.size() - 3)},
@@ -137,9 +140,9 @@ TEST(WsdMessages, LeavesOutMatchesWithoutAUsableEndpoint)
                              "<d:ProbeMatch/></d:ProbeMatches></s:Body></s:Envelope>");
     };
     EXPECT_EQ(reply(" urn:uuid:1 ")->matches.size(), 1u);
-    for (const std::string& bad : {std::string(""), std::string("urn:uuid:1\r\nHost: x"),
-                                   std::string("a b"), std::string(257, 'u'),
-                                   std::string("urn:\x01")})
+    for (const std::string& bad :
+         {std::string(""), std::string("urn:uuid:1\r\nHost: x"), std::string("a b"),
+          std::string(257, 'u'), std::string("urn:\x01")})
         EXPECT_TRUE(reply(bad)->matches.empty()) << bad;
 }
 
@@ -258,21 +261,24 @@ TEST(WsdMessages, HttpResponses)
         int status;
         std::string body;
     } cases[] = {
-        {"length, whole", "HTTP/1.1 200 OK\r\nContent-Length: 3\r\n\r\nabcdef", false,
-         S::kComplete, 200, "abc"},
+        {"length, whole", "HTTP/1.1 200 OK\r\nContent-Length: 3\r\n\r\nabcdef", false, S::kComplete,
+         200, "abc"},
         {"length, short", "HTTP/1.1 200 OK\r\ncontent-length: 9\r\n\r\nabc", false, S::kNeedMore,
          200, ""},
-        {"length, short at close", "HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\nabc", true,
-         S::kBad, 200, ""},
-        {"until close (wsdd)", "HTTP/1.0 200 OK\r\nServer: x\r\n\r\n<a/>", true, S::kComplete,
-         200, "<a/>"},
+        {"length, short at close", "HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\nabc", true, S::kBad,
+         200, ""},
+        {"until close (wsdd)", "HTTP/1.0 200 OK\r\nServer: x\r\n\r\n<a/>", true, S::kComplete, 200,
+         "<a/>"},
         {"until close, open", "HTTP/1.0 200 OK\r\n\r\n<a/>", false, S::kNeedMore, 200, ""},
-        {"chunked", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n2;x\r\nde\r\n0\r\n\r\n",
+        {"chunked",
+         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n2;x\r\nde\r\n0\r\n\r\n",
          false, S::kComplete, 200, "abcde"},
-        {"chunk past the limit", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nFFFFFFFF\r\n",
-         false, S::kBad, 200, ""},
-        {"chunk without its end", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabcX\r\n",
-         false, S::kBad, 200, ""},
+        {"chunk past the limit",
+         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nFFFFFFFF\r\n", false, S::kBad, 200,
+         ""},
+        {"chunk without its end",
+         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabcX\r\n", false, S::kBad, 200,
+         ""},
         {"another encoding", "HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip\r\n\r\n", false, S::kBad,
          200, ""},
         {"length past the limit", "HTTP/1.1 200 OK\r\nContent-Length: 70000\r\n\r\n", false,
@@ -280,8 +286,8 @@ TEST(WsdMessages, HttpResponses)
         {"two lengths", "HTTP/1.1 200 OK\r\nContent-Length: 1\r\nContent-Length: 2\r\n\r\nab",
          false, S::kBad, 200, ""},
         {"body past the limit at close", "HTTP/1.0 200 OK\r\n\r\n" + big, true, S::kBad, 200, ""},
-        {"headers past 8 KiB", "HTTP/1.1 200 OK\r\nX: " + std::string(9000, 'h'), false, S::kBad,
-         0, ""},
+        {"headers past 8 KiB", "HTTP/1.1 200 OK\r\nX: " + std::string(9000, 'h'), false, S::kBad, 0,
+         ""},
         {"no status line", "SSH-2.0-x\r\n\r\n", false, S::kBad, 0, ""},
         {"a header without colon", "HTTP/1.1 200 OK\r\nbroken\r\n\r\n", false, S::kBad, 200, ""},
         {"status 500", "HTTP/1.1 500 Oops\r\nContent-Length: 0\r\n\r\n", false, S::kComplete, 500,
