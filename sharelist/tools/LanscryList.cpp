@@ -46,7 +46,7 @@ int main(int argc, char** argv)
     bool optionsEnded = false;
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
-        if (!optionsEnded && std::strcmp(arg, "--discover") == 0)
+        if (!optionsEnded && std::strcmp(arg, "--discover") == 0 && !machine)
             return RunDiscover(argc, argv, i);
         if (!optionsEnded && (std::strcmp(arg, "-h") == 0 || std::strcmp(arg, "--help") == 0)) {
             std::fputs(kUsage, stdout);
