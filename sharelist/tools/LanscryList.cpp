@@ -1,6 +1,7 @@
 // lanscry-list [MACHINE]: prints the shares of MACHINE (default: this
 // computer), one tab-separated line each, in the order the server gives.
 
+#include "DiscoverCommand.h"
 #include "ListFormat.h"
 
 #include "shares/EnumerateShares.h"
@@ -37,7 +38,9 @@ const char kUsage[] =
     "otherwise anonymous. No password is ever asked for.\n"
     "\n"
     "  -h, --help  show this help and exit\n"
-    "  --version   show the version and exit\n";
+    "  --version   show the version and exit\n"
+    "  --discover [--timeout SECONDS]  list the machines found on the local link instead\n"
+    "              (lanscry-list --discover --help tells more)\n";
 
 // The causes in the order --help lists them.
 constexpr ShareCause kCauses[] = {
@@ -120,6 +123,8 @@ int main(int argc, char** argv)
     bool optionsEnded = false;
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
+        if (!optionsEnded && std::strcmp(arg, "--discover") == 0 && !machine)
+            return RunDiscover(argc, argv, i);
         if (!optionsEnded && (std::strcmp(arg, "-h") == 0 || std::strcmp(arg, "--help") == 0)) {
             std::fputs(kUsage, stdout);
             std::fputs(FailureHelp().c_str(), stdout);

@@ -15,6 +15,9 @@
 #   refused  one share; anonymous listing refused; user LANSCRY_USER with
 #            password LANSCRY_PASSWORD may list
 #
+# LANSCRY_FIXTURE_INTERFACES, when set, names more interfaces (or
+# addresses) for smbd beside lo; CMD may create them and restart smbd.
+#
 # CMD sees LANSCRY_FIXTURE=CONFIG, LANSCRY_USER, LANSCRY_PASSWORD and
 # LANSCRY_SMBD_CTL, a command taking "stop" or "start" that stops smbd (and
 # waits until it is gone) or starts it again (and waits until it answers).
@@ -161,7 +164,7 @@ cat >"$server_conf" <<EOF
    netbios name = LANSCRYFIXTURE
    server string = Lanscry test server
    server role = standalone server
-   interfaces = lo
+   interfaces = lo ${LANSCRY_FIXTURE_INTERFACES:-}
    bind interfaces only = yes
    smb ports = 445
    disable netbios = yes

@@ -29,6 +29,7 @@ bool CLanscryApp::InitInstance(ShareSource& source)
     qApp->installEventFilter(this);
     {
         CLanscryDlg dlg(source);
+        dlg.SetMachineFinder(m_finder);
         m_pMainWnd = &dlg;
         dlg.exec();
         m_pMainWnd = nullptr;

@@ -3,6 +3,7 @@
 #include "common/AboutDlg.h"
 #include "common/DialogFont.h"
 #include "common/WaitCursor.h"
+#include "lanscry/FoundMachinesFeed.h"
 #include "lanscry/LanscryResources.h"
 #include "lanscry/MachineEdit.h"
 #include "lanscry/ShareListCtrl.h"
@@ -137,6 +138,15 @@ CLanscryDlg::~CLanscryDlg()
     ClearList();
 }
 
+void CLanscryDlg::SetMachineFinder(MachineFinder* finder)
+{
+    delete m_foundMachines;
+    m_foundMachines = finder ? new CFoundMachinesFeed(m_machineEdit, finder, this) : nullptr;
+    if (m_foundMachines)
+        connect(m_machineEdit, &CMachineEdit::foundMachineChosen, m_foundMachines,
+                [this] { OnRefresh(); });
+}
+
 QWidget* CLanscryDlg::GetDlgItem(int id) const
 {
     switch (id) {
@@ -167,6 +177,8 @@ void CLanscryDlg::setVisible(bool visible)
     if (visible && !m_initialised) {
         m_initialised = true;
         OnInitDialog();
+        if (m_foundMachines)
+            m_foundMachines->Start();
     }
     QDialog::setVisible(visible);
 }

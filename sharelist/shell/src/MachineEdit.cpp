@@ -5,8 +5,10 @@
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMenu>
-#include <QStringListModel>
+#include <QStandardItemModel>
 #include <QValidator>
+
+#include <algorithm>
 
 // Sees every change of the field's text before it stands: compares it with
 // the text before the change to find what was inserted, then trims and
@@ -73,26 +75,96 @@ void CMachineEdit::SetWindowText(const QString& text)
     m_settingWhole = false;
 }
 
+namespace {
+
+// The list's roles: the name a pick puts in the field, and whether the row
+// is a found machine.
+constexpr int kNameRole = Qt::UserRole + 1;
+constexpr int kFoundRole = Qt::UserRole + 2;
+
+}  // namespace
+
+void CMachineEdit::EnsureList()
+{
+    if (m_recent)
+        return;
+    // Attached with setWidget, not setCompleter: the field would open
+    // the list at every keystroke, and Enter would then pick an entry
+    // instead of pressing the default button.
+    m_recentModel = new QStandardItemModel(this);
+    m_recent = new QCompleter(m_recentModel, this);
+    m_recent->setCompletionMode(QCompleter::UnfilteredPopupCompletion);
+    m_recent->setCaseSensitivity(Qt::CaseInsensitive);
+    m_recent->setCompletionRole(kNameRole);
+    m_recent->setWidget(this);
+    m_recent->popup()->installEventFilter(this);
+    connect(m_recent, qOverload<const QModelIndex&>(&QCompleter::activated), this,
+            &CMachineEdit::PickEntry);
+}
+
 void CMachineEdit::SetRecentMachines(const QStringList& machines)
 {
-    if (!m_recent) {
-        // Attached with setWidget, not setCompleter: the field would open
-        // the list at every keystroke, and Enter would then pick an entry
-        // instead of pressing the default button.
-        m_recentModel = new QStringListModel(this);
-        m_recent = new QCompleter(m_recentModel, this);
-        m_recent->setCompletionMode(QCompleter::UnfilteredPopupCompletion);
-        m_recent->setCaseSensitivity(Qt::CaseInsensitive);
-        m_recent->setWidget(this);
-        connect(m_recent, qOverload<const QString&>(&QCompleter::activated), this,
-                &CMachineEdit::PickRecentMachine);
-    }
-    m_recentModel->setStringList(machines);
+    EnsureList();
+    m_recentNames = machines;
+    RebuildList();
 }
 
 QStringList CMachineEdit::GetRecentMachines() const
 {
-    return m_recentModel ? m_recentModel->stringList() : QStringList();
+    return m_recentNames;
+}
+
+void CMachineEdit::SetFoundMachines(const QList<FoundMachineEntry>& machines)
+{
+    EnsureList();
+    m_found = machines;
+    RebuildList();
+}
+
+void CMachineEdit::RebuildList()
+{
+    QAbstractItemView* view = m_recent->popup();
+    const bool open = view->isVisible();
+    const QModelIndex current = view->currentIndex();
+    const QString currentName = current.isValid() ? current.data(kNameRole).toString() : QString();
+
+    m_recentModel->clear();
+    auto add = [this](const QString& name, const QString& shown, const QString& tip, bool found) {
+        auto* item = new QStandardItem(shown);
+        item->setData(name, kNameRole);
+        item->setData(found, kFoundRole);
+        if (!tip.isEmpty())
+            item->setToolTip(tip);
+        item->setEditable(false);
+        m_recentModel->appendRow(item);
+    };
+    for (const QString& name : m_recentNames)
+        add(name, name, QString(), false);
+    for (const FoundMachineEntry& m : m_found) {
+        const bool recent =
+            std::any_of(m_recentNames.begin(), m_recentNames.end(), [&](const QString& r) {
+                return r.compare(m.name, Qt::CaseInsensitive) == 0;
+            });
+        if (!recent)
+            add(m.name, QStringLiteral("%1 (%2)").arg(m.name, m.how), m.addresses, true);
+    }
+
+    if (!open)
+        return;
+    if (m_recentModel->rowCount() == 0) {
+        view->hide();
+        return;
+    }
+    // The open list keeps its place: the same machine stays current.
+    m_recent->complete();
+    QAbstractItemModel* shown = m_recent->completionModel();
+    int row = 0;
+    for (int i = 0; i < shown->rowCount(); ++i)
+        if (shown->index(i, 0).data(kNameRole).toString() == currentName) {
+            row = i;
+            break;
+        }
+    view->setCurrentIndex(shown->index(row, 0));
 }
 
 QWidget* CMachineEdit::RecentMachinesPopup() const
@@ -112,6 +184,29 @@ void CMachineEdit::PickRecentMachine(const QString& machine)
     // As an edit, so that undo brings the earlier text back.
     selectAll();
     insert(machine);
+}
+
+void CMachineEdit::PickEntry(const QModelIndex& index)
+{
+    // Upper-cased here rather than by the validator: a text the validator
+    // changes would cost the field its undo history.
+    QString name = index.data(kNameRole).toString();
+    for (QChar& c : name)
+        c = c.toUpper();
+    PickRecentMachine(name);
+    if (index.data(kFoundRole).toBool())
+        emit foundMachineChosen();
+}
+
+bool CMachineEdit::eventFilter(QObject* watched, QEvent* event)
+{
+    if (m_recent && watched == m_recent->popup()) {
+        if (event->type() == QEvent::Show)
+            emit machineListShown();
+        else if (event->type() == QEvent::Hide)
+            emit machineListHidden();
+    }
+    return QLineEdit::eventFilter(watched, event);
 }
 
 void CMachineEdit::keyPressEvent(QKeyEvent* event)

@@ -1,5 +1,6 @@
 // Lanscry: lists the shares of a machine on the network.
 
+#include "discovery/NetworkMachineFinder.h"
 #include "lanscry/LanscryApp.h"
 #include "shares/NetapiShareSource.h"
 
@@ -16,7 +17,13 @@ int main(int argc, char** argv)
     QGuiApplication::setDesktopFileName(QStringLiteral("lanscry"));
 
     const std::unique_ptr<ShareSource> source = CreatePlatformShareSource();
+    // LANSCRY_DISCOVERY=off keeps the program off the network but for
+    // the machines the user lists.
+    std::unique_ptr<NetworkMachineFinder> finder;
+    if (qEnvironmentVariable("LANSCRY_DISCOVERY") != QLatin1String("off"))
+        finder = std::make_unique<NetworkMachineFinder>();
     CLanscryApp theApp;
+    theApp.SetMachineFinder(finder.get());
     theApp.InitInstance(*source);
     return 0;
 }

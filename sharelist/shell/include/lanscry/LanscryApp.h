@@ -8,6 +8,7 @@
 #include <Qt>
 
 class CLanscryDlg;
+class MachineFinder;
 class QEvent;
 
 struct AcceleratorEntry {
@@ -25,6 +26,8 @@ public:
     // Loads the accelerators, runs the dialog modally and returns false: the
     // program ends when the dialog closes.
     bool InitInstance(ShareSource& source);
+    // What the dialog finds machines with (null: none); set before InitInstance.
+    void SetMachineFinder(MachineFinder* finder) { m_finder = finder; }
 
     // True when `event` was used as an accelerator for the main window.
     bool ProcessMessageFilter(QObject* receiver, QEvent* event);
@@ -36,4 +39,7 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    MachineFinder* m_finder = nullptr;
 };

@@ -15,7 +15,9 @@
 
 #include <vector>
 
+class CFoundMachinesFeed;
 class CMachineEdit;
+class MachineFinder;
 class CShareListCtrl;
 class CShareRow;
 class QLabel;
@@ -30,6 +32,11 @@ public:
     // `source` for every enumeration, so it must outlive the dialog.
     explicit CLanscryDlg(ShareSource& source, QWidget* parent = nullptr);
     ~CLanscryDlg() override;
+
+    // The machines found on the network join the Machine field's list; a
+    // round starts each time the dialog opens. `finder` must outlive the
+    // dialog; without one the list holds the recent machines only.
+    void SetMachineFinder(MachineFinder* finder);
 
     // Template 102 in dialog units.
     static constexpr int kWidthDlu = 362;
@@ -116,6 +123,7 @@ private:
     std::vector<QIcon> m_images;
     QString m_listedMachine;  // m_machine at the last fill
     RecentMachines m_recentMachines;
+    CFoundMachinesFeed* m_foundMachines = nullptr;
     bool m_initialised = false;
     bool m_inDataExchange = false;
 };

@@ -1,0 +1,70 @@
+#pragma once
+// WsdProber: one WS-Discovery round on the Qt event loop. It probes
+// 239.255.255.250:3702 and ff02::c:3702 on every multicast interface,
+// resolves the endpoints that answer without an XAddr, and fetches the
+// metadata of each endpoint whose XAddr names the address its reply came
+// from, and no other; the metadata's pub:Computer gives the name. Every
+// message is bounded (kWsdMaxMessage), the fetches too (kMaxFetches, each
+// at most kFetchMs), and the round ends at its deadline whatever is open.
+
+#include <QHostAddress>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QTimer>
+
+#include <memory>
+#include <vector>
+
+class QTcpSocket;
+class QUdpSocket;
+struct WsdMatch;
+
+class WsdProber : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kMaxFetches = 256;     // metadata Gets per round
+    static constexpr int kMaxParallel = 16;     // open at once
+    static constexpr int kFetchMs = 2000;       // one Get, connection included
+    static constexpr int kMaxResolves = 256;    // Resolve messages per round
+    static constexpr int kMaxDatagrams = 4096;  // replies read per round
+
+    explicit WsdProber(QObject* parent = nullptr);
+    ~WsdProber() override;
+
+    // Starts a round of `ms` milliseconds. False, with Reason() set, when
+    // no probe could be sent (no multicast route, no multicast interface).
+    bool Start(int ms);
+    bool Running() const { return m_running; }
+    QString Reason() const { return m_reason; }
+
+signals:
+    void computerFound(const QString& name, const QString& address);
+    void finished();
+
+private:
+    struct Fetch;
+    void SendProbes();
+    void ReadReplies(QUdpSocket* socket);
+    void HandleMatch(const WsdMatch& match, const QHostAddress& sender, QUdpSocket* socket);
+    void StartFetches();
+    void EndFetch(Fetch* fetch);
+    void Finish();
+
+    QUdpSocket* m_v4 = nullptr;
+    QUdpSocket* m_v6 = nullptr;
+    std::vector<QString> m_v6Scopes;  // interfaces probed over IPv6
+    QTimer m_deadline;
+    QTimer m_repeat;
+    bool m_running = false;
+    QString m_reason;
+    QString m_probeId;
+    QSet<QString> m_ourIds;         // MessageIDs a reply may relate to
+    QSet<QString> m_seenEndpoints;  // fetched this round
+    QSet<QString> m_resolving;      // resolved this round
+    int m_resolves = 0;
+    int m_datagrams = 0;
+    int m_fetchesStarted = 0;
+    std::vector<std::unique_ptr<Fetch>> m_queue;
+    std::vector<std::unique_ptr<Fetch>> m_open;
+};

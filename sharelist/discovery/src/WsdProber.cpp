@@ -1,0 +1,294 @@
+#include "discovery/WsdProber.h"
+
+#include "discovery/WsdMessages.h"
+
+#include <QNetworkDatagram>
+#include <QNetworkInterface>
+#include <QNetworkProxy>
+#include <QTcpSocket>
+#include <QUdpSocket>
+#include <QUuid>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kRepeatMs = 1000;  // a Probe is sent twice, this far apart
+
+QString NewMessageId()
+{
+    return QStringLiteral("urn:uuid:") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+
+QByteArray Bytes(const std::string& s)
+{
+    return QByteArray(s.data(), qsizetype(s.size()));
+}
+
+QHostAddress WithoutScope(QHostAddress a)
+{
+    a.setScopeId(QString());
+    return a;
+}
+
+}  // namespace
+
+struct WsdProber::Fetch {
+    QString endpoint;
+    QHostAddress address;  // the reply's sender, with its scope
+    WsdXAddr xaddr;
+    QTcpSocket* socket = nullptr;
+    QTimer timer;
+    QByteArray received;
+    bool done = false;
+};
+
+WsdProber::WsdProber(QObject* parent) : QObject(parent)
+{
+    m_deadline.setSingleShot(true);
+    connect(&m_deadline, &QTimer::timeout, this, &WsdProber::Finish);
+    m_repeat.setSingleShot(true);
+    connect(&m_repeat, &QTimer::timeout, this, &WsdProber::SendProbes);
+}
+
+WsdProber::~WsdProber()
+{
+    m_queue.clear();
+    for (auto& f : m_open)
+        if (f->socket)
+            f->socket->abort();
+    m_open.clear();
+}
+
+bool WsdProber::Start(int ms)
+{
+    if (m_running)
+        return true;
+    m_reason.clear();
+    m_ourIds.clear();
+    m_seenEndpoints.clear();
+    m_resolving.clear();
+    m_resolves = 0;
+    m_datagrams = 0;
+    m_fetchesStarted = 0;
+    m_v6Scopes.clear();
+
+    m_v4 = new QUdpSocket(this);
+    m_v6 = new QUdpSocket(this);
+    if (!m_v4->bind(QHostAddress::AnyIPv4, 0)) {
+        delete m_v4;
+        m_v4 = nullptr;
+    }
+    if (!m_v6->bind(QHostAddress::AnyIPv6, 0)) {
+        delete m_v6;
+        m_v6 = nullptr;
+    }
+    for (QUdpSocket* s : {m_v4, m_v6}) {
+        if (!s)
+            continue;
+        s->setSocketOption(QAbstractSocket::MulticastTtlOption, 1);
+        connect(s, &QUdpSocket::readyRead, this, [this, s] { ReadReplies(s); });
+    }
+    if (m_v6) {
+        for (const QNetworkInterface& iface : QNetworkInterface::allInterfaces()) {
+            const auto flags = iface.flags();
+            if (!(flags & QNetworkInterface::IsUp) || !(flags & QNetworkInterface::IsRunning) ||
+                !(flags & QNetworkInterface::CanMulticast) ||
+                (flags & QNetworkInterface::IsLoopBack))
+                continue;
+            const auto entries = iface.addressEntries();
+            if (std::any_of(entries.begin(), entries.end(), [](const QNetworkAddressEntry& e) {
+                    return e.ip().protocol() == QAbstractSocket::IPv6Protocol &&
+                           e.ip().isLinkLocal();
+                }))
+                m_v6Scopes.push_back(iface.name());
+        }
+    }
+
+    m_probeId = NewMessageId();
+    m_ourIds.insert(m_probeId);
+    m_running = true;
+    SendProbes();
+    if (!m_reason.isEmpty()) {
+        m_running = false;
+        delete m_v4;
+        delete m_v6;
+        m_v4 = m_v6 = nullptr;
+        return false;
+    }
+    m_repeat.start(std::min(kRepeatMs, ms / 2));
+    m_deadline.start(ms);
+    return true;
+}
+
+void WsdProber::SendProbes()
+{
+    if (!m_running)
+        return;
+    const QByteArray probe = Bytes(BuildWsdProbe(m_probeId.toStdString()));
+    bool sent = false;
+    QString why;
+    if (m_v4) {
+        if (m_v4->writeDatagram(probe, QHostAddress(QString::fromLatin1(kWsdGroupV4)), kWsdPort) ==
+            probe.size())
+            sent = true;
+        else
+            why = m_v4->errorString();
+    }
+    for (const QString& scope : m_v6Scopes) {
+        QHostAddress group(QString::fromLatin1(kWsdGroupV6));
+        group.setScopeId(scope);
+        if (m_v6->writeDatagram(probe, group, kWsdPort) == probe.size())
+            sent = true;
+    }
+    if (!sent && m_reason.isEmpty() && !m_repeat.isActive() && !m_deadline.isActive())
+        m_reason = QStringLiteral("no multicast route to %1 (%2) and no IPv6 multicast interface")
+                       .arg(QString::fromLatin1(kWsdGroupV4),
+                            why.isEmpty() ? QStringLiteral("no IPv4 socket") : why);
+}
+
+void WsdProber::ReadReplies(QUdpSocket* socket)
+{
+    while (socket->hasPendingDatagrams()) {
+        // One byte more than allowed tells an oversized datagram apart.
+        const QNetworkDatagram d = socket->receiveDatagram(qint64(kWsdMaxMessage) + 1);
+        if (!m_running || ++m_datagrams > kMaxDatagrams ||
+            d.data().size() > qsizetype(kWsdMaxMessage) || d.data().isEmpty())
+            continue;
+        const std::optional<WsdReply> reply =
+            ParseWsdReply(std::string_view(d.data().constData(), size_t(d.data().size())));
+        if (!reply || !m_ourIds.contains(QString::fromStdString(reply->relatesTo)))
+            continue;
+        for (const WsdMatch& match : reply->matches)
+            HandleMatch(match, d.senderAddress(), socket);
+    }
+    StartFetches();
+}
+
+void WsdProber::HandleMatch(const WsdMatch& match, const QHostAddress& sender, QUdpSocket* socket)
+{
+    const QString endpoint = QString::fromStdString(match.endpoint);
+    if (m_seenEndpoints.contains(endpoint))
+        return;
+    if (match.xaddrs.empty()) {
+        // Ask for the XAddrs, on the group the probe went to.
+        if (m_resolves >= kMaxResolves || m_resolving.contains(endpoint))
+            return;
+        ++m_resolves;
+        m_resolving.insert(endpoint);
+        const QString id = NewMessageId();
+        m_ourIds.insert(id);
+        const QByteArray resolve = Bytes(BuildWsdResolve(id.toStdString(), match.endpoint));
+        if (socket == m_v4) {
+            socket->writeDatagram(resolve, QHostAddress(QString::fromLatin1(kWsdGroupV4)),
+                                  kWsdPort);
+        } else {
+            QHostAddress group(QString::fromLatin1(kWsdGroupV6));
+            group.setScopeId(sender.scopeId());
+            socket->writeDatagram(resolve, group, kWsdPort);
+        }
+        return;
+    }
+    // Only an XAddr on the address the reply came from is ever fetched.
+    const QHostAddress from = WithoutScope(sender);
+    for (const std::string& url : match.xaddrs) {
+        const std::optional<WsdXAddr> x = ParseWsdXAddr(url);
+        if (!x || WithoutScope(QHostAddress(QString::fromStdString(x->host))) != from)
+            continue;
+        if (m_fetchesStarted + int(m_queue.size()) >= kMaxFetches)
+            return;
+        m_seenEndpoints.insert(endpoint);
+        auto fetch = std::make_unique<Fetch>();
+        fetch->endpoint = endpoint;
+        fetch->address = sender;
+        fetch->xaddr = *x;
+        m_queue.push_back(std::move(fetch));
+        return;
+    }
+}
+
+void WsdProber::StartFetches()
+{
+    while (m_running && !m_queue.empty() && int(m_open.size()) < kMaxParallel) {
+        std::unique_ptr<Fetch> owned = std::move(m_queue.front());
+        m_queue.erase(m_queue.begin());
+        Fetch* f = owned.get();
+        m_open.push_back(std::move(owned));
+        ++m_fetchesStarted;
+        f->socket = new QTcpSocket(this);
+        f->socket->setProxy(QNetworkProxy::NoProxy);
+        f->timer.setSingleShot(true);
+        connect(&f->timer, &QTimer::timeout, this, [this, f] { EndFetch(f); });
+        connect(f->socket, &QTcpSocket::connected, this, [f] {
+            const std::string body =
+                BuildWsdGet(NewMessageId().toStdString(), f->endpoint.toStdString());
+            f->socket->write(Bytes(BuildHttpPost(f->xaddr, body)));
+        });
+        auto take = [this, f](bool closed) {
+            if (f->done)
+                return;
+            if (f->socket->isOpen())
+                f->received += f->socket->readAll();
+            if (f->received.size() > qsizetype(kWsdMaxMessage) + 8 * 1024) {
+                EndFetch(f);
+                return;
+            }
+            const HttpResponse r = ParseHttpResponse(
+                std::string_view(f->received.constData(), size_t(f->received.size())), closed);
+            if (r.state == HttpResponse::kNeedMore && !closed)
+                return;
+            if (r.state == HttpResponse::kComplete && r.status == 200)
+                if (const std::optional<WsdComputer> c = ParseWsdMetadata(r.body))
+                    emit computerFound(QString::fromStdString(c->name), f->address.toString());
+            EndFetch(f);
+        };
+        connect(f->socket, &QTcpSocket::readyRead, this, [take] { take(false); });
+        connect(f->socket, &QTcpSocket::disconnected, this, [take] { take(true); });
+        connect(f->socket, &QTcpSocket::errorOccurred, this, [this, f, take] {
+            if (f->socket->error() == QAbstractSocket::RemoteHostClosedError)
+                take(true);
+            else
+                EndFetch(f);
+        });
+        f->timer.start(kFetchMs);
+        f->socket->connectToHost(f->address, f->xaddr.port);
+    }
+}
+
+void WsdProber::EndFetch(Fetch* f)
+{
+    if (f->done)
+        return;
+    f->done = true;
+    f->timer.stop();
+    f->socket->disconnect(this);
+    f->socket->abort();
+    f->socket->deleteLater();
+    // Removed later: this may run inside one of the fetch's own signals.
+    QTimer::singleShot(0, this, [this, f] {
+        auto it = std::find_if(m_open.begin(), m_open.end(),
+                               [f](const std::unique_ptr<Fetch>& p) { return p.get() == f; });
+        if (it != m_open.end())
+            m_open.erase(it);
+        StartFetches();
+    });
+}
+
+void WsdProber::Finish()
+{
+    if (!m_running)
+        return;
+    m_running = false;
+    m_repeat.stop();
+    m_queue.clear();
+    for (auto& f : m_open)
+        EndFetch(f.get());
+    for (QUdpSocket* s : {m_v4, m_v6})
+        if (s) {
+            s->disconnect(this);
+            s->close();
+            s->deleteLater();
+        }
+    m_v4 = m_v6 = nullptr;
+    emit finished();
+}

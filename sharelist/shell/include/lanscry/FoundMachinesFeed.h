@@ -1,0 +1,32 @@
+#pragma once
+// CFoundMachinesFeed: keeps the Machine field's list supplied with the
+// machines a MachineFinder finds. Start() runs a round (the dialog calls it
+// when it opens); while the list is open a new round follows each finished
+// one after kPauseMs, and what is found shows in the open list at once.
+
+#include <QObject>
+#include <QTimer>
+
+class CMachineEdit;
+class MachineFinder;
+
+class CFoundMachinesFeed : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kPauseMs = 1000;
+
+    // Both must outlive the feed.
+    CFoundMachinesFeed(CMachineEdit* edit, MachineFinder* finder, QObject* parent = nullptr);
+
+    void Start();
+
+private:
+    void Update();
+    void ListShown();
+    void RoundFinished();
+
+    CMachineEdit* m_edit;
+    MachineFinder* m_finder;
+    QTimer m_next;
+    bool m_listOpen = false;
+};

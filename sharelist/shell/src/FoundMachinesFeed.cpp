@@ -1,0 +1,58 @@
+#include "lanscry/FoundMachinesFeed.h"
+
+#include "discovery/MachineFinder.h"
+#include "lanscry/MachineEdit.h"
+
+#include <QStringList>
+
+CFoundMachinesFeed::CFoundMachinesFeed(CMachineEdit* edit, MachineFinder* finder, QObject* parent)
+    : QObject(parent), m_edit(edit), m_finder(finder)
+{
+    m_next.setSingleShot(true);
+    m_next.setInterval(kPauseMs);
+    connect(&m_next, &QTimer::timeout, this, &CFoundMachinesFeed::Start);
+    connect(m_finder, &MachineFinder::machinesChanged, this, &CFoundMachinesFeed::Update);
+    connect(m_finder, &MachineFinder::roundFinished, this, &CFoundMachinesFeed::RoundFinished);
+    connect(m_edit, &CMachineEdit::machineListShown, this, &CFoundMachinesFeed::ListShown);
+    connect(m_edit, &CMachineEdit::machineListHidden, this, [this] {
+        m_listOpen = false;
+        m_next.stop();
+    });
+    Update();
+}
+
+void CFoundMachinesFeed::Start()
+{
+    m_finder->StartRound();
+}
+
+void CFoundMachinesFeed::ListShown()
+{
+    if (m_listOpen)
+        return;
+    m_listOpen = true;
+    if (!m_finder->RoundRunning())
+        Start();
+}
+
+void CFoundMachinesFeed::RoundFinished()
+{
+    if (m_listOpen)
+        m_next.start();
+}
+
+void CFoundMachinesFeed::Update()
+{
+    QList<FoundMachineEntry> entries;
+    for (const DiscoveredMachine& m : m_finder->Machines().SortedByName()) {
+        FoundMachineEntry e;
+        e.name = QString::fromStdString(m.name);
+        e.how = QString::fromStdString(DiscoverySourcesText(m.sources, ", "));
+        QStringList addresses;
+        for (const std::string& a : m.addresses)
+            addresses << QString::fromStdString(a);
+        e.addresses = addresses.join(QStringLiteral(", "));
+        entries << e;
+    }
+    m_edit->SetFoundMachines(entries);
+}

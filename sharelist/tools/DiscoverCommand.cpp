@@ -1,0 +1,95 @@
+#include "DiscoverCommand.h"
+
+#include "ListFormat.h"
+
+#include "discovery/NetworkMachineFinder.h"
+#include "shares/Utf.h"
+
+#include <QCoreApplication>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+constexpr int kExitFailure = 1;
+constexpr int kExitUsage = 2;
+constexpr int kMaxTimeout = 300;
+
+const char kDiscoverUsage[] =
+    "Usage: lanscry-list --discover [--timeout SECONDS]\n"
+    "Look for machines on the local link for SECONDS (1 to 300, default 3) by WS-Discovery\n"
+    "and through the Avahi daemon (_smb._tcp), then print one line per machine with three\n"
+    "tab-separated fields: name, addresses (comma-separated), how it was found\n"
+    "(WS-Discovery, mDNS, comma-separated). Machines are ordered by name.\n"
+    "Exit status: 0 when a source could look (even if it found nothing), 1 when none could\n"
+    "(no multicast route and no Avahi daemon; the reason goes to standard error), 2 for a\n"
+    "usage error.\n";
+
+std::string Field(const std::string& utf8)
+{
+    return EscapeField(Utf8ToUtf16(utf8));
+}
+
+}  // namespace
+
+int RunDiscover(int argc, char** argv, int first)
+{
+    int seconds = 3;
+    for (int i = first + 1; i < argc; ++i) {
+        const char* arg = argv[i];
+        if (std::strcmp(arg, "-h") == 0 || std::strcmp(arg, "--help") == 0) {
+            std::fputs(kDiscoverUsage, stdout);
+            return std::fflush(stdout) == 0 ? 0 : kExitFailure;
+        }
+        if (std::strcmp(arg, "--timeout") == 0 && i + 1 < argc) {
+            char* end = nullptr;
+            errno = 0;
+            const long value = std::strtol(argv[++i], &end, 10);
+            if (errno != 0 || end == argv[i] || *end != '\0' || value < 1 || value > kMaxTimeout) {
+                std::fprintf(stderr, "lanscry-list: --timeout takes whole seconds, 1 to %d\n%s",
+                             kMaxTimeout, kDiscoverUsage);
+                return kExitUsage;
+            }
+            seconds = int(value);
+            continue;
+        }
+        std::fprintf(stderr, "lanscry-list: unexpected '%s' after --discover\n%s", arg,
+                     kDiscoverUsage);
+        return kExitUsage;
+    }
+
+    int qtArgc = 1;
+    QCoreApplication app(qtArgc, argv);
+    NetworkMachineFinder finder;
+    QObject::connect(&finder, &MachineFinder::roundFinished, &app, &QCoreApplication::quit,
+                     Qt::QueuedConnection);
+    finder.StartRound(seconds * 1000);
+    if (finder.RoundRunning())
+        app.exec();
+
+    if (!finder.WsdRan() && !finder.MdnsRan()) {
+        std::fprintf(
+            stderr, "lanscry-list: no discovery source could run: WS-Discovery: %s; mDNS: %s\n",
+            finder.WsdReason().toUtf8().constData(), finder.MdnsReason().toUtf8().constData());
+        return kExitFailure;
+    }
+    bool writeFailed = false;
+    for (const DiscoveredMachine& m : finder.Machines().SortedByName()) {
+        std::string addresses;
+        for (const std::string& a : m.addresses)
+            addresses += (addresses.empty() ? "" : ",") + a;
+        const std::string line = Field(m.name) + '\t' + Field(addresses) + '\t' +
+                                 DiscoverySourcesText(m.sources, ",") + '\n';
+        if (std::fwrite(line.data(), 1, line.size(), stdout) != line.size())
+            writeFailed = true;
+    }
+    if (std::fflush(stdout) != 0 || writeFailed) {
+        std::fprintf(stderr, "lanscry-list: cannot write the list: %s\n", std::strerror(errno));
+        return kExitFailure;
+    }
+    return 0;
+}

@@ -1,0 +1,227 @@
+// The Machine field's list with the machines a finder reports: recent
+// machines first, then the ones found with how they were found; a round
+// when the dialog opens and, while the list is open, one after another;
+// picking a found machine lists it.
+#include "testsupport/ScriptedShareSource.h"
+
+#include "discovery/MachineFinder.h"
+#include "lanscry/FoundMachinesFeed.h"
+#include "lanscry/LanscryDlg.h"
+#include "lanscry/LanscryResources.h"
+#include "lanscry/MachineEdit.h"
+#include "lanscry/ShareListCtrl.h"
+#include "lanscry/ShareRow.h"
+#include "shares/CompareShares.h"
+
+#include <QAbstractItemView>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+// Rounds run until the test ends them; machines appear when it says.
+class FakeFinder : public MachineFinder {
+public:
+    void StartRound() override
+    {
+        if (!m_running)
+            ++rounds;
+        m_running = true;
+    }
+    bool RoundRunning() const override { return m_running; }
+
+    void EndRound()
+    {
+        m_running = false;
+        emit roundFinished();
+    }
+    void Announce(const char* name, const char* address, unsigned source)
+    {
+        if (m_machines.Add(name, address, source, 0))
+            emit machinesChanged();
+    }
+
+    int rounds = 0;
+
+private:
+    bool m_running = false;
+};
+
+CMachineEdit* Edit(CLanscryDlg& dlg)
+{
+    return static_cast<CMachineEdit*>(dlg.GetDlgItem(IDC_MACHINE));
+}
+
+QAbstractItemView* Popup(CMachineEdit* edit)
+{
+    return qobject_cast<QAbstractItemView*>(edit->RecentMachinesPopup());
+}
+
+bool Open(CMachineEdit* edit)
+{
+    return Popup(edit) && Popup(edit)->isVisible();
+}
+
+QStringList Entries(CMachineEdit* edit, int role = Qt::DisplayRole)
+{
+    QStringList out;
+    QAbstractItemView* view = Popup(edit);
+    for (int i = 0; view && i < view->model()->rowCount(); ++i)
+        out << view->model()->index(i, 0).data(role).toString();
+    return out;
+}
+
+QString Current(CMachineEdit* edit)
+{
+    return Popup(edit)->currentIndex().data().toString();
+}
+
+}  // namespace
+
+class FoundMachinesListTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<ScriptedShareSource> m_source;
+    std::unique_ptr<FakeFinder> m_finder;
+
+    std::unique_ptr<CLanscryDlg> Shown()
+    {
+        auto dlg = std::make_unique<CLanscryDlg>(*m_source);
+        dlg->SetMachineFinder(m_finder.get());
+        dlg->show();
+        if (!QTest::qWaitForWindowActive(dlg.get()))
+            qWarning("dialog did not become active");
+        return dlg;
+    }
+
+private slots:
+    void init()
+    {
+        m_source = std::make_unique<ScriptedShareSource>();
+        m_source->hostName = "fileserver";
+        m_source->servers[u"FILESERVER"] = {Share("public"), Share("IPC$", 0x80000003u)};
+        m_source->servers[u"ALPHA.LOCAL"] = {Share("alphadata"), Share("IPC$", 0x80000003u)};
+        m_finder = std::make_unique<FakeFinder>();
+    }
+
+    void cleanup() { QCOMPARE(CShareRow::LiveRecords(), 0); }
+
+    // Recent machines first, as before; then the found ones by name, each
+    // with how it was found; a found machine that is a recent one is not
+    // listed twice. The addresses are the entry's tool tip.
+    void recentFirstThenFound()
+    {
+        auto dlg = Shown();
+        QCOMPARE(m_finder->rounds, 1);  // the dialog's opening started one
+        CMachineEdit* edit = Edit(*dlg);
+        m_finder->Announce("zeta", "10.0.0.9", kSourceWsd);
+        m_finder->Announce("alpha.local", "fe80::1%vc", kSourceMdns);
+        m_finder->Announce("fileserver", "10.0.0.1", kSourceWsd);
+        m_finder->Announce("Both", "10.0.0.2", kSourceWsd);
+        m_finder->Announce("both.local", "10.0.0.3", kSourceMdns);
+        m_finder->Announce("bad name", "10.0.0.4", kSourceWsd);
+        QTest::keyClick(edit, Qt::Key_Down);
+        QVERIFY(Open(edit));
+        QCOMPARE(Entries(edit), (QStringList{"FILESERVER", "alpha.local (mDNS)",
+                                             "Both (WS-Discovery, mDNS)", "zeta (WS-Discovery)"}));
+        QCOMPARE(Entries(edit, Qt::ToolTipRole),
+                 (QStringList{"", "fe80::1%vc", "10.0.0.2, 10.0.0.3", "10.0.0.9"}));
+        QCOMPARE(edit->GetRecentMachines(), QStringList{"FILESERVER"});
+        QTest::keyClick(Popup(edit), Qt::Key_Escape);
+        QVERIFY(!Open(edit));
+        QVERIFY(dlg->isVisible());
+    }
+
+    // With nothing recent (no machine listed), a found machine alone lets
+    // Down open the list; picking it puts its name in the field upper-cased
+    // and lists it as Refresh does, and it becomes a recent machine.
+    void pickingAFoundMachineListsIt()
+    {
+        m_source->hostName.reset();
+        auto dlg = Shown();
+        CMachineEdit* edit = Edit(*dlg);
+        QTest::keyClick(edit, Qt::Key_Down);
+        QVERIFY(!Open(edit));
+        m_finder->Announce("alpha.local", "169.254.10.1", kSourceMdns);
+        QTest::keyClick(edit, Qt::Key_Down);
+        QVERIFY(Open(edit));
+        QCOMPARE(Current(edit), QStringLiteral("alpha.local (mDNS)"));
+        const size_t calls = m_source->calls.size();
+        QTest::keyClick(Popup(edit), Qt::Key_Return);
+        QVERIFY(!Open(edit));
+        QCOMPARE(edit->text(), QStringLiteral("ALPHA.LOCAL"));
+        QCOMPARE(m_source->calls.size(), calls + 1);
+        QCOMPARE(m_source->calls.back().server, std::u16string(u"ALPHA.LOCAL"));
+        QCOMPARE(dlg->m_list->GetRow(0)->text(kNameColumn), QStringLiteral("alphadata"));
+        QVERIFY(dlg->GetDlgItem(IDC_REFRESH)->isEnabled());
+        QCOMPARE(edit->GetRecentMachines(), QStringList{"ALPHA.LOCAL"});
+        // The pick was an edit: undo brings the empty field back.
+        edit->undo();
+        QCOMPARE(edit->text(), QString());
+        edit->redo();
+        // Now recent, it is listed once, plainly.
+        QTest::keyClick(edit, Qt::Key_Down);
+        QCOMPARE(Entries(edit), QStringList{"ALPHA.LOCAL"});
+        QTest::keyClick(Popup(edit), Qt::Key_Escape);
+    }
+
+    // While the list is open a round follows each finished one, what is
+    // found shows at once, and the current entry stays the same machine;
+    // closed, no further round starts.
+    void openListRefreshes()
+    {
+        auto dlg = Shown();
+        CMachineEdit* edit = Edit(*dlg);
+        m_finder->Announce("mid", "10.0.0.5", kSourceWsd);
+        m_finder->EndRound();
+        QTest::qWait(CFoundMachinesFeed::kPauseMs + 200);
+        QCOMPARE(m_finder->rounds, 1);  // closed: no new round
+
+        QTest::keyClick(edit, Qt::Key_Down);
+        QVERIFY(Open(edit));
+        QCOMPARE(m_finder->rounds, 2);  // opening starts one
+        QTest::keyClick(Popup(edit), Qt::Key_Down);
+        QCOMPARE(Current(edit), QStringLiteral("mid (WS-Discovery)"));
+        m_finder->Announce("aardvark", "10.0.0.6", kSourceMdns);
+        m_finder->Announce("zulu", "10.0.0.7", kSourceWsd);
+        QVERIFY(Open(edit));
+        QCOMPARE(Entries(edit), (QStringList{"FILESERVER", "aardvark (mDNS)", "mid (WS-Discovery)",
+                                             "zulu (WS-Discovery)"}));
+        QCOMPARE(Current(edit), QStringLiteral("mid (WS-Discovery)"));
+
+        m_finder->EndRound();
+        QCOMPARE(m_finder->rounds, 2);
+        QTRY_COMPARE_WITH_TIMEOUT(m_finder->rounds, 3, CFoundMachinesFeed::kPauseMs * 3);
+        m_finder->EndRound();
+        QTRY_COMPARE_WITH_TIMEOUT(m_finder->rounds, 4, CFoundMachinesFeed::kPauseMs * 3);
+
+        QTest::keyClick(Popup(edit), Qt::Key_Escape);
+        QVERIFY(!Open(edit));
+        m_finder->EndRound();
+        QTest::qWait(CFoundMachinesFeed::kPauseMs + 200);
+        QCOMPARE(m_finder->rounds, 4);
+        QVERIFY(dlg->isVisible());
+    }
+
+    // With found machines in the closed list, Enter and F5 still list what
+    // the field says, and Escape closes the dialog.
+    void closedListLeavesTheKeysAlone()
+    {
+        auto dlg = Shown();
+        CMachineEdit* edit = Edit(*dlg);
+        m_finder->Announce("alpha.local", "169.254.10.1", kSourceMdns);
+        edit->selectAll();
+        QTest::keyClicks(edit, "other");
+        const size_t calls = m_source->calls.size();
+        QTest::keyClick(edit, Qt::Key_Return);
+        QCOMPARE(m_source->calls.size(), calls + 1);
+        QCOMPARE(m_source->calls.back().server, std::u16string(u"OTHER"));
+        QVERIFY(!Open(edit));
+        QTest::keyClick(edit, Qt::Key_Escape);
+        QVERIFY(!dlg->isVisible());
+    }
+};
+
+QTEST_MAIN(FoundMachinesListTest)
+#include "FoundMachinesListTest.moc"
