@@ -186,7 +186,8 @@ private slots:
             QCOMPARE(edit->text(), QStringLiteral("F"));
         }
 
-        // Picking an entry puts it in the field; Enter then lists it.
+        // Picking an entry puts it in the field and lists it, as Refresh
+        // does; Enter then lists it again.
         QTest::keyClick(edit, Qt::Key_Down);
         QWidget* popup = edit->RecentMachinesPopup();
         QTest::keyClick(popup, Qt::Key_Down);  // OTHER is current; FILESERVER
@@ -195,7 +196,9 @@ private slots:
         QVERIFY(!PopupOpen(edit));
         QCOMPARE(edit->text(), QStringLiteral("FILESERVER"));
         QCOMPARE(dlg->m_machine, QStringLiteral("FILESERVER"));
-        QCOMPARE(m_source->calls.size(), calls);
+        QVERIFY(m_source->calls.size() > calls);
+        QCOMPARE(m_source->calls.back().server, std::u16string(u"FILESERVER"));
+        calls = m_source->calls.size();
         QTest::keyClick(edit, Qt::Key_Return);
         QVERIFY(m_source->calls.size() > calls);
         QCOMPARE(m_source->calls.back().server, std::u16string(u"FILESERVER"));

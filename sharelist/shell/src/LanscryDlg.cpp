@@ -129,6 +129,8 @@ CLanscryDlg::CLanscryDlg(ShareSource& source, QWidget* parent)
     // presses the default button.
     connect(m_list, &QAbstractItemView::doubleClicked, this, &CLanscryDlg::OnDblClkShareList);
     m_machineEdit->SetExtraMenuText(LoadString(IDS_ABOUTBOX));
+    // A machine picked from the field's list is listed at once, as Refresh does.
+    connect(m_machineEdit, &CMachineEdit::machineChosen, this, [this] { OnRefresh(); });
     connect(m_machineEdit, &CMachineEdit::extraMenuTriggered, this,
             [this] { OnSysCommand(IDM_ABOUTBOX); });
 }
@@ -142,9 +144,6 @@ void CLanscryDlg::SetMachineFinder(MachineFinder* finder)
 {
     delete m_foundMachines;
     m_foundMachines = finder ? new CFoundMachinesFeed(m_machineEdit, finder, this) : nullptr;
-    if (m_foundMachines)
-        connect(m_machineEdit, &CMachineEdit::foundMachineChosen, m_foundMachines,
-                [this] { OnRefresh(); });
 }
 
 QWidget* CLanscryDlg::GetDlgItem(int id) const

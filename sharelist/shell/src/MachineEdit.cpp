@@ -194,8 +194,7 @@ void CMachineEdit::PickEntry(const QModelIndex& index)
     for (QChar& c : name)
         c = c.toUpper();
     PickRecentMachine(name);
-    if (index.data(kFoundRole).toBool())
-        emit foundMachineChosen();
+    emit machineChosen();
 }
 
 bool CMachineEdit::eventFilter(QObject* watched, QEvent* event)

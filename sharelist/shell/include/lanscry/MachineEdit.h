@@ -45,8 +45,9 @@ public:
 
 signals:
     void extraMenuTriggered();
-    // A found machine was picked; its name stands in the field.
-    void foundMachineChosen();
+    // A machine was picked from the list (recent or found); its name stands
+    // in the field.
+    void machineChosen();
     void machineListShown();
     void machineListHidden();
 
