@@ -146,7 +146,8 @@ private slots:
         });
         answerer.start(10);
         Save(*frame, Path(QStringLiteral("none/x.png")));
-        QCOMPARE(seen, Path(QStringLiteral("none/x.png")) + QStringLiteral(": No such file or directory"));
+        QCOMPARE(seen, Path(QStringLiteral("none/x.png")) +
+                           QStringLiteral(": No such file or directory"));
         QVERIFY(!QFile::exists(Path(QStringLiteral("none"))));
     }
 

@@ -1,10 +1,10 @@
 // PNG output: the streamed writer and the picture save, each file read back
 // by the tests' own decoder (zlib only) and compared pixel by pixel; the
 // choice of format by suffix; failures that keep the old file.
+#include "output/PngFile.h"
 #include "TestFiles.h"
 #include "output/ClipboardSize.h"
 #include "output/FileError.h"
-#include "output/PngFile.h"
 #include "output/SavePicture.h"
 #include "testsupport/PngReader.h"
 
@@ -40,10 +40,10 @@ TEST(PngPath, TheSuffixDecidesInAnyCase)
     const struct {
         const char* path;
         bool png;
-    } cases[] = {{"a.png", true},      {"A.PNG", true},     {"dir.d/x.Png", true},
-                 {".png", true},       {"a.bmp", false},    {"a.png.bmp", false},
-                 {"apng", false},      {"a.pn", false},     {"a.png ", false},
-                 {"", false},          {"png", false},      {"a.pngx", false},
+    } cases[] = {{"a.png", true},      {"A.PNG", true},  {"dir.d/x.Png", true},
+                 {".png", true},       {"a.bmp", false}, {"a.png.bmp", false},
+                 {"apng", false},      {"a.pn", false},  {"a.png ", false},
+                 {"", false},          {"png", false},   {"a.pngx", false},
                  {"/tmp/x.pNg", true}, {"a.jpg", false}};
     for (const auto& c : cases)
         EXPECT_EQ(IsPngPath(c.path), c.png) << '"' << c.path << '"';
@@ -100,8 +100,7 @@ TEST_F(PngFile, SaveTakesTheRectangleWithBlackOutside)
     for (std::int32_t y = 0; y < 20; ++y)
         for (std::int32_t x = 0; x < 25; ++x) {
             const std::int32_t sx = x - 5, sy = y + 15;
-            const COLORREF want =
-                sx >= 0 && sy < h ? AsColorref(px[(std::size_t)sy * w + sx]) : 0u;
+            const COLORREF want = sx >= 0 && sy < h ? AsColorref(px[(std::size_t)sy * w + sx]) : 0u;
             ASSERT_EQ(png.pixels[(std::size_t)y * 25 + x], want) << x << "," << y;
         }
     EXPECT_FALSE(SavePictureAsPng(view, 0, 0, 0, 5, Path("none.png"), 1, 1));
@@ -121,7 +120,8 @@ TEST_F(PngFile, FailuresKeepTheOldFileAndSayWhy)
         ADD_FAILURE() << "no error";
     } catch (const FileError& e) {
         EXPECT_EQ(e.errorNumber(), ENOENT);
-        EXPECT_EQ(std::string(e.what()), Path("none/x.png").string() + ": No such file or directory");
+        EXPECT_EQ(std::string(e.what()),
+                  Path("none/x.png").string() + ": No such file or directory");
     }
 
     // A write that fails part way (the file size limit stands in for a full

@@ -90,8 +90,8 @@ TEST_F(PngRenderTool, PngSuffixGivesTheEnginesPicture)
         const std::vector<COLORREF> grid = LiteralGrid(SpotState(), c.size);
         ASSERT_EQ(png.pixels.size(), grid.size());
         for (std::size_t i = 0; i < grid.size(); ++i)
-            ASSERT_EQ(png.pixels[i], grid[i]) << c.name << " pixel " << i % c.size << ","
-                                              << i / c.size;
+            ASSERT_EQ(png.pixels[i], grid[i])
+                << c.name << " pixel " << i % c.size << "," << i / c.size;
         std::filesystem::remove(Path(c.name));
     }
     // Any other suffix is still BMP.
@@ -128,12 +128,13 @@ TEST_F(PngRenderTool, A16384PngStreamsInLittleMemory)
     const std::int32_t n = 16384;
     const SpotRecord flat{2.0, 0.0, 0.0, 0x00400040, 0x00C0C0C0, 1};
     WriteSpotFile(Path("flat.spt"), flat);
-    const ProgramResult r = Run({"--size", std::to_string(n), Path("flat.spt").string(),
-                                 Path("huge.png").string()},
-                                {"/usr/bin/time", "-v"});
+    const ProgramResult r =
+        Run({"--size", std::to_string(n), Path("flat.spt").string(), Path("huge.png").string()},
+            {"/usr/bin/time", "-v"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     std::smatch m;
-    ASSERT_TRUE(std::regex_search(r.err, m, std::regex(R"(Maximum resident set size \(kbytes\): (\d+))")))
+    ASSERT_TRUE(
+        std::regex_search(r.err, m, std::regex(R"(Maximum resident set size \(kbytes\): (\d+))")))
         << r.err;
     const long rssKiB = std::stol(m[1]);
     std::printf("setscape-render --size 16384 to PNG: peak resident %ld KiB (%.1f MiB), %.2f s\n",

@@ -46,8 +46,9 @@ bool Unfilter(int type, std::uint8_t* row, const std::uint8_t* previous, std::si
 
 }  // namespace
 
-PngInfo ReadPngRows(const std::vector<std::uint8_t>& f,
-                    const std::function<void(std::uint32_t y, const std::vector<COLORREF>& pixels)>& rowOut)
+PngInfo
+ReadPngRows(const std::vector<std::uint8_t>& f,
+            const std::function<void(std::uint32_t y, const std::vector<COLORREF>& pixels)>& rowOut)
 {
     PngInfo m;
     static const std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
@@ -70,7 +71,8 @@ PngInfo ReadPngRows(const std::vector<std::uint8_t>& f,
         }
         const std::string type(reinterpret_cast<const char*>(&f[at + 4]), 4);
         const std::uint8_t* data = &f[at + 8];
-        const std::uint32_t crc = (std::uint32_t)crc32(crc32(0, nullptr, 0), &f[at + 4], length + 4);
+        const std::uint32_t crc =
+            (std::uint32_t)crc32(crc32(0, nullptr, 0), &f[at + 4], length + 4);
         if (crc != Be32(data + length)) {
             m.problem = "bad CRC in " + type;
             return m;
@@ -152,7 +154,8 @@ PngInfo ReadPngRows(const std::vector<std::uint8_t>& f,
         }
         m.filterTypes.insert(current[0]);
         if (!Unfilter(current[0], current.data() + 1, previous.data(), rowBytes)) {
-            m.problem = "filter type " + std::to_string(current[0]) + " in row " + std::to_string(y);
+            m.problem =
+                "filter type " + std::to_string(current[0]) + " in row " + std::to_string(y);
             break;
         }
         for (std::uint32_t x = 0; x < m.width; ++x) {

@@ -58,8 +58,7 @@ struct PngStreamWriter::Impl {
 
     // Runs one libpng step, then hands what it produced to the file.
     // `step` must own nothing that needs destroying: a longjmp may leave it.
-    template <class Step>
-    void Run(const Step& step)
+    template <class Step> void Run(const Step& step)
     {
         if (failed)
             throw std::logic_error("the PNG encoder failed before");
@@ -96,8 +95,8 @@ PngStreamWriter::PngStreamWriter(const std::filesystem::path& path, std::int32_t
         throw std::invalid_argument("picture size out of range");
     m_impl = std::make_unique<Impl>(path);
     Impl& impl = *m_impl;
-    impl.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &impl, &Impl::OnError,
-                                       &Impl::OnWarning);
+    impl.png =
+        png_create_write_struct(PNG_LIBPNG_VER_STRING, &impl, &Impl::OnError, &Impl::OnWarning);
     if (!impl.png)
         throw std::bad_alloc();
     impl.info = png_create_info_struct(impl.png);

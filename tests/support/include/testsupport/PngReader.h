@@ -19,16 +19,17 @@ struct PngInfo {
     int bitDepth = 0, colorType = 0, compression = 0, filter = 0, interlace = 0;
     bool hasPhys = false;
     std::uint32_t physX = 0, physY = 0;
-    int physUnit = 0;                       // 1: metre
-    std::vector<std::string> chunks;        // chunk types in file order
-    std::set<int> filterTypes;              // row filter types met
-    std::string problem;                    // empty when the file is sound
+    int physUnit = 0;                 // 1: metre
+    std::vector<std::string> chunks;  // chunk types in file order
+    std::set<int> filterTypes;        // row filter types met
+    std::string problem;              // empty when the file is sound
 };
 
 // Calls `row` with each row's `width` pixels in turn, top row first, and
 // stops at the first problem. Holds the compressed data and two rows.
-PngInfo ReadPngRows(const std::vector<std::uint8_t>& file,
-                    const std::function<void(std::uint32_t y, const std::vector<COLORREF>& pixels)>& row);
+PngInfo
+ReadPngRows(const std::vector<std::uint8_t>& file,
+            const std::function<void(std::uint32_t y, const std::vector<COLORREF>& pixels)>& row);
 
 struct PngImage {
     PngInfo info;
