@@ -147,9 +147,7 @@ QLabel* MakeLabel(QWidget* parent, const QString& text)
 }  // namespace
 
 COptionsDlg::COptionsDlg(QWidget* parent)
-    : QDialog(parent,
-              Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
-      m_inPicker(this), m_outPicker(this)
+    : QDialog(parent, kModalDialogFlags), m_inPicker(this), m_outPicker(this)
 {
     setWindowTitle(QStringLiteral("Options"));
     setFont(DialogTemplateFont());
