@@ -59,9 +59,14 @@ class PngSaveTest : public QObject, public ViewerFrameFixture {
         return frame;
     }
 
-    // A navigated picture: the full view, then one zoom in off centre.
+    // A navigated picture: the full view, then one zoom in off centre, in
+    // asymmetric colours with their high bytes set, so that a red/blue swap
+    // or a lost byte shows.
     static void Navigate(CSetscapeView& view)
     {
+        view.m_inColor = 0x7F123456;
+        view.m_outColor = 0x80ABCDEF;
+        UpdateColorSteps(view);
         const QPoint origin = view.PictureRect().topLeft();
         QTest::mouseClick(&view, Qt::LeftButton, Qt::NoModifier, origin + QPoint(5, 5));
         QTest::mouseClick(&view, Qt::LeftButton, Qt::NoModifier, origin + QPoint(301, 97));
