@@ -30,9 +30,7 @@ AboutBoxValues LanscryAboutValues(const QIcon& icon)
 }
 
 CAboutDlg::CAboutDlg(const AboutBoxValues& values, QWidget* parent)
-    : QDialog(parent,
-              Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
-      m_link(values.linkCursorId, this)
+    : QDialog(parent, kModalDialogFlags), m_link(values.linkCursorId, this)
 {
     setWindowTitle(values.title);
     setFont(DialogTemplateFont());

@@ -1,7 +1,11 @@
 #include "common/DialogFont.h"
 
 #include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QStringList>
+
+#include <algorithm>
+#include <cmath>
 
 QFont DialogTemplateFont()
 {
@@ -18,6 +22,11 @@ DialogBaseUnits DialogBaseUnitsOf(const QFont& font)
     const QFontMetrics metrics(font);
     const int letters = metrics.horizontalAdvance(
         QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+    // The height a line of this font takes when laid out: the exact ascent
+    // plus descent, rounded up. QFontMetrics::height() rounds the two apart
+    // and can come out a pixel short (15 for 15.1 at 13 pixels), which
+    // clips the text of an 8-unit label by that pixel.
+    const int height = (int)std::ceil(QFontMetricsF(font).height() - 1.0 / 64);
     // The width of 52 letters over 52, rounded half up.
-    return {(letters / 26 + 1) / 2, metrics.height()};
+    return {(letters / 26 + 1) / 2, std::max(height, metrics.height())};
 }

@@ -288,7 +288,7 @@ SeenDialog Inspect(QWidget* modal, QWidget* frame)
 
 const QStringList kSpotFilters{QStringLiteral("Spots (*.spt)"), QStringLiteral("All Files (*)")};
 const QStringList kBmpFilters{QStringLiteral("Bitmap files (*.bmp)"),
-                              QStringLiteral("All Files (*)")};
+                              QStringLiteral("PNG Files (*.png)"), QStringLiteral("All Files (*)")};
 
 // Limits the size of files this process may write while it lives, so that
 // a write fails with EFBIG ("File too large") as on a full disk.

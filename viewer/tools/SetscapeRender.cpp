@@ -1,14 +1,17 @@
 // setscape-render: the viewer's picture of a spot, or of the full view with
-// the stored colours and iteration limit, written as a BMP file of any size
-// from 16 to 16384 pixels. The picture is rendered in bands of rows from the
-// bottom up and each band written as soon as it is done, so memory stays
-// small whatever the size. On a terminal, standard error shows the progress.
+// the stored colours and iteration limit, written as a BMP or PNG file of
+// any size from 16 to 16384 pixels. The picture is rendered in bands of rows
+// in the file's order of rows (BMP bottom up, PNG top down) and each band
+// written as soon as it is done, so memory stays small whatever the size.
+// On a terminal, standard error shows the progress.
 #include "ProgressBar.h"
 #include "engine/Grid.h"
 #include "engine/SettingsStore.h"
 #include "engine/SpotRecord.h"
 #include "output/BmpFile.h"
+#include "output/ClipboardSize.h"
 #include "output/FileError.h"
+#include "output/PngFile.h"
 #include "output/SpotFile.h"
 
 #include <algorithm>
@@ -32,10 +35,13 @@ constexpr std::int32_t kMinSize = 16;
 constexpr std::int32_t kMaxSize = 16384;
 // Pixels of one band: 4 MiB pixels, 16 MiB of memory.
 constexpr std::int64_t kBandPixels = 4 << 20;
+// A PNG's pHYs: the dots per metre of a picture copied at this density.
+constexpr std::int32_t kPngDotsPerInch = 96;
 
 constexpr const char* kUsage =
     "Usage: setscape-render [options] [SPOT.spt] OUT.bmp\n"
-    "Render a Setscape spot, or the full view when no spot is given, into a BMP file.\n"
+    "Render a Setscape spot, or the full view when no spot is given, into a BMP file,\n"
+    "or into a PNG file when OUT ends in .png.\n"
     "\n"
     "Without a spot the full view is drawn with the stored In Color, Out Color and\n"
     "Max Iterations of the viewer's settings.\n"
@@ -43,7 +49,7 @@ constexpr const char* kUsage =
     "Options:\n"
     "  --size N      edge of the picture in pixels, 16..16384\n"
     "                (default: the stored Window Size)\n"
-    "  --bits 24|32  bits per pixel of the BMP file (default: 24)\n"
+    "  --bits 24|32  bits per pixel of the BMP file (default: 24; not for a PNG)\n"
     "  --quiet       show no progress (it is shown only when standard error is a\n"
     "                terminal)\n"
     "  --help        show this help and exit\n"
@@ -53,6 +59,7 @@ struct Options {
     std::optional<std::int32_t> size;
     std::uint16_t bits = 24;
     bool quiet = false;
+    bool bitsGiven = false;
     std::string spot;  // empty: the full view
     std::string out;
 };
@@ -135,6 +142,7 @@ std::optional<Options> ParseArguments(int argc, char* argv[], Request& request)
             if (!n || (*n != 24 && *n != 32))
                 throw UsageError{"--bits must be 24 or 32, not '" + std::string(value) + "'"};
             o.bits = (std::uint16_t)*n;
+            o.bitsGiven = true;
         }
     }
     if (positional.empty())
@@ -149,8 +157,36 @@ std::optional<Options> ParseArguments(int argc, char* argv[], Request& request)
     if (HasSpotExtension(o.out))
         throw UsageError{"the output file '" + o.out +
                          "' has the extension of a spot file; the spot comes first, OUT.bmp last"};
+    if (o.bitsGiven && IsPngPath(o.out))
+        throw UsageError{"--bits applies to a BMP file only, not to the PNG file '" + o.out + "'"};
     return o;
 }
+
+// The output file of `o`, an n x n picture: PNG when OUT ends in .png,
+// otherwise BMP at the chosen depth.
+class PictureFile {
+public:
+    PictureFile(const Options& o, std::int32_t n)
+    {
+        if (IsPngPath(o.out)) {
+            const std::int32_t dotsPerMeter =
+                DotsPerMeterFor(n, PhysicalSizeTenthsMm(n, kPngDotsPerInch));
+            m_png.emplace(o.out, n, n, dotsPerMeter, dotsPerMeter);
+        } else {
+            m_bmp.emplace(o.out, n, n, o.bits);
+        }
+    }
+    bool BottomUp() const { return m_bmp.has_value(); }
+    void WriteRow(const std::uint32_t* argb)
+    {
+        m_bmp ? m_bmp->WriteRow(argb) : m_png->WriteRow(argb);
+    }
+    void Commit() { m_bmp ? m_bmp->Commit() : m_png->Commit(); }
+
+private:
+    std::optional<BmpStreamWriter> m_bmp;
+    std::optional<PngStreamWriter> m_png;
+};
 
 void Render(const Options& o)
 {
@@ -167,7 +203,7 @@ void Render(const Options& o)
     const GridRequest request = GridRequestFrom(state);
     const std::int32_t n = request.size;
 
-    BmpStreamWriter file(o.out, n, n, o.bits);
+    PictureFile file(o, n);
     const auto bandRows = (std::int32_t)std::clamp<std::int64_t>(kBandPixels / n, 1, n);
     std::vector<std::uint32_t> band((std::size_t)bandRows * (std::size_t)n);
     // Rows of the bands before the current one, and of the current one so
@@ -179,17 +215,20 @@ void Render(const Options& o)
     GridOptions options;
     options.rowsDone = &rowsInBand;
     // BMP rows run bottom-up: bands from the bottom of the picture, each
-    // written from its last row to its first.
-    for (std::int32_t end = n; end > 0;) {
-        const std::int32_t first = std::max(0, end - bandRows);
-        const GridOutput out{band.data(), n, PixelLayout::Argb32, first, end - first};
+    // written from its last row to its first. PNG rows run top-down.
+    for (std::int32_t done = 0; done < n;) {
+        const std::int32_t count = std::min(bandRows, n - done);
+        const std::int32_t first = file.BottomUp() ? n - done - count : done;
+        const GridOutput out{band.data(), n, PixelLayout::Argb32, first, count};
         RenderGrid(request, out, options);
-        for (std::int32_t y = end - 1; y >= first; --y)
-            file.WriteRow(band.data() + (std::size_t)(y - first) * (std::size_t)n);
+        for (std::int32_t i = 0; i < count; ++i) {
+            const std::int32_t row = file.BottomUp() ? count - 1 - i : i;
+            file.WriteRow(band.data() + (std::size_t)row * (std::size_t)n);
+        }
         // In this order the sum read meanwhile is never above the truth.
         rowsInBand = 0;
-        rowsBefore += end - first;
-        end = first;
+        rowsBefore += count;
+        done += count;
     }
     file.Commit();
     if (bar)

@@ -9,6 +9,7 @@
 // where that family is not installed.
 QFont DialogTemplateFont();
 
-// Base units of a dialog font: the average width of the 52 Latin letters,
-// rounded to the nearest pixel, and the font's line height.
+// Base units of a dialog font at the DPI it is used at: the average width
+// of the 52 Latin letters, rounded to the nearest pixel, and the font's
+// height (ascent plus descent, rounded up as a line of text is laid out).
 DialogBaseUnits DialogBaseUnitsOf(const QFont& font);

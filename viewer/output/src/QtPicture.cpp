@@ -1,6 +1,7 @@
 #include "output/QtPicture.h"
 
 #include "output/ClipboardSize.h"
+#include "output/PngFile.h"
 
 #include <QClipboard>
 #include <QFile>
@@ -38,6 +39,20 @@ bool SavePictureAsBmp(const QImage& picture, int x, int y, int cx, int cy, const
                            ? picture
                            : picture.convertToFormat(QImage::Format_RGB32);
     return SavePictureAsBmp(PictureViewOf(rgb), x, y, cx, cy, PathFromQString(path), force24);
+}
+
+bool SavePicture(const QImage& picture, int x, int y, int cx, int cy, const QString& path,
+                 bool force24, int dotsPerInchX, int dotsPerInchY)
+{
+    const std::filesystem::path file = PathFromQString(path);
+    if (!IsPngPath(file.native()))
+        return SavePictureAsBmp(picture, x, y, cx, cy, path, force24);
+    const QImage rgb = picture.format() == QImage::Format_RGB32
+                           ? picture
+                           : picture.convertToFormat(QImage::Format_RGB32);
+    return SavePictureAsPng(PictureViewOf(rgb), x, y, cx, cy, file,
+                            DotsPerMeterFor(cx, PhysicalSizeTenthsMm(cx, dotsPerInchX)),
+                            DotsPerMeterFor(cy, PhysicalSizeTenthsMm(cy, dotsPerInchY)));
 }
 
 QImage MakeClipboardImage(const QImage& shown, int dotsPerInchX, int dotsPerInchY)

@@ -2,6 +2,14 @@
 
 #include <QFileDialog>
 
+QString SuffixForFilter(const FileDialogRequest& request, const QString& filter)
+{
+    const qsizetype i = request.nameFilters.indexOf(filter);
+    if (i < 0 || i >= request.filterSuffixes.size() || request.filterSuffixes[i].isEmpty())
+        return request.defaultSuffix;
+    return request.filterSuffixes[i];
+}
+
 void ConfigureFileDialog(QFileDialog& dialog, const FileDialogRequest& request)
 {
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
@@ -10,6 +18,11 @@ void ConfigureFileDialog(QFileDialog& dialog, const FileDialogRequest& request)
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setNameFilters(request.nameFilters);
     dialog.setDefaultSuffix(request.defaultSuffix);
+    QObject::disconnect(&dialog, &QFileDialog::filterSelected, nullptr, nullptr);
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
+                     [&dialog, request](const QString& filter) {
+                         dialog.setDefaultSuffix(SuffixForFilter(request, filter));
+                     });
 }
 
 QString RunFileDialog(QWidget* owner, const FileDialogRequest& request)

@@ -1,4 +1,4 @@
-// The view's file commands: spots, BMP export and the clipboard.
+// The view's file commands: spots, BMP and PNG export and the clipboard.
 #include "setscape/SetscapeView.h"
 
 #include "engine/SpotRecord.h"
@@ -18,14 +18,18 @@ FileDialogRequest SpotDialog(bool save)
 {
     return {save,
             QStringLiteral("spt"),
-            {QStringLiteral("Spots (*.spt)"), QStringLiteral("All Files (*)")}};
+            {QStringLiteral("Spots (*.spt)"), QStringLiteral("All Files (*)")},
+            {}};
 }
 
-FileDialogRequest BmpDialog()
+// The picture's dialog: BMP first and by default; PNG, an addition, after it.
+FileDialogRequest PictureDialog()
 {
     return {true,
             QStringLiteral("bmp"),
-            {QStringLiteral("Bitmap files (*.bmp)"), QStringLiteral("All Files (*)")}};
+            {QStringLiteral("Bitmap files (*.bmp)"), QStringLiteral("PNG Files (*.png)"),
+             QStringLiteral("All Files (*)")},
+            {QStringLiteral("bmp"), QStringLiteral("png"), QString()}};
 }
 
 // The path chosen in the dialog of `request`; empty when cancelled.
@@ -87,13 +91,16 @@ void CSetscapeView::OnFileLoadSpot()
 
 void CSetscapeView::OnFileSaveBmp()
 {
-    const QString path = ChoosePath(m_fileChooser, this, BmpDialog());
+    const QString path = ChoosePath(m_fileChooser, this, PictureDialog());
     if (path.isEmpty())
         return;
-    // The off-screen picture's m_size square at (0, 0), not the window. A
-    // picture that cannot be converted writes nothing and says nothing.
+    // The off-screen picture's m_size square at (0, 0), not the window; its
+    // name's suffix chooses PNG or BMP. A picture that cannot be converted
+    // writes nothing and says nothing. A PNG carries the dots per metre of
+    // Copy.
     try {
-        SavePictureAsBmp(m_bitmap, 0, 0, m_size, m_size, path, m_force24 != 0);
+        SavePicture(m_bitmap, 0, 0, m_size, m_size, path, m_force24 != 0, logicalDpiX(),
+                    logicalDpiY());
     } catch (const FileError& error) {
         ReportFileError(this, error);
     }

@@ -25,6 +25,13 @@ PictureView PictureViewOf(const QImage& image);
 bool SavePictureAsBmp(const QImage& picture, int x, int y, int cx, int cy, const QString& path,
                       bool force24);
 
+// Save as the path's suffix asks: PNG for ".png" in any case, with the
+// dots per metre a copy of the cx x cy picture to the clipboard carries at
+// dotsPerInchX and Y; BMP for any other name, by SavePictureAsBmp with
+// force24. The same results and FileError as those.
+bool SavePicture(const QImage& picture, int x, int y, int cx, int cy, const QString& path,
+                 bool force24, int dotsPerInchX, int dotsPerInchY);
+
 // A copy of `shown` that carries the physical size of PhysicalSizeTenthsMm
 // as the nearest whole dots per metre in each direction.
 QImage MakeClipboardImage(const QImage& shown, int dotsPerInchX, int dotsPerInchY);

@@ -1,5 +1,5 @@
 #pragma once
-// Save as BMP of a picture held as 32-bit pixels.
+// Save as BMP or PNG of a picture held as 32-bit pixels.
 
 #include <cstddef>
 #include <cstdint>
@@ -21,3 +21,11 @@ struct PictureView {
 // the writer. A write failure throws FileError.
 bool SavePictureAsBmp(const PictureView& source, std::int32_t x, std::int32_t y, std::int32_t cx,
                       std::int32_t cy, const std::filesystem::path& path, bool force24);
+
+// Writes the cx x cy rectangle at (x, y) of the picture (parts outside it
+// black) as a PNG file, row by row from the picture, with dotsPerMeterX and
+// Y in its pHYs chunk. Returns false, creating no file, for an empty
+// rectangle; true once written. A write failure throws FileError.
+bool SavePictureAsPng(const PictureView& source, std::int32_t x, std::int32_t y, std::int32_t cx,
+                      std::int32_t cy, const std::filesystem::path& path,
+                      std::int32_t dotsPerMeterX, std::int32_t dotsPerMeterY);

@@ -20,13 +20,20 @@ struct FileDialogRequest {
     QString defaultSuffix;
     // Filters in the order offered, the first selected: "Spots (*.spt)".
     QStringList nameFilters;
+    // The default suffix while the filter of the same index is selected;
+    // a missing or empty entry stands for defaultSuffix.
+    QStringList filterSuffixes;
 };
+
+// The default suffix of `request` while `filter` is the selected filter.
+QString SuffixForFilter(const FileDialogRequest& request, const QString& filter);
 
 // Runs a dialog owned by `owner`; the full path chosen, or an empty string
 // when the dialog was cancelled.
 using FileChooser = std::function<QString(QWidget* owner, const FileDialogRequest& request)>;
 
-// Sets up `dialog` for `request`: Qt's own dialog, no initial file name.
+// Sets up `dialog` for `request`: Qt's own dialog, no initial file name;
+// choosing a filter sets its default suffix.
 void ConfigureFileDialog(QFileDialog& dialog, const FileDialogRequest& request);
 
 // The FileChooser of the running program: a modal QFileDialog.

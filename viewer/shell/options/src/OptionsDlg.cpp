@@ -42,6 +42,13 @@ constexpr DialogRect kOk{190, 10, 50, 14};
 constexpr DialogRect kCancel{190, 30, 50, 14};
 constexpr DialogRect kDefaults{190, 55, 50, 14};
 constexpr DialogRect kForce24{10, 75, 70, 10};
+// How far a label may grow to the right when its text needs more than its
+// template width (the fonts here are wider for their average letter than
+// the template's, more so at some DPIs): the left column's labels up to
+// the pickers' right edge, the right column's up to the edits' right edge,
+// short of the separator.
+constexpr int kLeftLabelsEndDlu = 75;
+constexpr int kRightLabelsEndDlu = 170;
 
 // A number edit: right-aligned, typed characters other than digits are
 // refused, and leaving it is reported. Text set by code stands as it is; a
@@ -140,9 +147,7 @@ QLabel* MakeLabel(QWidget* parent, const QString& text)
 }  // namespace
 
 COptionsDlg::COptionsDlg(QWidget* parent)
-    : QDialog(parent,
-              Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
-      m_inPicker(this), m_outPicker(this)
+    : QDialog(parent, kModalDialogFlags), m_inPicker(this), m_outPicker(this)
 {
     setWindowTitle(QStringLiteral("Options"));
     setFont(DialogTemplateFont());
@@ -154,11 +159,21 @@ COptionsDlg::COptionsDlg(QWidget* parent)
         const DialogRect px = DialogUnitsToPixels(dlu, m_units);
         w->setGeometry(px.x, px.y, px.w, px.h);
     };
+    // A label keeps its template rectangle while its text fits; otherwise it
+    // is widened to the text, up to the end of its column.
+    const auto placeLabel = [this, &place](QLabel* label, DialogRect dlu) {
+        place(label, dlu);
+        const int endDlu = dlu.x < kZoomLabel.x ? kLeftLabelsEndDlu : kRightLabelsEndDlu;
+        const int room = DialogUnitsToPixelsX(endDlu, m_units) - label->x();
+        const int wanted = qMin(label->sizeHint().width(), room);
+        if (wanted > label->width())
+            label->resize(wanted, label->height());
+    };
 
     // Controls in template order, which is also the tab order.
-    place(MakeLabel(this, QStringLiteral("In Color")), kInLabel);
+    placeLabel(MakeLabel(this, QStringLiteral("In Color")), kInLabel);
     place(&m_inPicker, kInPicker);
-    place(MakeLabel(this, QStringLiteral("Out Color")), kOutLabel);
+    placeLabel(MakeLabel(this, QStringLiteral("Out Color")), kOutLabel);
     place(&m_outPicker, kOutPicker);
 
     struct NumberField {
@@ -183,10 +198,10 @@ COptionsDlg::COptionsDlg(QWidget* parent)
     for (const NumberField& field : fields) {
         QLabel* label = MakeLabel(this, QString::fromLatin1(field.label));
         label->setTextFormat(Qt::AutoText);
-        place(label, field.labelDlu);
         auto* edit = new NumberEdit(this);
         place(edit, field.editDlu);
-        label->setBuddy(edit);
+        label->setBuddy(edit);  // before measuring: the mnemonic's '&' is not shown
+        placeLabel(label, field.labelDlu);
         const auto handler = field.onKillFocus;
         edit->onKillFocus = [this, handler](Qt::FocusReason reason) {
             EditLostFocus(reason, handler);

@@ -1,11 +1,26 @@
 #include "options/UpDownCtrl.h"
 
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QToolButton>
 
-CUpDownCtrl::CUpDownCtrl(QWidget* parent) : QWidget(parent)
+namespace {
+
+std::int64_t SteadyMilliseconds()
+{
+    static QElapsedTimer clock = [] {
+        QElapsedTimer t;
+        t.start();
+        return t;
+    }();
+    return clock.elapsed();
+}
+
+}  // namespace
+
+CUpDownCtrl::CUpDownCtrl(QWidget* parent) : QWidget(parent), m_clock(&SteadyMilliseconds)
 {
     setFocusPolicy(Qt::NoFocus);
     m_up = new QToolButton(this);
@@ -16,9 +31,10 @@ CUpDownCtrl::CUpDownCtrl(QWidget* parent) : QWidget(parent)
         b->setFocusPolicy(Qt::NoFocus);
         b->setAutoRepeat(true);
         b->setIconSize(QSize(6, 6));
+        b->installEventFilter(this);
     }
-    connect(m_up, &QToolButton::clicked, this, [this] { Step(+1); });
-    connect(m_down, &QToolButton::clicked, this, [this] { Step(-1); });
+    connect(m_up, &QToolButton::clicked, this, [this] { HeldStep(+1); });
+    connect(m_down, &QToolButton::clicked, this, [this] { HeldStep(-1); });
 }
 
 CUpDownCtrl::~CUpDownCtrl() = default;
@@ -56,14 +72,35 @@ void CUpDownCtrl::Step(int delta)
         m_buddy->setText(text);
 }
 
+void CUpDownCtrl::StartHold()
+{
+    m_holdStart = m_clock();
+}
+
+void CUpDownCtrl::HeldStep(int delta)
+{
+    Step(delta * options::UpDownAccelStep(m_clock() - m_holdStart));
+}
+
 bool CUpDownCtrl::eventFilter(QObject* watched, QEvent* event)
 {
+    // Auto-repeat sends further presses while a button is held: only the
+    // press from outside a hold starts one.
+    if ((watched == m_up || watched == m_down) && event->type() == QEvent::MouseButtonPress &&
+        !static_cast<QToolButton*>(watched)->isDown()) {
+        m_heldKey = 0;
+        StartHold();
+    }
     if (watched == m_buddy && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         const Qt::KeyboardModifiers mods =
             key->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
         if (mods == Qt::NoModifier && (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down)) {
-            Step(key->key() == Qt::Key_Up ? +1 : -1);
+            if (!key->isAutoRepeat() || key->key() != m_heldKey) {
+                m_heldKey = key->key();
+                StartHold();
+            }
+            HeldStep(key->key() == Qt::Key_Up ? +1 : -1);
             return true;
         }
     }

@@ -57,6 +57,19 @@ std::string FormatDialogInt(int value);
 int UpDownStep(std::optional<int> textValue, int delta, FieldRange range,
                std::optional<int>& position);
 
+// The size of each step of an up-down control held down (its button, or
+// Up or Down in its edit) for `heldMs` milliseconds since the press: 1 for
+// the first 2 seconds, then 5, and 20 from 5 seconds on. A negative time
+// (a clock set back) counts as 0.
+constexpr int UpDownAccelStep(std::int64_t heldMs)
+{
+    if (heldMs < 2000)
+        return 1;
+    if (heldMs < 5000)
+        return 5;
+    return 20;
+}
+
 // The six values that pass between the view and the dialog.
 struct OptionsValues {
     std::int32_t size = 0;

@@ -1,0 +1,173 @@
+// setscape-render writing PNG: OUT ending in .png in any case gives a PNG
+// whose every pixel is the engine's, with the pHYs of a copy at 96 dpi;
+// --bits is refused with a PNG; a 16384-pixel PNG is measured with
+// /usr/bin/time -v and its peak resident size printed.
+#include "TestFiles.h"
+#include "engine/Grid.h"
+#include "engine/SettingsStore.h"
+#include "engine/SpotRecord.h"
+#include "output/ClipboardSize.h"
+#include "output/SpotFile.h"
+#include "testsupport/PngReader.h"
+#include "testsupport/RunProgram.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <regex>
+
+namespace {
+
+std::string Tool()
+{
+    return std::string(std::getenv("QM_BIN_DIR")) + "/setscape-render";
+}
+
+std::vector<COLORREF> LiteralGrid(RenderState st, std::int32_t size)
+{
+    st.m_size = size;
+    st.m_halfSize = size / 2;
+    const GridRequest r = GridRequestFrom(st);
+    std::vector<std::uint32_t> px((std::size_t)size * size);
+    RenderGridLiteral(r, WholeGrid(r, px.data()));
+    return px;
+}
+
+class PngRenderTool : public TempDirTest {
+protected:
+    void SetUp() override
+    {
+        TempDirTest::SetUp();
+        std::filesystem::create_directories(Path("config"));
+        m_spot = {0.75, -0.6, 0.3, 0x7F123456, 0x00ABCDEF, 40};
+        WriteSpotFile(Path("a.spt"), m_spot);
+    }
+    ProgramResult Run(std::vector<std::string> args, std::vector<std::string> prefix = {}) const
+    {
+        std::vector<std::string> argv = std::move(prefix);
+        argv.push_back(Tool());
+        argv.insert(argv.end(), args.begin(), args.end());
+        return RunProgram(argv, StdinMode::Closed, 120,
+                          {"XDG_CONFIG_HOME=" + Path("config").string()});
+    }
+    RenderState SpotState() const
+    {
+        RenderState st;
+        ApplySpotRecord(st, m_spot);
+        return st;
+    }
+
+    SpotRecord m_spot;
+};
+
+std::uint32_t DotsPerMeterAt96(std::int32_t n)
+{
+    return (std::uint32_t)DotsPerMeterFor(n, PhysicalSizeTenthsMm(n, 96));
+}
+
+TEST_F(PngRenderTool, PngSuffixGivesTheEnginesPicture)
+{
+    // 2900 rows span three bands of the tool, which must come out top down.
+    const struct {
+        std::int32_t size;
+        const char* name;
+    } cases[] = {{131, "out.png"}, {16, "UP.PNG"}, {2900, "big.Png"}};
+    for (const auto& c : cases) {
+        const ProgramResult r =
+            Run({"--size", std::to_string(c.size), Path("a.spt").string(), Path(c.name).string()});
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(r.out + r.err, "");
+        const PngImage png = ReadPng(FileBytes(Path(c.name)));
+        ASSERT_EQ(png.info.problem, "") << c.name;
+        EXPECT_EQ(png.info.width, (std::uint32_t)c.size);
+        EXPECT_EQ(png.info.height, (std::uint32_t)c.size);
+        EXPECT_EQ(png.info.colorType, 2);
+        EXPECT_TRUE(png.info.hasPhys);
+        EXPECT_EQ(png.info.physX, DotsPerMeterAt96(c.size));
+        EXPECT_EQ(png.info.physY, DotsPerMeterAt96(c.size));
+        EXPECT_EQ(png.info.physUnit, 1);
+        const std::vector<COLORREF> grid = LiteralGrid(SpotState(), c.size);
+        ASSERT_EQ(png.pixels.size(), grid.size());
+        for (std::size_t i = 0; i < grid.size(); ++i)
+            ASSERT_EQ(png.pixels[i], grid[i])
+                << c.name << " pixel " << i % c.size << "," << i / c.size;
+        std::filesystem::remove(Path(c.name));
+    }
+    // Any other suffix is still BMP.
+    const ProgramResult r = Run({"--size", "16", Path("a.spt").string(), Path("x.pngs").string()});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(FileBytes(Path("x.pngs")).at(0), 'B');
+}
+
+TEST_F(PngRenderTool, BitsIsAUsageErrorWithAPng)
+{
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--bits", "24", Path("o.png").string()},
+          {"--bits=32", Path("a.spt").string(), Path("O.PNG").string()},
+          {Path("o.png").string(), "--bits", "24"}}) {
+        const ProgramResult r = Run(args);
+        EXPECT_EQ(r.exitCode, 2) << r.err;
+        EXPECT_NE(r.err.find("--bits applies to a BMP file only"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("Try 'setscape-render --help'"), std::string::npos) << r.err;
+    }
+    const ProgramResult missing = Run({"--size", "16", Path("none/x.png").string()});
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_EQ(missing.err,
+              "setscape-render: " + Path("none/x.png").string() + ": No such file or directory\n");
+    EXPECT_EQ(DirectoryEntries(), (std::vector<std::string>{"a.spt", "config"}));
+}
+
+TEST_F(PngRenderTool, A16384PngStreamsInLittleMemory)
+{
+    // A flat spot (limit 1) keeps the render short; the writer's memory does
+    // not depend on the picture's content.
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer's shadow memory inflates the resident size";
+#endif
+    const std::int32_t n = 16384;
+    const SpotRecord flat{2.0, 0.0, 0.0, 0x00400040, 0x00C0C0C0, 1};
+    WriteSpotFile(Path("flat.spt"), flat);
+    const ProgramResult r =
+        Run({"--size", std::to_string(n), Path("flat.spt").string(), Path("huge.png").string()},
+            {"/usr/bin/time", "-v"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    std::smatch m;
+    ASSERT_TRUE(
+        std::regex_search(r.err, m, std::regex(R"(Maximum resident set size \(kbytes\): (\d+))")))
+        << r.err;
+    const long rssKiB = std::stol(m[1]);
+    std::printf("setscape-render --size 16384 to PNG: peak resident %ld KiB (%.1f MiB), %.2f s\n",
+                rssKiB, rssKiB / 1024.0, r.seconds);
+    EXPECT_LT(rssKiB, 64 * 1024) << "peak resident KiB";
+
+    // Every row against the engine's grid, a band at a time.
+    RenderState st;
+    ApplySpotRecord(st, flat);
+    st.m_size = n;
+    st.m_halfSize = n / 2;
+    const GridRequest request = GridRequestFrom(st);
+    constexpr std::int32_t kBand = 512;
+    std::vector<std::uint32_t> band((std::size_t)kBand * n);
+    std::int32_t bandFirst = -kBand;
+    std::uint32_t rows = 0;
+    std::string mismatch;
+    const PngInfo info = ReadPngRows(
+        FileBytes(Path("huge.png")), [&](std::uint32_t y, const std::vector<COLORREF>& row) {
+            if ((std::int32_t)y >= bandFirst + kBand) {
+                bandFirst = (std::int32_t)y;
+                RenderGrid(request, {band.data(), n, PixelLayout::Colorref, bandFirst,
+                                     std::min(kBand, n - bandFirst)});
+            }
+            const std::uint32_t* want = band.data() + (std::size_t)(y - bandFirst) * n;
+            if (mismatch.empty() && !std::equal(row.begin(), row.end(), want))
+                mismatch = "row " + std::to_string(y);
+            ++rows;
+        });
+    ASSERT_EQ(info.problem, "");
+    EXPECT_EQ(info.width, (std::uint32_t)n);
+    EXPECT_EQ(rows, (std::uint32_t)n);
+    EXPECT_EQ(mismatch, "");
+}
+
+}  // namespace
