@@ -13,11 +13,22 @@
 // clang-format on
 
 #include "NetapiCredentials.h"
+#include "NetapiLoginCredentials.h"
 
 namespace {
 
 // The session that holds libnetapi's context, or null.
 const void* g_contextHolder = nullptr;
+
+LanscryKerberosUse NetapiKerberosUse(KerberosUse use)
+{
+    switch (use) {
+    case KerberosUse::Required: return LANSCRY_KERBEROS_REQUIRED;
+    case KerberosUse::Desired: return LANSCRY_KERBEROS_DESIRED;
+    case KerberosUse::Off: break;
+    }
+    return LANSCRY_KERBEROS_OFF;
+}
 
 }  // namespace
 
@@ -111,6 +122,19 @@ bool NetapiSession::InitContext(ShareCallStatus& failure)
 // LanscryCcacheCredentials in NetapiCredentials.c.
 bool NetapiSession::MakeCredentials(ShareCallStatus& failure)
 {
+    if (m_wanted.kind == ShareCredentials::Password) {
+        const Login& login = m_wanted.login;
+        m_creds =
+            LanscryLoginCredentials(login.user.c_str(), login.domain.c_str(),
+                                    login.password.c_str(), NetapiKerberosUse(login.kerberos));
+        m_presented = ShareCredentials::Password;
+        if (m_creds)
+            return true;
+        failure.status = kNetapiErrorNotEnoughMemory;
+        failure.reason = "no memory for credentials";
+        failure.credentials = m_presented;
+        return false;
+    }
     if (m_wanted.kind == ShareCredentials::KerberosCcache) {
         m_creds = LanscryCcacheCredentials();
         m_presented = ShareCredentials::KerberosCcache;

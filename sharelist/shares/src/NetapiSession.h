@@ -3,6 +3,7 @@
 // buffers it handed out, and the one guard over libnetapi's use in the
 // process. Private to the libnetapi share source.
 
+#include "shares/Login.h"
 #include "shares/NetapiShareSource.h"
 
 #include <cstdint>
@@ -49,10 +50,19 @@ private:
 // What a session is asked to present to the server. A session presents it
 // for all its calls: Kerberos, once switched on, cannot be switched off in
 // a context, so other credentials need another session. A further kind of
-// credentials (a user and password, say) adds its fields here and its maker
-// to NetapiSession::MakeCredentials.
+// credentials adds its fields here and its maker to
+// NetapiSession::MakeCredentials.
 struct SessionCredentials {
     ShareCredentials kind = ShareCredentials::Anonymous;
+    // For ShareCredentials::Password: the user, domain and password, and its
+    // own Kerberos use (the credential cache is not read for it). Never
+    // logged; the password is wiped when the session ends.
+    Login login;
+
+    friend bool operator==(const SessionCredentials& a, const SessionCredentials& b)
+    {
+        return a.kind == b.kind && (a.kind != ShareCredentials::Password || a.login == b.login);
+    }
 };
 
 // The answer of one NetShareEnum call: the status, libnetapi's buffer of

@@ -23,6 +23,11 @@ NetapiShareSource::NetapiShareSource(std::function<ShareCredentials()> chooseCre
 
 NetapiShareSource::~NetapiShareSource() = default;
 
+void NetapiShareSource::PresentLogin(std::optional<Login> login)
+{
+    m_presentLogin = std::move(login);
+}
+
 std::uint32_t NetapiShareSource::NetShareEnum(const std::u16string& server,
                                               const ShareInfo2** buffer, std::uint32_t* entriesRead,
                                               std::uint32_t* totalEntries,
@@ -37,7 +42,13 @@ std::uint32_t NetapiShareSource::NetShareEnum(const std::u16string& server,
         return Fail(kNetapiErrorBusy, "libnetapi is in use by another thread");
 
     const StdoutMuted muted;
-    const SessionCredentials wanted{m_chooseCredentials()};
+    SessionCredentials wanted;
+    if (m_presentLogin) {
+        wanted.kind = ShareCredentials::Password;
+        wanted.login = *m_presentLogin;
+    } else {
+        wanted.kind = m_chooseCredentials();
+    }
     m_last.credentials = wanted.kind;
     if (!OpenSession(wanted, *resumeHandle == 0))
         return m_last.status;
@@ -63,7 +74,7 @@ bool NetapiShareSource::OpenSession(const SessionCredentials& wanted, bool newEn
     // (a restart, a cut line) fails the next call: every enumeration starts
     // from a fresh session. So do other credentials, and a wanted cache that
     // could not be read, which is looked for again (after kinit).
-    if (m_session && (m_closePending || newEnumeration || wanted.kind != m_session->Wanted().kind ||
+    if (m_session && (m_closePending || newEnumeration || !(wanted == m_session->Wanted()) ||
                       wanted.kind != m_session->Presented()))
         CloseSession();
     if (m_session && m_closePending) {

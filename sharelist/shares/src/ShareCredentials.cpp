@@ -49,6 +49,10 @@ ShareCredentials CurrentShareCredentials()
 
 const char* ShareCredentialsText(ShareCredentials credentials)
 {
-    return credentials == ShareCredentials::KerberosCcache ? "Kerberos credential cache"
-                                                           : "anonymous";
+    switch (credentials) {
+    case ShareCredentials::KerberosCcache: return "Kerberos credential cache";
+    case ShareCredentials::Password: return "user name and password";
+    case ShareCredentials::Anonymous: break;
+    }
+    return "anonymous";
 }

@@ -13,6 +13,7 @@
 // refused login, say) gets a session of its own: Kerberos, once switched on,
 // cannot be switched off in a context.
 
+#include "shares/Login.h"
 #include "shares/ShareCredentials.h"
 #include "shares/ShareSource.h"
 
@@ -47,6 +48,11 @@ public:
     NetapiShareSource(const NetapiShareSource&) = delete;
     NetapiShareSource& operator=(const NetapiShareSource&) = delete;
 
+    // Every later call presents `login` in place of the chosen credentials
+    // (an empty user and password: anonymous); nullopt goes back to the
+    // choice. The source keeps a copy, wiped when replaced or ended.
+    void PresentLogin(std::optional<Login> login);
+
     std::uint32_t NetShareEnum(const std::u16string& server, const ShareInfo2** buffer,
                                std::uint32_t* entriesRead, std::uint32_t* totalEntries,
                                std::uint32_t* resumeHandle) override;
@@ -67,6 +73,7 @@ private:
     std::uint32_t Fail(std::uint32_t status, const char* reason);
 
     std::function<ShareCredentials()> m_chooseCredentials;
+    std::optional<Login> m_presentLogin;
     std::unique_ptr<NetapiSession> m_session;
     bool m_closePending = false;  // close once the buffers still out are released
     ShareCallStatus m_last;

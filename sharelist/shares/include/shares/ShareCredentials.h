@@ -9,6 +9,7 @@
 enum class ShareCredentials {
     Anonymous,       // user "%": empty user name, empty password
     KerberosCcache,  // the user's Kerberos credential cache, Kerberos required
+    Password,        // a given or saved login: user name, domain and password
 };
 
 // Answers whether a path names an existing regular file of non-zero size
@@ -26,5 +27,5 @@ ShareCredentials ChooseShareCredentials(const char* ccacheName, unsigned uid,
 // The choice for this process: KRB5CCNAME, getuid() and the file system.
 ShareCredentials CurrentShareCredentials();
 
-// "anonymous" or "Kerberos credential cache".
+// "anonymous", "Kerberos credential cache" or "user name and password".
 const char* ShareCredentialsText(ShareCredentials credentials);
