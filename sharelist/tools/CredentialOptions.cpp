@@ -238,7 +238,8 @@ bool ResolveCredentials(const CredentialArguments& parsed, const CredentialEnvir
     } else if (const char* fromEnv = env.getEnv ? env.getEnv("PASSWD") : nullptr) {
         login.password.Assign(fromEnv);
     } else if (env.stdinIsTerminal && env.askPassword) {
-        const std::string shown = login.domain.empty() ? login.user : login.domain + "\\" + login.user;
+        const std::string shown =
+            login.domain.empty() ? login.user : login.domain + "\\" + login.user;
         if (!env.askPassword("Password for [" + shown + "]:", login.password)) {
             error = "no password could be read from the terminal";
             return false;

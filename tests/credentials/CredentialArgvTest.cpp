@@ -152,10 +152,11 @@ TEST(CredentialArgv, PasswordGoneFromCmdlineEnvironAndChild)
         const std::string cmdline = ReadFile("/proc/" + std::to_string(r.pid) + "/cmdline");
         const std::string environ = ReadFile("/proc/" + std::to_string(r.pid) + "/environ");
         EXPECT_EQ(Finish(r), 0) << what;
-        EXPECT_NE(out.find("ready alice " + std::to_string(c.password.size()) + " " +
-                           Hash(c.password)),
-                  std::string::npos)
-            << what << "\n" << out;
+        EXPECT_NE(
+            out.find("ready alice " + std::to_string(c.password.size()) + " " + Hash(c.password)),
+            std::string::npos)
+            << what << "\n"
+            << out;
         ASSERT_NE(cmdline.find("alice"), std::string::npos) << what;  // read while running
         EXPECT_EQ(cmdline.find(c.password), std::string::npos) << what;
         EXPECT_EQ(environ.find(c.password), std::string::npos) << what;

@@ -85,7 +85,15 @@ TEST(CredentialOptions, ParsesEveryForm)
         {{"--user", "OFFICE/bob"}, "bob", "OFFICE", false, "", "", false, std::nullopt, {}},
         {{"-U", "carol%"}, "carol", "", true, "", "", false, std::nullopt, {}},
         {{"-U", "%"}, "", "", true, "", "", false, std::nullopt, {}},
-        {{"-U", "bob@EXAMPLE.ORG%x"}, "bob@EXAMPLE.ORG", "", true, "x", "", false, std::nullopt, {}},
+        {{"-U", "bob@EXAMPLE.ORG%x"},
+         "bob@EXAMPLE.ORG",
+         "",
+         true,
+         "x",
+         "",
+         false,
+         std::nullopt,
+         {}},
         {{"-A", "/f"}, "", "", false, "", "/f", false, std::nullopt, {}},
         {{"-A/f"}, "", "", false, "", "/f", false, std::nullopt, {}},
         {{"--authentication-file=/f", "h"}, "", "", false, "", "/f", false, std::nullopt, {"h"}},
@@ -287,7 +295,7 @@ TEST(CredentialOptions, AuthenticationFileThatOthersMayReadIsRefused)
         mode_t mode;
         bool ok;
     };
-    const Case cases[] = {{0600, true}, {0400, true},  {0640, false},
+    const Case cases[] = {{0600, true},  {0400, true},  {0640, false},
                           {0604, false}, {0620, false}, {0644, false}};
     for (const Case& c : cases) {
         ASSERT_EQ(chmod(path, c.mode), 0);

@@ -61,10 +61,9 @@ TEST(MachineLogins, ByMachineAsTypedWithCaseFolded)
         bool found;
     };
     const Case cases[] = {
-        {u"FILER", true},   {u"filer", true},  {u"FiLeR", true},
+        {u"FILER", true},      {u"filer", true}, {u"FiLeR", true},
         {u"\\\\FILER", false},  // another text: the login applies to the machine as typed
-        {u"FILER2", false}, {u"", false},
-        {u"F\u0130LER", false},  // only A-Z fold
+        {u"FILER2", false},    {u"", false},     {u"F\u0130LER", false},  // only A-Z fold
     };
     for (const Case& c : cases)
         EXPECT_EQ(logins.Find(c.machine) != nullptr, c.found)

@@ -2,8 +2,8 @@
 // D-Bus session (secret-session.sh), and the rule that picks one of several
 // saved items. Each suite runs under the mode it is written for.
 
-#include "secrets/SavedLoginChoice.h"
 #include "secrets/SecretStore.h"
+#include "secrets/SavedLoginChoice.h"
 
 #include <gtest/gtest.h>
 
@@ -21,10 +21,10 @@ std::string Env(const char* name)
     return value ? value : "";
 }
 
-#define REQUIRE_MODE(mode)                                                                  \
-    do {                                                                                    \
-        if (Env("LANSCRY_SECRET_MODE") != mode)                                             \
-            GTEST_SKIP() << "runs under tests/credentials/secret-session.sh " mode;         \
+#define REQUIRE_MODE(mode)                                                                         \
+    do {                                                                                           \
+        if (Env("LANSCRY_SECRET_MODE") != mode)                                                    \
+            GTEST_SKIP() << "runs under tests/credentials/secret-session.sh " mode;                \
     } while (0)
 
 // Runs a shell command; its standard output, or "" when it failed.
@@ -90,7 +90,10 @@ TEST(SavedLoginChoice, OrderOfTheRules)
 TEST(SecretServerName, LowersAsciiOnly)
 {
     EXPECT_EQ(SecretServerName("NAS-01.Example.ORG"), "nas-01.example.org");
-    EXPECT_EQ(SecretServerName("\xC3\x9C" "BER"), "\xC3\x9C" "ber");  // Ü stays
+    EXPECT_EQ(SecretServerName("\xC3\x9C"
+                               "BER"),
+              "\xC3\x9C"
+              "ber");  // Ü stays
 }
 
 TEST(UnlockedKeyring, FindsTheLoginStoredBySecretTool)
@@ -128,8 +131,9 @@ TEST(UnlockedKeyring, StoreLookupUpperCaseAndForget)
 
     // Storing again for the same user and domain replaces the item.
     ASSERT_TRUE(StoreSavedLogin("filer", MakeLogin("bob", "OFFICE", "Stored-secret-2"), reason));
-    EXPECT_EQ(Shell("secret-tool search --all protocol smb server filer 2>/dev/null | grep -c '^label'"),
-              "1\n");
+    EXPECT_EQ(
+        Shell("secret-tool search --all protocol smb server filer 2>/dev/null | grep -c '^label'"),
+        "1\n");
 
     bool removed = false;
     ASSERT_TRUE(ForgetSavedLogin("FILER", "someone-else", removed, reason)) << reason;

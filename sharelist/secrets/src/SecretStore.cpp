@@ -107,7 +107,8 @@ SecretService* ServiceOrReason(std::string& reason)
     if (!present)
         return nullptr;
     ErrorHolder serviceError;
-    SecretService* service = secret_service_get_sync(SECRET_SERVICE_NONE, nullptr, &serviceError.error);
+    SecretService* service =
+        secret_service_get_sync(SECRET_SERVICE_NONE, nullptr, &serviceError.error);
     if (!service)
         reason = "The Secret Service does not answer: " + serviceError.Message();
     return service;
@@ -121,9 +122,9 @@ SecretServiceStatus StatusOf(SecretService* service)
         service, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, nullptr, &error.error);
     if (!collection) {
         status.state = SecretServiceState::Locked;
-        status.reason = error.error ? "The Secret Service's default keyring cannot be read: " +
-                                          error.Message()
-                                    : "The Secret Service has no default keyring.";
+        status.reason =
+            error.error ? "The Secret Service's default keyring cannot be read: " + error.Message()
+                        : "The Secret Service has no default keyring.";
         return status;
     }
     if (secret_collection_get_locked(collection)) {

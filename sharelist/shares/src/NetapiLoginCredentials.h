@@ -10,8 +10,11 @@ extern "C" {
 struct cli_credentials;
 
 // How a login uses Kerberos; the values of KerberosUse.
-enum LanscryKerberosUse { LANSCRY_KERBEROS_OFF = 0, LANSCRY_KERBEROS_DESIRED = 1,
-                          LANSCRY_KERBEROS_REQUIRED = 2 };
+enum LanscryKerberosUse {
+    LANSCRY_KERBEROS_OFF = 0,
+    LANSCRY_KERBEROS_DESIRED = 1,
+    LANSCRY_KERBEROS_REQUIRED = 2
+};
 
 // `user` in `domain` (null or empty: the workgroup of smb.conf) with
 // `password`, specified so that nothing asks for another; the workstation

@@ -55,8 +55,8 @@ CConnectAsDlg::CConnectAsDlg(const std::string& server, const QString& shownName
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     m_ok = buttons->button(QDialogButtonBox::Ok);
-    m_forget = buttons->addButton(QStringLiteral("&Forget Saved Login"),
-                                  QDialogButtonBox::ResetRole);
+    m_forget =
+        buttons->addButton(QStringLiteral("&Forget Saved Login"), QDialogButtonBox::ResetRole);
     m_forget->setAutoDefault(false);
     layout->addWidget(buttons);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);

@@ -31,7 +31,10 @@ public:
     bool empty() const { return m_text.empty(); }
     std::string_view view() const { return m_text; }
 
-    friend bool operator==(const SecretText& a, const SecretText& b) { return a.m_text == b.m_text; }
+    friend bool operator==(const SecretText& a, const SecretText& b)
+    {
+        return a.m_text == b.m_text;
+    }
 
 private:
     std::string m_text;
