@@ -137,8 +137,10 @@ TEST(RefusedServer, GivenLoginsOneAfterAnother)
         std::printf("[ measured ] %s: %.2f s\n", c.what, seconds);
         EXPECT_EQ(Has(names, "private"), c.lists) << c.what;
         EXPECT_EQ(source.LastCall().status == 0, c.lists) << c.what;
-        EXPECT_EQ(source.LastCall().credentials,
-                  c.login ? ShareCredentials::Password : ShareCredentials::Anonymous)
+        // An empty user and password is presented, and reported, as anonymous.
+        EXPECT_EQ(source.LastCall().credentials, c.login && !c.login->user.empty()
+                                                     ? ShareCredentials::Password
+                                                     : ShareCredentials::Anonymous)
             << c.what;
     }
     EXPECT_STREQ(ShareCredentialsText(ShareCredentials::Password), "user name and password");

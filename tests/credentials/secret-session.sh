@@ -15,7 +15,8 @@
 #   noservice a session bus that has no Secret Service and cannot start one
 #
 # CMD sees LANSCRY_SECRET_MODE, LANSCRY_SECRET_SERVER, _USER, _DOMAIN and
-# _PASSWORD (the stored login). Afterwards what CMD wrote to standard output
+# _PASSWORD (the stored login). Run inside tests/support/smbd-fixture.sh, the
+# stored login is the fixture's LANSCRY_USER and LANSCRY_PASSWORD. Afterwards what CMD wrote to standard output
 # and standard error is searched for the stored password: found there, the
 # script fails with 98. Exit status: CMD's, 77 (skip) when dbus-run-session,
 # gnome-keyring-daemon or secret-tool is missing, 99 when the set-up fails.
@@ -43,8 +44,13 @@ if [[ "${LANSCRY_SECRET_INSIDE:-}" != 1 ]]; then
     chmod 700 "$home/runtime"
     export HOME="$home" XDG_DATA_HOME="$home/data" XDG_CONFIG_HOME="$home/config" \
         XDG_RUNTIME_DIR="$home/runtime" XDG_CACHE_HOME="$home/cache"
-    export LANSCRY_SECRET_MODE="$mode" LANSCRY_SECRET_SERVER=127.0.0.1 LANSCRY_SECRET_USER=alice \
-        LANSCRY_SECRET_DOMAIN=WORKGROUP LANSCRY_SECRET_PASSWORD='Keyring-secret-4711'
+    # Inside the smbd fixture the stored login is the fixture's user, so the
+    # saved login lists the protected shares; LANSCRY_SECRET_USER and
+    # LANSCRY_SECRET_PASSWORD, when set, win over both.
+    export LANSCRY_SECRET_MODE="$mode" LANSCRY_SECRET_SERVER=127.0.0.1 \
+        LANSCRY_SECRET_USER="${LANSCRY_SECRET_USER:-${LANSCRY_USER:-alice}}" \
+        LANSCRY_SECRET_DOMAIN=WORKGROUP \
+        LANSCRY_SECRET_PASSWORD="${LANSCRY_SECRET_PASSWORD:-${LANSCRY_PASSWORD:-Keyring-secret-4711}}"
     unset DBUS_SESSION_BUS_ADDRESS GNOME_KEYRING_CONTROL
     out="$home/cmd.out"
     err="$home/cmd.err"

@@ -1,5 +1,8 @@
 #include "secrets/SavedLoginStore.h"
 
+#include "shares/MachineName.h"
+#include "shares/Utf.h"
+
 namespace {
 
 class SecretServiceLoginStore final : public SavedLoginStore {
@@ -22,4 +25,14 @@ public:
 std::unique_ptr<SavedLoginStore> CreateSecretServiceLoginStore()
 {
     return std::make_unique<SecretServiceLoginStore>();
+}
+
+SavedLoginFinder SavedLoginFinderFor(SavedLoginStore& store)
+{
+    return [&store](const std::u16string& machine) -> std::optional<Login> {
+        const std::u16string host = MachineHost(machine);
+        if (host.empty())
+            return std::nullopt;
+        return store.Lookup(Utf16ToUtf8(host)).login;
+    };
 }

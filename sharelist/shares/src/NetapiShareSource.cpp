@@ -65,7 +65,10 @@ std::uint32_t NetapiShareSource::NetShareEnum(const std::u16string& server,
 
     const LibnetapiOutput output;
     SessionCredentials wanted;
-    if (m_presentLogin) {
+    // An empty user and password is the anonymous login.
+    if (m_presentLogin && m_presentLogin->user.empty() && m_presentLogin->password.empty()) {
+        wanted.kind = ShareCredentials::Anonymous;
+    } else if (m_presentLogin) {
         wanted.kind = ShareCredentials::Password;
         wanted.login = *m_presentLogin;
     } else {

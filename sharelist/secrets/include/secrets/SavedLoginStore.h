@@ -3,6 +3,7 @@
 // a scripted store in tests. Server names are UTF-8 host names.
 
 #include "secrets/SecretStore.h"
+#include "shares/CredentialEnumeration.h"
 
 #include <memory>
 #include <string>
@@ -19,3 +20,7 @@ public:
 
 // The desktop's Secret Service (the functions of SecretStore.h).
 std::unique_ptr<SavedLoginStore> CreateSecretServiceLoginStore();
+
+// The store's login for a machine as typed (its host, in UTF-8), for
+// EnumerateWithCredentials; the local computer (no host) has none.
+SavedLoginFinder SavedLoginFinderFor(SavedLoginStore& store);

@@ -56,7 +56,7 @@ public:
     // Every later call presents `login` in place of the chosen credentials
     // (an empty user and password: anonymous); nullopt goes back to the
     // choice. The source keeps a copy, wiped when replaced or ended.
-    void PresentLogin(std::optional<Login> login);
+    void PresentLogin(std::optional<Login> login) override;
 
     std::uint32_t NetShareEnum(const std::u16string& server, const ShareInfo2** buffer,
                                std::uint32_t* entriesRead, std::uint32_t* totalEntries,
