@@ -86,19 +86,19 @@ class ProtectedListingTest : public QObject {
                     QStringLiteral("server"), QStringLiteral("127.0.0.1")});
         if (password.isEmpty())
             return;
-        const Run stored = RunProcess(QStringLiteral("secret-tool"),
-                                      QStringList{QStringLiteral("store"),
-                                                  QStringLiteral("--label=lanscry test")} +
-                                          ItemAttributes(m_user),
-                                      {}, password.toUtf8());
+        const Run stored = RunProcess(
+            QStringLiteral("secret-tool"),
+            QStringList{QStringLiteral("store"), QStringLiteral("--label=lanscry test")} +
+                ItemAttributes(m_user),
+            {}, password.toUtf8());
         QCOMPARE(stored.exitCode, 0);
     }
 
     QString SavedPassword()
     {
-        const Run lookup = RunProcess(QStringLiteral("secret-tool"),
-                                      QStringList{QStringLiteral("lookup")} +
-                                          ItemAttributes(m_user));
+        const Run lookup =
+            RunProcess(QStringLiteral("secret-tool"),
+                       QStringList{QStringLiteral("lookup")} + ItemAttributes(m_user));
         return lookup.exitCode == 0 ? QString::fromUtf8(lookup.out) : QString();
     }
 
@@ -143,8 +143,8 @@ private slots:
         const QStringList machine{QStringLiteral("127.0.0.1")};
         QTest::newRow("saved login") << right << machine << QString() << 0 << QString();
         QTest::newRow("saved login, Kerberos off")
-            << right << (QStringList{QStringLiteral("--use-kerberos=off")} + machine)
-            << QString() << 0 << QString();
+            << right << (QStringList{QStringLiteral("--use-kerberos=off")} + machine) << QString()
+            << 0 << QString();
         QTest::newRow("no item: anonymous, refused")
             << QString() << machine << QString() << 3 << denied;
         QTest::newRow("a wrong saved password, then anonymous")
@@ -158,8 +158,8 @@ private slots:
             << QString() << (QStringList{QStringLiteral("--user=WORKGROUP\\") + m_user} + machine)
             << QStringLiteral("PASSWD") << 0 << QString();
         QTest::newRow("-U with a wrong password: alone, the saved login not tried")
-            << right << (QStringList{QStringLiteral("-U"), m_user + QStringLiteral("%wrong-1")} +
-                         machine)
+            << right
+            << (QStringList{QStringLiteral("-U"), m_user + QStringLiteral("%wrong-1")} + machine)
             << QString() << 3 << logon;
         QTest::newRow("-A file") << QString()
                                  << (QStringList{QStringLiteral("-A"), QStringLiteral("AUTHFILE")} +
