@@ -1,9 +1,12 @@
 // lanscry-list [MACHINE]: prints the shares of MACHINE (default: this
 // computer), one tab-separated line each, in the order the server gives.
 
+#include "CredentialOptions.h"
 #include "DiscoverCommand.h"
 #include "ListFormat.h"
 
+#include "secrets/SavedLoginStore.h"
+#include "shares/CredentialEnumeration.h"
 #include "shares/EnumerateShares.h"
 #include "shares/MachineName.h"
 #include "shares/NetapiShareSource.h"
@@ -14,6 +17,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -34,13 +38,29 @@ const char kUsage[] =
     "Backslashes, tabs, newlines and other control characters in the server's texts are\n"
     "printed escaped (\\\\, \\t, \\n, \\r, \\e, \\xHH, \\uHHHH), so every line can be\n"
     "unescaped exactly.\n"
-    "Credentials: the Kerberos ticket of your credential cache when you have one (kinit),\n"
-    "otherwise anonymous. No password is ever asked for.\n"
+    "Credentials: a login given with -U or -A is tried alone. Otherwise, in this order,\n"
+    "each only after the one before was refused (access denied, logon failure): the\n"
+    "Kerberos ticket of your credential cache (kinit), the login saved for MACHINE in\n"
+    "the desktop's Secret Service (as file managers save it; never unlocked, never\n"
+    "asked for), anonymous.\n"
     "\n"
+    "  -U, --user=[DOMAIN\\]USER[%PASSWORD]  log on as USER; without %PASSWORD the\n"
+    "              password comes from PASSWD, else is asked for on the terminal\n"
+    "              without echo\n"
+    "  -A, --authentication-file=FILE  read username =, password = and domain = lines\n"
+    "              from FILE (as smbclient -A does); refused if others may read it\n"
+    "  -N, --no-pass  no password; alone: anonymous only (no ticket, no saved login)\n"
+    "  --use-kerberos=required|desired|off  how a login uses Kerberos; required: the\n"
+    "              credential cache only, never anonymous\n"
+    "  -k          the same as --use-kerberos=required\n"
     "  -h, --help  show this help and exit\n"
     "  --version   show the version and exit\n"
     "  --discover [--timeout SECONDS]  list the machines found on the local link instead\n"
-    "              (lanscry-list --discover --help tells more)\n";
+    "              (lanscry-list --discover --help tells more)\n"
+    "\n"
+    "A password in -U is overwritten in the argument memory at start, but until then\n"
+    "other users can see it (ps, /proc/PID/cmdline): a short race. Use -A FILE, PASSWD\n"
+    "or a login saved in the keyring instead.\n";
 
 // The causes in the order --help lists them.
 constexpr ShareCause kCauses[] = {
@@ -119,12 +139,35 @@ void ReportFailure(const ShareListing& listing, const ShareCallStatus& last,
 
 int main(int argc, char** argv)
 {
+    // The login options first, so that a password in the arguments is
+    // overwritten before anything else runs.
+    std::vector<std::string> args(argv + 1, argv + argc);
+    CredentialArguments parsed;
+    std::vector<std::string> restArgs;
+    std::string optionError;
+    const bool optionsOk = ParseCredentialArguments(args, parsed, restArgs, optionError);
+    for (std::string& arg : args)
+        WipeString(arg);
+    BurnPasswordArguments(argc, argv);
+    if (!optionsOk) {
+        std::fprintf(stderr, "lanscry-list: %s\n%s", optionError.c_str(), kUsage);
+        BurnEnvironmentVariable("PASSWD");
+        return kExitUsage;
+    }
+    std::vector<char*> rest;
+    rest.push_back(argv[0]);
+    for (std::string& arg : restArgs)
+        rest.push_back(arg.data());
+    const int restCount = int(rest.size());
+
     const char* machine = nullptr;
     bool optionsEnded = false;
-    for (int i = 1; i < argc; ++i) {
-        const char* arg = argv[i];
-        if (!optionsEnded && std::strcmp(arg, "--discover") == 0 && !machine)
-            return RunDiscover(argc, argv, i);
+    for (int i = 1; i < restCount; ++i) {
+        const char* arg = rest[std::size_t(i)];
+        if (!optionsEnded && std::strcmp(arg, "--discover") == 0 && !machine) {
+            BurnEnvironmentVariable("PASSWD");
+            return RunDiscover(restCount, rest.data(), i);
+        }
         if (!optionsEnded && (std::strcmp(arg, "-h") == 0 || std::strcmp(arg, "--help") == 0)) {
             std::fputs(kUsage, stdout);
             std::fputs(FailureHelp().c_str(), stdout);
@@ -152,21 +195,46 @@ int main(int argc, char** argv)
         machine = arg;
     }
 
+    CredentialChoice choice;
+    std::string credentialError;
+    const bool resolved =
+        ResolveCredentials(parsed, ProcessCredentialEnvironment(), choice, credentialError);
+    BurnEnvironmentVariable("PASSWD");
+    if (!resolved) {
+        std::fprintf(stderr, "lanscry-list: %s\n", credentialError.c_str());
+        return kExitUsage;
+    }
+
     const std::u16string server = machine ? Utf8ToUtf16(machine) : std::u16string();
     const std::string shownName =
         MachineHost(server).empty() ? "this computer" : EscapeField(server);
 
+    // The Secret Service is asked only when the saved login's turn comes.
+    const std::unique_ptr<SavedLoginStore> store = CreateSecretServiceLoginStore();
+    const bool ccache = CurrentShareCredentials() == ShareCredentials::KerberosCcache;
+    const AvailableSources sources = SourcesForChoice(choice, ccache, true);
     NetapiShareSource source;
     bool writeFailed = false;
-    const ShareListing listing =
-        EnumerateShares(source, server, [&](std::unique_ptr<ShareItem> item) {
+    const CredentialListing attempts = EnumerateWithCredentials(
+        source, server,
+        [&](std::unique_ptr<ShareItem> item) {
             const std::string line = FormatShareLine(*item);
             if (std::fwrite(line.data(), 1, line.size(), stdout) != line.size())
                 writeFailed = true;
-        });
+        },
+        sources, choice.login, SavedLoginFinderFor(*store));
+    choice.login.reset();
+    const ShareListing& listing = attempts.listing;
     if (std::fflush(stdout) != 0 || writeFailed) {
         std::fprintf(stderr, "lanscry-list: cannot write the list: %s\n", std::strerror(errno));
         return kExitWriteFailed;
+    }
+    if (!attempts.presented) {
+        std::fprintf(stderr,
+                     "%s: lanscry-list: cannot list the shares of %s: no credentials to present "
+                     "(Kerberos is required and there is no credential cache; kinit first)\n",
+                     ShareCausePhrase(ShareCause::LogonFailure), shownName.c_str());
+        return kExitRefused;
     }
     if (!listing.Whole())
         ReportFailure(listing, source.LastCall(), shownName);

@@ -786,7 +786,7 @@ private slots:
         QTimer::singleShot(50, [&] {
             auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
             QVERIFY(menu);
-            QAction* entry = menu->actions().value(0);
+            QAction* entry = menu->actions().value(menu->actions().size() - 1);
             QVERIFY(entry);
             menuText = entry->text();
             WhenModal(dlg.get(), closeAbout);

@@ -99,10 +99,12 @@ private slots:
         row("answer", ShareCause::NoAnswer, "No shares: the machine did not answer.");
         row("cut", ShareCause::ConnectionCut, "No shares: the machine cut the connection.");
         row("denied", ShareCause::AccessDenied,
-            "No shares: the machine refused to list its shares (access denied).");
+            "No shares: the machine refused to list its shares (access denied). To log on, "
+            "choose Connect As... in the context menu.");
         row("logon", ShareCause::LogonFailure,
             "No shares: the machine refused the logon (a wrong user name or password, or a "
-            "Kerberos ticket it does not take).");
+            "Kerberos ticket it does not take). To log on, choose Connect As... in the context "
+            "menu.");
         row("start", ShareCause::ClientNotStarted,
             "No shares: the Samba client library did not start (it needs /etc/samba/smb.conf, "
             "from the package samba-common).");

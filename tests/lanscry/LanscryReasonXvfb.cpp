@@ -66,7 +66,8 @@ private slots:
         // The local computer is the fixture's server: it refuses the listing.
         QCOMPARE(list->GetItemCount(), 0);
         QCOMPARE(list->Note(), QStringLiteral("No shares: the machine refused to list its "
-                                              "shares (access denied)."));
+                                              "shares (access denied). To log on, choose "
+                                              "Connect As... in the context menu."));
         const QRect denied = NoteOnScreen(list);
         const QImage first = Screenshot(QStringLiteral("lanscry-reason-denied.png"));
         QVERIFY(!first.isNull());

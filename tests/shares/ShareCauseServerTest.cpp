@@ -143,6 +143,19 @@ TEST(RefusedCauses, TheToolNamesEachCauseWithItsExitStatus)
         CheckTool(c);
 }
 
+namespace {
+
+Login PasswordLogin(const char* user, const char* password)
+{
+    Login login;
+    login.user = user;
+    login.password.Assign(password);
+    login.kerberos = KerberosUse::Off;
+    return login;
+}
+
+}  // namespace
+
 TEST(RefusedCauses, TheBackendTellsAWrongPasswordFromARefusedListing)
 {
     REQUIRE_FIXTURE("refused");
@@ -151,23 +164,23 @@ TEST(RefusedCauses, TheBackendTellsAWrongPasswordFromARefusedListing)
     ASSERT_TRUE(user && password);
     struct Case {
         const char* what;
-        std::optional<ShareLogin> login;
+        std::optional<Login> login;
         ShareCause cause;
         const char* ntStatus;
     };
     const Case cases[] = {
         {"anonymous", std::nullopt, ShareCause::AccessDenied, "NT_STATUS_ACCESS_DENIED"},
-        {"the user with a wrong password", ShareLogin{user, "not-the-password"},
+        {"the user with a wrong password", PasswordLogin(user, "not-the-password"),
          ShareCause::LogonFailure, "NT_STATUS_LOGON_FAILURE"},
-        {"an unknown user", ShareLogin{"nosuchuser", password}, ShareCause::LogonFailure,
+        {"an unknown user", PasswordLogin("nosuchuser", password), ShareCause::LogonFailure,
          "NT_STATUS_LOGON_FAILURE"},
-        {"the user with the password", ShareLogin{user, password}, ShareCause::None, ""},
+        {"the user with the password", PasswordLogin(user, password), ShareCause::None, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         NetapiShareSource source([] { return ShareCredentials::Anonymous; });
         if (c.login)
-            source.SetLogin(*c.login);
+            source.PresentLogin(*c.login);
         std::vector<std::u16string> names;
         const ShareListing listing =
             EnumerateShares(source, u"127.0.0.1", [&](std::unique_ptr<ShareItem> item) {

@@ -199,16 +199,26 @@ TEST(ServerKinds, KerberosOnlyWithACacheAndNeverAPrompt)
     }
     unsetenv("KRB5CCNAME");
 
-    // The tool with a terminal to prompt on: it fails at once, and nothing
-    // was written to the terminal.
-    const ProgramResult r =
-        RunProgram({Tool(), "127.0.0.1"}, StdinMode::Terminal, 20, {"KRB5CCNAME=FILE:" + ccache});
+    // The tool with a terminal to prompt on, Kerberos required (-k): it
+    // fails at once, and nothing was written to the terminal.
+    const ProgramResult r = RunProgram({Tool(), "-k", "127.0.0.1"}, StdinMode::Terminal, 20,
+                                       {"KRB5CCNAME=FILE:" + ccache});
     EXPECT_FALSE(r.timedOut);
     EXPECT_LT(r.seconds, 5.0);
     EXPECT_EQ(r.exitCode, 3);  // the server refused the logon
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.terminal, "");
     EXPECT_NE(r.err.find("credentials: Kerberos credential cache"), std::string::npos) << r.err;
+    // Without -k the refused ticket is followed by anonymous, which this
+    // server takes: the whole list, still without a prompt.
+    const ProgramResult fallback =
+        RunProgram({Tool(), "127.0.0.1"}, StdinMode::Terminal, 20, {"KRB5CCNAME=FILE:" + ccache});
+    EXPECT_FALSE(fallback.timedOut);
+    EXPECT_EQ(fallback.exitCode, 0) << fallback.err;
+    EXPECT_NE(fallback.out.find("public\tDisk Drive"), std::string::npos) << fallback.out;
+    EXPECT_NE(fallback.out.find("IPC$\tInterprocess Communication"), std::string::npos);
+    EXPECT_EQ(fallback.terminal, "");
+    EXPECT_EQ(fallback.err, "");
     unlink(ccache.c_str());
 }
 

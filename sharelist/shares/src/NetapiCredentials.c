@@ -54,25 +54,6 @@ struct cli_credentials* LanscryCcacheCredentials(void)
     return creds;
 }
 
-struct cli_credentials* LanscryPasswordCredentials(const char* user, const char* password)
-{
-    struct loadparm_context* lp = loadparm_init_global(true);
-    if (!lp)
-        return NULL;
-    struct cli_credentials* creds = cli_credentials_init(NULL);
-    if (!creds)
-        return NULL;
-    /* The configuration gives the workstation and workgroup names. */
-    if (!cli_credentials_set_conf(creds, lp) ||
-        !cli_credentials_set_username(creds, user, CRED_SPECIFIED) ||
-        !cli_credentials_set_password(creds, password, CRED_SPECIFIED) ||
-        !cli_credentials_set_kerberos_state(creds, CRED_USE_KERBEROS_DISABLED, CRED_SPECIFIED)) {
-        talloc_free(creds);
-        return NULL;
-    }
-    return creds;
-}
-
 void LanscryFreeCredentials(struct cli_credentials* credentials)
 {
     if (credentials)

@@ -14,9 +14,6 @@ struct cli_credentials* LanscryAnonymousCredentials(void);
 // library's default), Kerberos required, every password question answered
 // with none; null when the cache cannot be read.
 struct cli_credentials* LanscryCcacheCredentials(void);
-// A user name and password, no Kerberos; the workstation and workgroup
-// names from smb.conf. Null on failure.
-struct cli_credentials* LanscryPasswordCredentials(const char* user, const char* password);
 void LanscryFreeCredentials(struct cli_credentials* credentials);
 
 #ifdef __cplusplus

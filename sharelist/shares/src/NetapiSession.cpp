@@ -14,11 +14,22 @@
 // clang-format on
 
 #include "NetapiCredentials.h"
+#include "NetapiLoginCredentials.h"
 
 namespace {
 
 // The session that holds libnetapi's context, or null.
 const void* g_contextHolder = nullptr;
+
+LanscryKerberosUse NetapiKerberosUse(KerberosUse use)
+{
+    switch (use) {
+    case KerberosUse::Required: return LANSCRY_KERBEROS_REQUIRED;
+    case KerberosUse::Desired: return LANSCRY_KERBEROS_DESIRED;
+    case KerberosUse::Off: break;
+    }
+    return LANSCRY_KERBEROS_OFF;
+}
 
 }  // namespace
 
@@ -181,8 +192,10 @@ bool NetapiSession::InitContext(ShareCallStatus& failure)
 bool NetapiSession::MakeCredentials(ShareCallStatus& failure)
 {
     if (m_wanted.kind == ShareCredentials::Password) {
-        m_creds = LanscryPasswordCredentials(m_wanted.login.user.c_str(),
-                                             m_wanted.login.password.c_str());
+        const Login& login = m_wanted.login;
+        m_creds =
+            LanscryLoginCredentials(login.user.c_str(), login.domain.c_str(),
+                                    login.password.c_str(), NetapiKerberosUse(login.kerberos));
         m_presented = ShareCredentials::Password;
         if (m_creds)
             return true;

@@ -3,6 +3,7 @@
 // buffers it handed out, and the one guard over libnetapi's use in the
 // process. Private to the libnetapi share source.
 
+#include "shares/Login.h"
 #include "shares/NetapiShareSource.h"
 
 #include <cstdint>
@@ -71,7 +72,15 @@ private:
 // NetapiSession::MakeCredentials.
 struct SessionCredentials {
     ShareCredentials kind = ShareCredentials::Anonymous;
-    ShareLogin login;  // for ShareCredentials::Password, else empty
+    // For ShareCredentials::Password: the user, domain and password, and its
+    // own Kerberos use (the credential cache is not read for it). Never
+    // logged; the password is wiped when the session ends.
+    Login login;
+
+    friend bool operator==(const SessionCredentials& a, const SessionCredentials& b)
+    {
+        return a.kind == b.kind && (a.kind != ShareCredentials::Password || a.login == b.login);
+    }
 };
 
 // The answer of one NetShareEnum call: the status, libnetapi's buffer of

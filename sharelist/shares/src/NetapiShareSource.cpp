@@ -13,11 +13,6 @@
 
 namespace {
 
-bool SameCredentials(const SessionCredentials& a, const SessionCredentials& b)
-{
-    return a.kind == b.kind && a.login.user == b.login.user && a.login.password == b.login.password;
-}
-
 // Whether the system resolves `name`: asked only after libnetapi failed to
 // connect, to tell a name that does not resolve from other failures.
 bool NameResolves(const std::string& name)
@@ -34,13 +29,6 @@ bool NameResolves(const std::string& name)
 
 }  // namespace
 
-ShareLogin::~ShareLogin()
-{
-    // Wipes the characters, not only the size.
-    if (!password.empty())
-        explicit_bzero(password.data(), password.size());
-}
-
 std::optional<std::string> NetapiServerName(const std::u16string& server)
 {
     const std::u16string host = MachineHost(server);
@@ -55,6 +43,11 @@ NetapiShareSource::NetapiShareSource(std::function<ShareCredentials()> chooseCre
 }
 
 NetapiShareSource::~NetapiShareSource() = default;
+
+void NetapiShareSource::PresentLogin(std::optional<Login> login)
+{
+    m_presentLogin = std::move(login);
+}
 
 std::uint32_t NetapiShareSource::NetShareEnum(const std::u16string& server,
                                               const ShareInfo2** buffer, std::uint32_t* entriesRead,
@@ -72,9 +65,12 @@ std::uint32_t NetapiShareSource::NetShareEnum(const std::u16string& server,
 
     const LibnetapiOutput output;
     SessionCredentials wanted;
-    if (m_login) {
+    // An empty user and password is the anonymous login.
+    if (m_presentLogin && m_presentLogin->user.empty() && m_presentLogin->password.empty()) {
+        wanted.kind = ShareCredentials::Anonymous;
+    } else if (m_presentLogin) {
         wanted.kind = ShareCredentials::Password;
-        wanted.login = *m_login;
+        wanted.login = *m_presentLogin;
     } else {
         wanted.kind = m_chooseCredentials();
     }
@@ -104,9 +100,8 @@ bool NetapiShareSource::OpenSession(const SessionCredentials& wanted, bool newEn
     // (a restart, a cut line) fails the next call: every enumeration starts
     // from a fresh session. So do other credentials, and a wanted cache that
     // could not be read, which is looked for again (after kinit).
-    if (m_session &&
-        (m_closePending || newEnumeration || !SameCredentials(wanted, m_session->Wanted()) ||
-         wanted.kind != m_session->Presented()))
+    if (m_session && (m_closePending || newEnumeration || !(wanted == m_session->Wanted()) ||
+                      wanted.kind != m_session->Presented()))
         CloseSession();
     if (m_session && m_closePending) {
         Fail(kNetapiErrorBusy, "a previous buffer was not released");
@@ -162,11 +157,6 @@ std::uint32_t NetapiShareSource::Fail(std::uint32_t status, const char* reason)
     m_last.reason = reason;
     m_last.cause = ShareCause::Unknown;
     return status;
-}
-
-void NetapiShareSource::SetLogin(ShareLogin login)
-{
-    m_login = std::move(login);
 }
 
 void NetapiShareSource::NetApiBufferFree(const ShareInfo2* buffer)

@@ -30,6 +30,7 @@ bool CLanscryApp::InitInstance(ShareSource& source)
     {
         CLanscryDlg dlg(source);
         dlg.SetMachineFinder(m_finder);
+        dlg.SetCredentialSources(m_store, m_hasTicket);
         m_pMainWnd = &dlg;
         dlg.exec();
         m_pMainWnd = nullptr;

@@ -3,6 +3,7 @@
 #include "common/AboutDlg.h"
 #include "common/DialogFont.h"
 #include "common/WaitCursor.h"
+#include "lanscry/ConnectAsDlg.h"
 #include "lanscry/FoundMachinesFeed.h"
 #include "lanscry/LanscryResources.h"
 #include "lanscry/MachineEdit.h"
@@ -10,10 +11,13 @@
 #include "lanscry/ShareRow.h"
 #include "lanscry/ShareUrl.h"
 #include "lanscry/SortHeader.h"
+#include "secrets/SavedLoginStore.h"
 #include "shares/ColumnWidths.h"
 #include "shares/CompareShares.h"
+#include "shares/CredentialEnumeration.h"
 #include "shares/EnumerateShares.h"
 #include "shares/ShareAddress.h"
+#include "shares/Utf.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -131,6 +135,8 @@ CLanscryDlg::CLanscryDlg(ShareSource& source, QWidget* parent)
     m_machineEdit->SetExtraMenuText(LoadString(IDS_ABOUTBOX));
     // A machine picked from the field's list is listed at once, as Refresh does.
     connect(m_machineEdit, &CMachineEdit::machineChosen, this, [this] { OnRefresh(); });
+    m_machineEdit->SetConnectMenuText(LoadString(IDS_CONNECT_AS));
+    connect(m_machineEdit, &CMachineEdit::connectMenuTriggered, this, &CLanscryDlg::OnConnectAs);
     connect(m_machineEdit, &CMachineEdit::extraMenuTriggered, this,
             [this] { OnSysCommand(IDM_ABOUTBOX); });
 }
@@ -258,8 +264,9 @@ void CLanscryDlg::contextMenuEvent(QContextMenuEvent* event)
     if (row) {
         open = menu.addAction(LoadString(IDS_OPEN_SHARE));
         copyAddress = menu.addAction(LoadString(IDS_COPY_ADDRESS));
-        menu.addSeparator();
     }
+    QAction* connectAs = menu.addAction(LoadString(IDS_CONNECT_AS));
+    menu.addSeparator();
     QAction* about = menu.addAction(LoadString(IDS_ABOUTBOX));
     QPoint at = event->globalPos();
     if (row && event->reason() != QContextMenuEvent::Mouse)
@@ -273,6 +280,36 @@ void CLanscryDlg::contextMenuEvent(QContextMenuEvent* event)
         OnOpenShare(row);
     else if (chosen == copyAddress)
         OnCopyAddress(row);
+    else if (chosen == connectAs)
+        OnConnectAs();
+}
+
+void CLanscryDlg::SetCredentialSources(SavedLoginStore* store, std::function<bool()> hasTicket)
+{
+    m_store = store;
+    m_hasTicket = std::move(hasTicket);
+}
+
+void CLanscryDlg::OnConnectAs()
+{
+    UpdateData(true);
+    const std::u16string machine = m_machine.toStdU16String();
+    const std::string server = Utf16ToUtf8(MachineHost(machine));
+    CConnectAsDlg dlg(server, m_machine, m_store, this);
+    if (const Login* known = m_logins.Find(machine))
+        dlg.SetUser(QString::fromStdString(known->user), QString::fromStdString(known->domain));
+    emit connectAsOpening();
+    if (dlg.exec() != QDialog::Accepted)
+        return;
+    const bool remember = dlg.RememberPassword();
+    m_logins.Remember(machine, dlg.TakeLogin());
+    FillList();
+    const Login* login = m_logins.Find(machine);
+    if (!remember || !m_store || !login || server.empty() || !m_lastListing.Whole())
+        return;
+    std::string reason;
+    if (!m_store->Store(server, *login, reason))
+        m_list->SetNote(ToQString(Utf8ToUtf16(reason)));
 }
 
 QUrl CLanscryDlg::ShareAddress(const CShareRow* row) const
@@ -395,8 +432,20 @@ void CLanscryDlg::FillList()
         row->SetItemData(std::move(item));
         rows.append(row);
     };
-    const ShareListing listing =
-        EnumerateShares(m_source, m_machine.toStdU16String(), addRow, m_shareLimit);
+    const std::u16string machine = m_machine.toStdU16String();
+    std::optional<Login> given;
+    if (const Login* login = m_logins.Find(machine))
+        given = *login;
+    AvailableSources sources;
+    sources.explicitLogin = given.has_value();
+    sources.kerberosCcache = m_hasTicket && m_hasTicket();
+    sources.savedLogin = m_store != nullptr;
+    const SavedLoginFinder findSaved = m_store ? SavedLoginFinderFor(*m_store) : SavedLoginFinder();
+    m_lastListing =
+        EnumerateWithCredentials(m_source, machine, addRow, sources, given, findSaved, m_shareLimit)
+            .listing;
+    given.reset();
+    const ShareListing& listing = m_lastListing;
     m_list->addTopLevelItems(rows);
     if (ListedSuccessfully(std::size_t(rows.size()))) {
         m_recentMachines.Add(m_machine.toStdU16String());
@@ -415,7 +464,11 @@ void CLanscryDlg::FillList()
 
 void CLanscryDlg::ShowListing(const ShareListing& listing)
 {
-    m_list->SetNote(ToQString(ShareListingText(listing)));
+    QString note = ToQString(ShareListingText(listing));
+    if (listing.records == 0 &&
+        (listing.cause == ShareCause::AccessDenied || listing.cause == ShareCause::LogonFailure))
+        note += LoadString(IDS_CONNECT_AS_HINT);
+    m_list->SetNote(note);
 }
 
 void CLanscryDlg::SortList()

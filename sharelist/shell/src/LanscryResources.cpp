@@ -25,6 +25,9 @@ QString LoadString(int id)
     case IDS_COMMENT: return QStringLiteral("Comment");
     case IDS_OPEN_SHARE: return QStringLiteral("&Open");
     case IDS_COPY_ADDRESS: return QStringLiteral("Copy A&ddress");
+    case IDS_CONNECT_AS: return QStringLiteral("Co&nnect As...");
+    case IDS_CONNECT_AS_HINT:
+        return QStringLiteral(" To log on, choose Connect As... in the context menu.");
     default: return QString();
     }
 }

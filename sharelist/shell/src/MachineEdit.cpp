@@ -236,6 +236,11 @@ void CMachineEdit::keyPressEvent(QKeyEvent* event)
 void CMachineEdit::contextMenuEvent(QContextMenuEvent* event)
 {
     QMenu* menu = createStandardContextMenu();
+    if (!m_connectMenuText.isEmpty()) {
+        menu->addSeparator();
+        connect(menu->addAction(m_connectMenuText), &QAction::triggered, this,
+                &CMachineEdit::connectMenuTriggered);
+    }
     if (!m_extraMenuText.isEmpty()) {
         menu->addSeparator();
         connect(menu->addAction(m_extraMenuText), &QAction::triggered, this,

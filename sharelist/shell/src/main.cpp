@@ -2,7 +2,9 @@
 
 #include "discovery/NetworkMachineFinder.h"
 #include "lanscry/LanscryApp.h"
+#include "secrets/SavedLoginStore.h"
 #include "shares/NetapiShareSource.h"
+#include "shares/ShareCredentials.h"
 
 #include <QApplication>
 
@@ -22,8 +24,11 @@ int main(int argc, char** argv)
     std::unique_ptr<NetworkMachineFinder> finder;
     if (qEnvironmentVariable("LANSCRY_DISCOVERY") != QLatin1String("off"))
         finder = std::make_unique<NetworkMachineFinder>();
+    const std::unique_ptr<SavedLoginStore> logins = CreateSecretServiceLoginStore();
     CLanscryApp theApp;
     theApp.SetMachineFinder(finder.get());
+    theApp.SetCredentialSources(
+        logins.get(), [] { return CurrentShareCredentials() == ShareCredentials::KerberosCcache; });
     theApp.InitInstance(*source);
     return 0;
 }

@@ -14,6 +14,7 @@
 // credentials (a second try after a refused login, say) gets a session of its own: Kerberos, once
 // switched on, cannot be switched off in a context.
 
+#include "shares/Login.h"
 #include "shares/ShareCredentials.h"
 #include "shares/ShareSource.h"
 
@@ -42,14 +43,6 @@ struct ShareCallStatus {
     bool called = false;  // false until the first call
 };
 
-// A user name and password for a source to present; the password is wiped
-// when the object ends, and is never logged or shown.
-struct ShareLogin {
-    std::string user;
-    std::string password;
-    ~ShareLogin();
-};
-
 class NetapiShareSource final : public ShareSource {
 public:
     // chooseCredentials is asked before every call; the default looks at
@@ -60,6 +53,11 @@ public:
     NetapiShareSource(const NetapiShareSource&) = delete;
     NetapiShareSource& operator=(const NetapiShareSource&) = delete;
 
+    // Every later call presents `login` in place of the chosen credentials
+    // (an empty user and password: anonymous); nullopt goes back to the
+    // choice. The source keeps a copy, wiped when replaced or ended.
+    void PresentLogin(std::optional<Login> login) override;
+
     std::uint32_t NetShareEnum(const std::u16string& server, const ShareInfo2** buffer,
                                std::uint32_t* entriesRead, std::uint32_t* totalEntries,
                                std::uint32_t* resumeHandle) override;
@@ -68,10 +66,6 @@ public:
     ShareFailure LastFailure() const override { return {m_last.cause, m_last.ntStatus}; }
 
     const ShareCallStatus& LastCall() const { return m_last; }
-
-    // Every later call presents `login` in place of the chosen credentials.
-    // The programs take no password; tests of a refused logon use this.
-    void SetLogin(ShareLogin login);
 
 private:
     // Makes m_session ready for a call with `wanted`: kept for a later batch
@@ -88,7 +82,7 @@ private:
     std::uint32_t Fail(std::uint32_t status, const char* reason);
 
     std::function<ShareCredentials()> m_chooseCredentials;
-    std::optional<ShareLogin> m_login;
+    std::optional<Login> m_presentLogin;
     std::unique_ptr<NetapiSession> m_session;
     bool m_closePending = false;  // close once the buffers still out are released
     bool m_atConnect = false;     // the last failure was reported on the connection line

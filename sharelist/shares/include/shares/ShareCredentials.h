@@ -9,7 +9,7 @@
 enum class ShareCredentials {
     Anonymous,       // user "%": empty user name, empty password
     KerberosCcache,  // the user's Kerberos credential cache, Kerberos required
-    Password,        // a user name and password given to the source (tests only)
+    Password,        // a given or saved login: user name, domain and password
 };
 
 // Answers whether a path names an existing regular file of non-zero size

@@ -3,9 +3,11 @@
 // network management calls. The libnetapi backend implements it; tests script
 // it. Status values are the platform's: 0 success, 234 more data.
 
+#include "shares/Login.h"
 #include "shares/ShareCause.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 inline constexpr std::uint32_t NERR_Success = 0;
@@ -42,4 +44,8 @@ public:
     // Why the most recent NetShareEnum call failed; asked only after a call
     // that answered neither 0 nor 234. A source that cannot tell says Unknown.
     virtual ShareFailure LastFailure() const { return {}; }
+    // Every later call presents this login in place of the source's own
+    // choice of credentials (an empty user and password: anonymous); nullopt
+    // goes back to that choice. A source that takes no logins ignores it.
+    virtual void PresentLogin(std::optional<Login>) {}
 };

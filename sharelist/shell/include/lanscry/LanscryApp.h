@@ -7,8 +7,11 @@
 #include <QObject>
 #include <Qt>
 
+#include <functional>
+
 class CLanscryDlg;
 class MachineFinder;
+class SavedLoginStore;
 class QEvent;
 
 struct AcceleratorEntry {
@@ -28,6 +31,13 @@ public:
     bool InitInstance(ShareSource& source);
     // What the dialog finds machines with (null: none); set before InitInstance.
     void SetMachineFinder(MachineFinder* finder) { m_finder = finder; }
+    // The saved logins and the ticket check the dialog uses
+    // (CLanscryDlg::SetCredentialSources); set before InitInstance.
+    void SetCredentialSources(SavedLoginStore* store, std::function<bool()> hasTicket)
+    {
+        m_store = store;
+        m_hasTicket = std::move(hasTicket);
+    }
 
     // True when `event` was used as an accelerator for the main window.
     bool ProcessMessageFilter(QObject* receiver, QEvent* event);
@@ -42,4 +52,6 @@ protected:
 
 private:
     MachineFinder* m_finder = nullptr;
+    SavedLoginStore* m_store = nullptr;
+    std::function<bool()> m_hasTicket;
 };

@@ -4,6 +4,7 @@
 
 #include "common/DialogUnits.h"
 #include "shares/EnumerateShares.h"
+#include "shares/Login.h"
 #include "shares/MachineName.h"
 #include "shares/RecentMachines.h"
 #include "shares/ShareSource.h"
@@ -13,6 +14,7 @@
 #include <QPixmap>
 #include <QString>
 
+#include <functional>
 #include <vector>
 
 class CFoundMachinesFeed;
@@ -24,6 +26,7 @@ class QLabel;
 class QModelIndex;
 class QPushButton;
 class QUrl;
+class SavedLoginStore;
 
 class CLanscryDlg : public QDialog {
     Q_OBJECT
@@ -37,6 +40,12 @@ public:
     // round starts each time the dialog opens. `finder` must outlive the
     // dialog; without one the list holds the recent machines only.
     void SetMachineFinder(MachineFinder* finder);
+
+    // Where the credentials of a fill come from besides Connect As: whether
+    // the source's own choice is a Kerberos ticket (asked at every fill), and
+    // the saved logins (null: none; must outlive the dialog). Without this
+    // call a fill presents a Connect As login or goes anonymous.
+    void SetCredentialSources(SavedLoginStore* store, std::function<bool()> hasTicket);
 
     // Template 102 in dialog units.
     static constexpr int kWidthDlu = 362;
@@ -95,6 +104,15 @@ public:
     void OnOpenShare(const CShareRow* row);
     void OnCopyAddress(const CShareRow* row);
 
+    // "Connect As...": asks for a login for the machine in the field, keeps
+    // it for this machine (A-Z folded) for the rest of the run and fills the
+    // list with it alone; with Remember, a login the machine took is saved
+    // in the Secret Service.
+    void OnConnectAs();
+    const MachineLogins& Logins() const { return m_logins; }
+    // How the last fill ended.
+    const ShareListing& LastListing() const { return m_lastListing; }
+
     // Controls by template id (IDC_SHARE_LIST, IDC_MACHINE, IDC_REFRESH, 2), or null.
     QWidget* GetDlgItem(int id) const;
     DialogBaseUnits BaseUnits() const { return m_units; }
@@ -102,6 +120,8 @@ public:
 signals:
     // Emitted right before the About box runs (it is modal).
     void aboutOpening();
+    // Emitted right before the Connect As dialog runs (it is modal).
+    void connectAsOpening();
 
 protected:
     void setVisible(bool visible) override;
@@ -124,6 +144,10 @@ private:
     QString m_listedMachine;  // m_machine at the last fill
     RecentMachines m_recentMachines;
     CFoundMachinesFeed* m_foundMachines = nullptr;
+    MachineLogins m_logins;
+    SavedLoginStore* m_store = nullptr;
+    std::function<bool()> m_hasTicket;
+    ShareListing m_lastListing;
     bool m_initialised = false;
     bool m_inDataExchange = false;
 };

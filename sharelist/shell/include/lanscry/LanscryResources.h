@@ -30,6 +30,9 @@ inline constexpr int IDS_PATH = 105;
 inline constexpr int IDS_COMMENT = 106;
 inline constexpr int IDS_OPEN_SHARE = 107;
 inline constexpr int IDS_COPY_ADDRESS = 108;
+inline constexpr int IDS_CONNECT_AS = 109;
+// Added to the reason line after a refused listing.
+inline constexpr int IDS_CONNECT_AS_HINT = 110;
 
 // The system-menu command of the About entry.
 inline constexpr unsigned IDM_ABOUTBOX = 0x0010;

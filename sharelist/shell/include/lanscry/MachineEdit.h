@@ -42,9 +42,12 @@ public:
 
     // Appends the About entry to the field's own context menu.
     void SetExtraMenuText(const QString& text) { m_extraMenuText = text; }
+    // An entry above the separator that precedes the About entry.
+    void SetConnectMenuText(const QString& text) { m_connectMenuText = text; }
 
 signals:
     void extraMenuTriggered();
+    void connectMenuTriggered();
     // A machine was picked from the list (recent or found); its name stands
     // in the field.
     void machineChosen();
@@ -72,4 +75,5 @@ private:
     bool m_settingWhole = false;
     QString m_accepted;  // the text before the edit being validated
     QString m_extraMenuText;
+    QString m_connectMenuText;
 };

@@ -1,0 +1,31 @@
+#pragma once
+// Samba credential objects for a given login (user, domain, password), in a
+// C file of its own beside NetapiCredentials.c for the same reason: Samba's
+// credential headers are C and clash with netapi.h.
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+struct cli_credentials;
+
+// How a login uses Kerberos; the values of KerberosUse.
+enum LanscryKerberosUse {
+    LANSCRY_KERBEROS_OFF = 0,
+    LANSCRY_KERBEROS_DESIRED = 1,
+    LANSCRY_KERBEROS_REQUIRED = 2
+};
+
+// `user` in `domain` (null or empty: the workgroup of smb.conf) with
+// `password`, specified so that nothing asks for another; the workstation
+// name from smb.conf. Kerberos, where used, gets its ticket with the
+// password and never from the user's credential cache. An empty user with an
+// empty password is the anonymous login. Null on failure. The object keeps
+// its own copy of the password, which talloc_free does not wipe: free it
+// soon (a session frees it with its context).
+struct cli_credentials* LanscryLoginCredentials(const char* user, const char* domain,
+                                                const char* password, enum LanscryKerberosUse use);
+
+#ifdef __cplusplus
+}
+#endif

@@ -1,0 +1,135 @@
+#include "lanscry/ConnectAsDlg.h"
+
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <cstring>
+
+namespace {
+
+// Overwrites the characters of a QString that this code owns alone.
+void WipeQString(QString& text)
+{
+    if (!text.isEmpty())
+        text.fill(QChar(u'\0'));
+    text.clear();
+}
+
+}  // namespace
+
+CConnectAsDlg::CConnectAsDlg(const std::string& server, const QString& shownName,
+                             SavedLoginStore* store, QWidget* parent)
+    : QDialog(parent), m_server(server), m_store(store)
+{
+    setWindowTitle(QStringLiteral("Connect As"));
+    auto* layout = new QVBoxLayout(this);
+    auto* intro = new QLabel(QStringLiteral("Log on to %1 as:").arg(shownName), this);
+    intro->setTextFormat(Qt::PlainText);
+    layout->addWidget(intro);
+
+    auto* form = new QFormLayout;
+    m_user = new QLineEdit(this);
+    m_domain = new QLineEdit(this);
+    m_password = new QLineEdit(this);
+    // Nothing of the password shows, not even its length; copy and drag are
+    // off in this mode.
+    m_password->setEchoMode(QLineEdit::NoEcho);
+    m_password->setInputMethodHints(Qt::ImhHiddenText | Qt::ImhSensitiveData |
+                                    Qt::ImhNoPredictiveText);
+    form->addRow(QStringLiteral("&User name:"), m_user);
+    form->addRow(QStringLiteral("&Domain:"), m_domain);
+    form->addRow(QStringLiteral("&Password:"), m_password);
+    layout->addLayout(form);
+
+    m_remember = new QCheckBox(QStringLiteral("&Remember password"), this);
+    layout->addWidget(m_remember);
+    m_status = new QLabel(this);
+    m_status->setTextFormat(Qt::PlainText);
+    m_status->setWordWrap(true);
+    layout->addWidget(m_status);
+
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    m_ok = buttons->button(QDialogButtonBox::Ok);
+    m_forget =
+        buttons->addButton(QStringLiteral("&Forget Saved Login"), QDialogButtonBox::ResetRole);
+    m_forget->setAutoDefault(false);
+    layout->addWidget(buttons);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(m_forget, &QPushButton::clicked, this, &CConnectAsDlg::OnForget);
+    connect(m_user, &QLineEdit::textChanged, this, &CConnectAsDlg::UpdateOkButton);
+
+    SecretServiceStatus status;
+    status.reason = "There is no Secret Service to save the password in.";
+    if (m_store)
+        status = m_store->Status();
+    const bool ready = status.state == SecretServiceState::Ready;
+    for (QWidget* w : {static_cast<QWidget*>(m_remember), static_cast<QWidget*>(m_forget)}) {
+        w->setEnabled(ready);
+        w->setToolTip(ready ? QString() : QString::fromStdString(status.reason));
+    }
+    if (ready)
+        m_remember->setToolTip(QStringLiteral("Saves the login in your keyring, for this machine"));
+    UpdateOkButton();
+    m_user->setFocus();
+}
+
+CConnectAsDlg::~CConnectAsDlg()
+{
+    // The field's own buffers belong to Qt; emptying it is all that can be done.
+    m_password->clear();
+}
+
+void CConnectAsDlg::SetUser(const QString& user, const QString& domain)
+{
+    m_user->setText(user);
+    m_domain->setText(domain);
+    if (!user.isEmpty())
+        m_password->setFocus();
+}
+
+Login CConnectAsDlg::TakeLogin()
+{
+    Login login;
+    login.user = m_user->text().trimmed().toStdString();
+    login.domain = m_domain->text().trimmed().toStdString();
+    QString password = m_password->text();
+    QByteArray utf8 = password.toUtf8();
+    login.password.Assign(std::string_view(utf8.constData(), std::size_t(utf8.size())));
+    if (!utf8.isEmpty())
+        std::memset(utf8.data(), 0, std::size_t(utf8.size()));
+    WipeQString(password);
+    m_password->clear();
+    return login;
+}
+
+bool CConnectAsDlg::RememberPassword() const
+{
+    return m_remember->isEnabled() && m_remember->isChecked();
+}
+
+void CConnectAsDlg::OnForget()
+{
+    if (!m_store)
+        return;
+    const std::string user = m_user->text().trimmed().toStdString();
+    bool removed = false;
+    std::string reason;
+    if (!m_store->Forget(m_server, user, removed, reason))
+        m_status->setText(QString::fromStdString(reason));
+    else if (removed)
+        m_status->setText(QStringLiteral("The saved login is forgotten."));
+    else
+        m_status->setText(QStringLiteral("No login was saved for this machine."));
+}
+
+void CConnectAsDlg::UpdateOkButton()
+{
+    // An empty user name would be an anonymous login, which needs no dialog.
+    m_ok->setEnabled(!m_user->text().trimmed().isEmpty());
+}

@@ -1,0 +1,241 @@
+// The Connect As dialog offscreen: its mnemonics, a password field that
+// shows and copies nothing, Remember and Forget against a store that can or
+// cannot save, and once against the real keyring of a private D-Bus session.
+
+#include "lanscry/ConnectAsDlg.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QDialogButtonBox>
+#include <QDirIterator>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QSet>
+#include <QtTest>
+
+namespace {
+
+// A store whose state the test sets and whose calls it sees.
+class ScriptedStore final : public SavedLoginStore {
+public:
+    SecretServiceStatus status;
+    bool forgetOk = true;
+    bool forgetRemoves = true;
+    std::vector<std::pair<std::string, std::string>> forgets;
+
+    SecretServiceStatus Status() override { return status; }
+    SavedLoginLookup Lookup(const std::string&) override { return {}; }
+    bool Store(const std::string&, const Login&, std::string&) override { return false; }
+    bool Forget(const std::string& server, const std::string& user, bool& removed,
+                std::string& reason) override
+    {
+        forgets.emplace_back(server, user);
+        removed = forgetOk && forgetRemoves;
+        if (!forgetOk)
+            reason = "the store said no";
+        return forgetOk;
+    }
+};
+
+QString Mnemonic(const QString& text)
+{
+    const int at = text.indexOf(u'&');
+    return at >= 0 && at + 1 < text.size() ? text.mid(at + 1, 1).toLower() : QString();
+}
+
+}  // namespace
+
+class ConnectAsDlgTest : public QObject {
+    Q_OBJECT
+private slots:
+    void MnemonicsDoNotCollide();
+    void PasswordShowsAndCopiesNothing();
+    void TakeLoginEmptiesThePasswordField();
+    void RememberAndForgetFollowTheStore_data();
+    void RememberAndForgetFollowTheStore();
+    void ForgetSaysWhatHappened();
+    void KeyringRemember();
+};
+
+void ConnectAsDlgTest::MnemonicsDoNotCollide()
+{
+    ScriptedStore store;
+    store.status.state = SecretServiceState::Ready;
+    CConnectAsDlg dlg("filer", "FILER", &store);
+    QStringList texts;
+    for (const QLabel* label : dlg.findChildren<QLabel*>())
+        texts << label->text();
+    for (const QAbstractButton* button : dlg.findChildren<QAbstractButton*>())
+        texts << button->text();
+    QSet<QString> seen;
+    int count = 0;
+    for (const QString& text : texts) {
+        const QString key = Mnemonic(text);
+        if (key.isEmpty())
+            continue;
+        ++count;
+        QVERIFY2(!seen.contains(key), qPrintable("mnemonic used twice: " + text));
+        seen.insert(key);
+    }
+    // User name, Domain, Password, Remember password, Forget Saved Login.
+    QCOMPARE(seen, (QSet<QString>{"u", "d", "p", "r", "f"}));
+    // Each label's mnemonic moves to its field.
+    for (const QLabel* label : dlg.findChildren<QLabel*>())
+        if (!Mnemonic(label->text()).isEmpty())
+            QVERIFY(label->buddy() != nullptr);
+}
+
+void ConnectAsDlgTest::PasswordShowsAndCopiesNothing()
+{
+    CConnectAsDlg dlg("filer", "FILER", nullptr);
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowActive(&dlg));
+    QLineEdit* password = dlg.PasswordEdit();
+    QCOMPARE(password->echoMode(), QLineEdit::NoEcho);
+    password->setFocus();
+    QTest::keyClicks(password, "Dlg-secret-7");
+    QCOMPARE(password->text(), QStringLiteral("Dlg-secret-7"));
+    QCOMPARE(password->displayText(), QString());
+    QApplication::clipboard()->setText("before");
+    QTest::keySequence(password, QKeySequence::SelectAll);
+    QTest::keySequence(password, QKeySequence::Copy);
+    QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("before"));
+    QCOMPARE(password->text(), QStringLiteral("Dlg-secret-7"));
+    // Cut deletes the selection without copying it.
+    QTest::keySequence(password, QKeySequence::Cut);
+    QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("before"));
+}
+
+void ConnectAsDlgTest::TakeLoginEmptiesThePasswordField()
+{
+    ScriptedStore store;
+    store.status.state = SecretServiceState::Ready;
+    CConnectAsDlg dlg("filer", "FILER", &store);
+    QPushButton* ok = dlg.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+    QVERIFY(!ok->isEnabled());  // no user name yet
+    dlg.SetUser(" alice ", "OFFICE");
+    QVERIFY(ok->isEnabled());
+    dlg.PasswordEdit()->setText(QString::fromUtf8("pässwörd"));
+    QVERIFY(!dlg.RememberPassword());
+    dlg.RememberCheck()->setChecked(true);
+    QVERIFY(dlg.RememberPassword());
+    const Login login = dlg.TakeLogin();
+    QCOMPARE(QString::fromStdString(login.user), QStringLiteral("alice"));
+    QCOMPARE(QString::fromStdString(login.domain), QStringLiteral("OFFICE"));
+    QCOMPARE(QString::fromUtf8(login.password.c_str()), QString::fromUtf8("pässwörd"));
+    QCOMPARE(login.kerberos, KerberosUse::Desired);
+    QCOMPARE(dlg.PasswordEdit()->text(), QString());
+}
+
+void ConnectAsDlgTest::RememberAndForgetFollowTheStore_data()
+{
+    QTest::addColumn<bool>("haveStore");
+    QTest::addColumn<int>("state");
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<bool>("enabled");
+    QTest::newRow("no store") << false << 0 << "There is no Secret Service to save the password in."
+                              << false;
+    QTest::newRow("no bus") << true << int(SecretServiceState::Absent)
+                            << "There is no D-Bus session bus, so no Secret Service." << false;
+    QTest::newRow("locked") << true << int(SecretServiceState::Locked)
+                            << "The default keyring is locked; unlock it to save a password."
+                            << false;
+    QTest::newRow("ready") << true << int(SecretServiceState::Ready) << QString() << true;
+}
+
+void ConnectAsDlgTest::RememberAndForgetFollowTheStore()
+{
+    QFETCH(bool, haveStore);
+    QFETCH(int, state);
+    QFETCH(QString, reason);
+    QFETCH(bool, enabled);
+    ScriptedStore store;
+    store.status.state = SecretServiceState(state);
+    store.status.reason = reason.toStdString();
+    CConnectAsDlg dlg("filer", "FILER", haveStore ? &store : nullptr);
+    QCOMPARE(dlg.RememberCheck()->isEnabled(), enabled);
+    QCOMPARE(dlg.ForgetButton()->isEnabled(), enabled);
+    if (!enabled) {
+        QCOMPARE(dlg.RememberCheck()->toolTip(), reason);
+        QCOMPARE(dlg.ForgetButton()->toolTip(), reason);
+        // A greyed Remember is never taken as checked.
+        dlg.RememberCheck()->setChecked(true);
+        QVERIFY(!dlg.RememberPassword());
+    }
+}
+
+void ConnectAsDlgTest::ForgetSaysWhatHappened()
+{
+    ScriptedStore store;
+    store.status.state = SecretServiceState::Ready;
+    CConnectAsDlg dlg("filer", "FILER", &store);
+    dlg.SetUser("bob", "");
+    QTest::mouseClick(dlg.ForgetButton(), Qt::LeftButton);
+    QCOMPARE(store.forgets.size(), std::size_t(1));
+    QCOMPARE(QString::fromStdString(store.forgets[0].first), QStringLiteral("filer"));
+    QCOMPARE(QString::fromStdString(store.forgets[0].second), QStringLiteral("bob"));
+    QCOMPARE(dlg.StatusLabel()->text(), QStringLiteral("The saved login is forgotten."));
+    store.forgetRemoves = false;
+    dlg.OnForget();
+    QCOMPARE(dlg.StatusLabel()->text(), QStringLiteral("No login was saved for this machine."));
+    store.forgetOk = false;
+    dlg.OnForget();
+    QCOMPARE(dlg.StatusLabel()->text(), QStringLiteral("the store said no"));
+}
+
+// Under tests/credentials/secret-session.sh unlocked: Remember leaves an item
+// that secret-tool finds, Forget removes it, and the password is in no file
+// of the private home (keyrings included: gnome-keyring encrypts them).
+void ConnectAsDlgTest::KeyringRemember()
+{
+    if (qgetenv("LANSCRY_SECRET_MODE") != "unlocked")
+        QSKIP("runs under tests/credentials/secret-session.sh unlocked");
+    const QString secret = QStringLiteral("Remember-secret-8");
+    std::unique_ptr<SavedLoginStore> store = CreateSecretServiceLoginStore();
+    {
+        CConnectAsDlg dlg("nas.example", "NAS.EXAMPLE", store.get());
+        QVERIFY(dlg.RememberCheck()->isEnabled());
+        dlg.SetUser("erin", "HOME");
+        dlg.PasswordEdit()->setText(secret);
+        dlg.RememberCheck()->setChecked(true);
+        QVERIFY(dlg.RememberPassword());
+        const Login login = dlg.TakeLogin();
+        std::string reason;
+        QVERIFY2(store->Store("nas.example", login, reason), reason.c_str());
+    }
+    QProcess lookup;
+    lookup.start("secret-tool", {"lookup", "protocol", "smb", "server", "nas.example", "user",
+                                 "erin", "domain", "HOME"});
+    QVERIFY(lookup.waitForFinished(20000));
+    QCOMPARE(QString::fromUtf8(lookup.readAllStandardOutput()), secret);
+
+    QDirIterator files(qEnvironmentVariable("HOME"), QDir::Files | QDir::Hidden,
+                       QDirIterator::Subdirectories);
+    int searched = 0;
+    while (files.hasNext()) {
+        QFile file(files.next());
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        ++searched;
+        QVERIFY2(!file.readAll().contains(secret.toUtf8()), qPrintable(file.fileName()));
+    }
+    QVERIFY(searched > 0);  // the keyring file at least
+
+    {
+        CConnectAsDlg dlg("nas.example", "NAS.EXAMPLE", store.get());
+        dlg.SetUser("erin", "");
+        QTest::mouseClick(dlg.ForgetButton(), Qt::LeftButton);
+        QCOMPARE(dlg.StatusLabel()->text(), QStringLiteral("The saved login is forgotten."));
+    }
+    lookup.start("secret-tool",
+                 {"lookup", "protocol", "smb", "server", "nas.example", "user", "erin"});
+    QVERIFY(lookup.waitForFinished(20000));
+    QCOMPARE(lookup.readAllStandardOutput(), QByteArray());
+}
+
+QTEST_MAIN(ConnectAsDlgTest)
+#include "ConnectAsDlgTest.moc"

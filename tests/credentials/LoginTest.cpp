@@ -1,0 +1,79 @@
+// Logins: the password's holder, and the logins of a run by machine.
+
+#include "shares/Login.h"
+
+#include <gtest/gtest.h>
+
+#include <utility>
+
+TEST(SecretText, CopiesMovesAndClears)
+{
+    SecretText a("correct horse");
+    SecretText copy(a);
+    EXPECT_EQ(copy.view(), "correct horse");
+    EXPECT_TRUE(copy == a);
+
+    // A move leaves nothing behind in the source, long or short.
+    for (const char* text : {"short", "a password long enough to live outside the object"}) {
+        SecretText from(text);
+        SecretText to(std::move(from));
+        EXPECT_EQ(to.view(), text);
+        EXPECT_TRUE(from.empty());  // NOLINT(bugprone-use-after-move)
+        SecretText assigned;
+        assigned = std::move(to);
+        EXPECT_EQ(assigned.view(), text);
+        EXPECT_TRUE(to.empty());  // NOLINT(bugprone-use-after-move)
+    }
+
+    a.Assign("x");
+    EXPECT_EQ(a.view(), "x");
+    EXPECT_EQ(std::string(a.c_str()), "x");
+    a.Clear();
+    EXPECT_TRUE(a.empty());
+    EXPECT_EQ(std::string(a.c_str()), "");
+}
+
+TEST(SecretText, WipeStringZeroesTheCharacters)
+{
+    // The wiped characters are observed through a view of the buffer taken
+    // before the wipe; the string's capacity keeps that buffer alive.
+    std::string text(64, 'p');
+    const char* data = text.data();
+    const std::size_t capacity = text.capacity();
+    WipeString(text);
+    EXPECT_TRUE(text.empty());
+    ASSERT_EQ(text.capacity(), capacity);
+    ASSERT_EQ(text.data(), data);
+    for (std::size_t i = 1; i < 64; ++i)
+        EXPECT_EQ(data[i], '\0') << i;
+}
+
+TEST(MachineLogins, ByMachineAsTypedWithCaseFolded)
+{
+    MachineLogins logins;
+    Login alice;
+    alice.user = "alice";
+    alice.password.Assign("a-pass");
+    logins.Remember(u"FILER", alice);
+
+    struct Case {
+        const char16_t* machine;
+        bool found;
+    };
+    const Case cases[] = {
+        {u"FILER", true},      {u"filer", true}, {u"FiLeR", true},
+        {u"\\\\FILER", false},  // another text: the login applies to the machine as typed
+        {u"FILER2", false},    {u"", false},     {u"F\u0130LER", false},  // only A-Z fold
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(logins.Find(c.machine) != nullptr, c.found)
+            << std::string(c.machine, c.machine + std::char_traits<char16_t>::length(c.machine));
+    EXPECT_EQ(logins.Find(u"filer")->user, "alice");
+
+    Login bob;
+    bob.user = "bob";
+    logins.Remember(u"filer", bob);  // replaces
+    EXPECT_EQ(logins.Find(u"FILER")->user, "bob");
+    logins.Forget(u"Filer");
+    EXPECT_EQ(logins.Find(u"FILER"), nullptr);
+}
