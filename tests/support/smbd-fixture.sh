@@ -14,6 +14,16 @@
 #   many     3,000 disk shares, share0001 to share3000
 #   refused  one share; anonymous listing refused; user LANSCRY_USER with
 #            password LANSCRY_PASSWORD may list
+#   kerberos the "refused" share and refusal, but no NTLM password at all:
+#            an MIT KDC (krb5kdc) for the realm LANSCRY_REALM on 127.0.0.1:88
+#            and smbd taking Kerberos with a dedicated keytab, as the host
+#            LANSCRY_SERVER_NAME (in a private /etc/hosts). LANSCRY_USER's
+#            Kerberos password is LANSCRY_PASSWORD (for kinit); the principal
+#            LANSCRY_OUTSIDER, in the keytab LANSCRY_OUTSIDER_KEYTAB, has no
+#            account on the server. KRB5_CONFIG and KRB5_KDC_PROFILE name
+#            the realm's krb5.conf and kdc.conf. /tmp is a fresh tmpfs, so
+#            the default credential cache is private too (CMD cannot take
+#            files from the outer /tmp).
 #
 # LANSCRY_FIXTURE_INTERFACES, when set, names more interfaces (or
 # addresses) for smbd beside lo; CMD may create them and restart smbd.
@@ -23,20 +33,25 @@
 # waits until it is gone) or starts it again (and waits until it answers).
 #
 # Exit status: CMD's, or 77 (skip) when the namespaces cannot be made
-# (not root, no unshare), or 99 when smbd does not come up.
+# (not root, no unshare, no KDC packages for "kerberos"), or 99 when smbd
+# (or the KDC) does not come up.
 
 set -u
 
 readonly fixture_user=lanscryuser
 readonly fixture_password='Fixture-pass-1'
 readonly server_conf=/etc/samba/lanscry-server.conf
+readonly kdc_dir=/var/lib/samba/kdc
+readonly realm=LANSCRY.TEST
+readonly server_name=fileserver.lanscry.test
+readonly outsider=outsider
 
 if [[ "${LANSCRY_FIXTURE_INSIDE:-}" != 1 ]]; then
     if [[ $# -lt 2 ]]; then
-        echo "usage: $0 kinds|many|refused CMD [ARG...]" >&2
+        echo "usage: $0 kinds|many|refused|kerberos CMD [ARG...]" >&2
         exit 2
     fi
-    case "$1" in kinds | many | refused) ;; *)
+    case "$1" in kinds | many | refused | kerberos) ;; *)
         echo "$0: unknown configuration '$1'" >&2
         exit 2
         ;;
@@ -51,6 +66,14 @@ if [[ "${LANSCRY_FIXTURE_INSIDE:-}" != 1 ]]; then
             exit 77
         fi
     done
+    if [[ "$1" == kerberos ]]; then
+        for tool in krb5kdc kdb5_util kadmin.local kinit klist kdestroy; do
+            if ! command -v "$tool" >/dev/null 2>&1; then
+                echo "SKIP: the Kerberos fixture needs '$tool' (packages krb5-kdc, krb5-admin-server, krb5-user)" >&2
+                exit 77
+            fi
+        done
+    fi
     if ! unshare --net --mount --pid --fork true 2>/dev/null; then
         echo "SKIP: 'unshare --net --mount --pid --fork' does not work here (no namespaces in this container?)" >&2
         exit 77
@@ -66,11 +89,18 @@ smbd_pid() {
 }
 
 smbd_ready() {
-    if [[ "$LANSCRY_FIXTURE" == refused ]]; then
+    case "$LANSCRY_FIXTURE" in
+    refused)
         smbclient -L //127.0.0.1 -U "$fixture_user%$fixture_password" >/dev/null 2>&1 </dev/null
-    else
+        ;;
+    kerberos)
+        # Only a ticket lists; smbd answering with the refusal is ready.
+        smbclient -N -L //127.0.0.1 2>&1 </dev/null | grep -q NT_STATUS_ACCESS_DENIED
+        ;;
+    *)
         smbclient -N -L //127.0.0.1 >/dev/null 2>&1 </dev/null
-    fi
+        ;;
+    esac
 }
 
 smbd_start() {
@@ -104,6 +134,71 @@ smbd_stop() {
     return 0
 }
 
+kdc_stop() {
+    local pid
+    pid="$(cat "$kdc_dir/krb5kdc.pid" 2>/dev/null)" || return 0
+    [[ -n "$pid" ]] && kill -TERM "$pid" 2>/dev/null
+    return 0
+}
+
+# An MIT KDC for the realm, its database and configuration in kdc_dir, and
+# the keytabs: smbd's service key, and the outsider's key for kinit -k.
+kdc_start() {
+    mkdir -p "$kdc_dir"
+    cat >"$kdc_dir/krb5.conf" <<EOF
+[libdefaults]
+   default_realm = $realm
+   dns_lookup_kdc = false
+   dns_lookup_realm = false
+   dns_canonicalize_hostname = false
+   rdns = false
+[realms]
+   $realm = {
+      kdc = 127.0.0.1
+   }
+[domain_realm]
+   .lanscry.test = $realm
+   lanscry.test = $realm
+EOF
+    cat >"$kdc_dir/kdc.conf" <<EOF
+[kdcdefaults]
+   kdc_listen = 88
+   kdc_tcp_listen = 88
+[realms]
+   $realm = {
+      database_name = $kdc_dir/principal
+      key_stash_file = $kdc_dir/stash
+      acl_file = $kdc_dir/kadm5.acl
+   }
+[logging]
+   kdc = FILE:$kdc_dir/krb5kdc.log
+EOF
+    export KRB5_CONFIG="$kdc_dir/krb5.conf" KRB5_KDC_PROFILE="$kdc_dir/kdc.conf"
+    # The master key only guards this throw-away database.
+    kdb5_util create -s -r "$realm" -P "master-$RANDOM$RANDOM" -W >/dev/null
+    kadmin.local -q "addprinc -pw $fixture_password $fixture_user" >/dev/null 2>&1
+    # A standalone smbd refuses tickets that carry a PAC
+    # (NT_STATUS_BAD_TOKEN_TYPE); MIT's KDC leaves it out of tickets for a
+    # service marked so.
+    kadmin.local -q "addprinc -randkey +no_auth_data_required cifs/$server_name" >/dev/null 2>&1
+    kadmin.local -q "ktadd -k /var/lib/samba/private/smbd.keytab cifs/$server_name" >/dev/null
+    kadmin.local -q "addprinc -randkey $outsider" >/dev/null 2>&1
+    kadmin.local -q "ktadd -k $kdc_dir/$outsider.keytab $outsider" >/dev/null
+    krb5kdc -P "$kdc_dir/krb5kdc.pid" </dev/null
+    local i
+    for ((i = 0; i < 100; ++i)); do
+        if KRB5CCNAME="FILE:$kdc_dir/ready.ccache" kinit -k -t "$kdc_dir/$outsider.keytab" \
+            "$outsider" >/dev/null 2>&1 </dev/null; then
+            rm -f "$kdc_dir/ready.ccache"
+            return 0
+        fi
+        sleep 0.1
+    done
+    echo "smbd-fixture: the KDC did not answer within 10 s; its log:" >&2
+    tail -n 30 "$kdc_dir/krb5kdc.log" >&2 2>/dev/null
+    return 1
+}
+
 if [[ "${1:-}" == --ctl ]]; then
     case "${2:-}" in
     start) smbd_start ;;
@@ -123,6 +218,7 @@ export LANSCRY_FIXTURE="$config"
 
 cleanup() {
     smbd_stop
+    kdc_stop
 }
 trap cleanup EXIT
 trap 'exit 143' TERM INT HUP
@@ -240,8 +336,39 @@ EOF
     printf '%s\n%s\n' "$fixture_password" "$fixture_password" |
         smbpasswd -c "$server_conf" -s -a "$fixture_user" >/dev/null
     ;;
+kerberos)
+    # The user has a Unix account but no Samba password: a ticket is the
+    # only way in.
+    mkdir -p /var/lib/samba/shares/private
+    cat >>"$server_conf" <<EOF
+   realm = $realm
+   kerberos method = dedicated keytab
+   dedicated keytab file = FILE:/var/lib/samba/private/smbd.keytab
+   restrict anonymous = 2
+   map to guest = never
+
+[private]
+   path = /var/lib/samba/shares/private
+   comment = Members only
+   valid users = $fixture_user
+EOF
+    # Kerberos names the server; the name resolves only in here. /tmp holds
+    # the default credential cache.
+    cp /etc/hosts /var/lib/samba/hosts
+    echo "127.0.0.1 $server_name" >>/var/lib/samba/hosts
+    mount --bind /var/lib/samba/hosts /etc/hosts
+    mount -t tmpfs -o mode=1777 tmpfs /tmp
+    ;;
 esac
 set +e
+
+if [[ "$config" == kerberos ]]; then
+    if ! kdc_start; then
+        exit 99
+    fi
+    export LANSCRY_REALM="$realm" LANSCRY_SERVER_NAME="$server_name"
+    export LANSCRY_OUTSIDER="$outsider" LANSCRY_OUTSIDER_KEYTAB="$kdc_dir/$outsider.keytab"
+fi
 
 if ! smbd_start; then
     exit 99
