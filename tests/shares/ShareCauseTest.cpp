@@ -45,6 +45,9 @@ TEST(ShareCause, FromTheLinesLibnetapiWritesForEachFailure)
         {"wrong password, and an unknown user", 1003,
          "session setup failed: NT_STATUS_LOGON_FAILURE\n", ShareCause::LogonFailure,
          "NT_STATUS_LOGON_FAILURE", false},
+        {"a ticket the server does not take (a PAC to a standalone smbd)", 1003,
+         "session setup failed: NT_STATUS_BAD_TOKEN_TYPE\n", ShareCause::LogonFailure,
+         "NT_STATUS_BAD_TOKEN_TYPE", false},
         {"a Kerberos cache without tickets", 1003,
          "Kerberos auth with 'user@EXAMPLE.TEST' (WORKGROUP\\) to access '127.0.0.1' not "
          "possible\nsession setup failed: NT_STATUS_ACCESS_DENIED\n",

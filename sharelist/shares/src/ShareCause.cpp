@@ -13,6 +13,9 @@ constexpr NtCause kNtCauses[] = {
     {"NT_STATUS_LOGON_FAILURE", ShareCause::LogonFailure},
     {"NT_STATUS_WRONG_PASSWORD", ShareCause::LogonFailure},
     {"NT_STATUS_NO_SUCH_USER", ShareCause::LogonFailure},
+    // A Kerberos ticket the server does not take (a standalone smbd and a
+    // ticket that carries a PAC).
+    {"NT_STATUS_BAD_TOKEN_TYPE", ShareCause::LogonFailure},
     {"NT_STATUS_CONNECTION_REFUSED", ShareCause::ConnectionRefused},
     {"NT_STATUS_PORT_UNREACHABLE", ShareCause::ConnectionRefused},
     {"NT_STATUS_HOST_UNREACHABLE", ShareCause::NoRoute},
