@@ -114,4 +114,10 @@ private:
     Script m_script;
     std::map<const ShareInfo2*, Buffer> m_buffers;
     std::vector<Buffer> m_released;
+
+public:
+    // The logins presented, in order (nullopt: back to the source's own
+    // choice); a script reads the last one to answer for the login in use.
+    std::vector<std::optional<Login>> logins;
+    void PresentLogin(std::optional<Login> login) override { logins.push_back(std::move(login)); }
 };

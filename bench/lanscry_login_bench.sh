@@ -1,0 +1,79 @@
+#!/bin/bash
+# lanscry_login_bench.sh LANSCRY_LIST [RUNS]
+#
+# A protected listing: the smbd fixture that refuses anonymous listing, the
+# fixture's login saved in a private gnome-keyring (secret-session.sh). Times
+# "lanscry-list 127.0.0.1" (the saved login found in the Secret Service),
+# "lanscry-list -A FILE 127.0.0.1" and "smbclient -L //127.0.0.1 -A FILE" in
+# the same run, alternating, and prints the median wall time of each and the
+# ratios to smbclient. No credential cache is given (KRB5CCNAME names a file
+# that does not exist), so the saved login is the first source presented.
+# Needs root (the fixture's namespaces). Prints; never fails on a figure.
+
+set -u
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+tool="${1:?usage: $0 path/to/lanscry-list [runs]}"
+runs="${2:-15}"
+
+if [[ "${LANSCRY_FIXTURE:-}" != refused ]]; then
+    exec "$here/../tests/support/smbd-fixture.sh" refused \
+        bash "$here/../tests/credentials/secret-session.sh" unlocked \
+        bash "${BASH_SOURCE[0]}" "$tool" "$runs"
+fi
+
+export KRB5CCNAME="FILE:/nonexistent/lanscry-bench-ccache"
+auth="$(mktemp)"
+trap 'rm -f "$auth"' EXIT
+chmod 600 "$auth"
+printf 'username = %s\npassword = %s\ndomain = WORKGROUP\n' "$LANSCRY_USER" "$LANSCRY_PASSWORD" >"$auth"
+
+# Milliseconds (fractional) that one command takes, its output thrown away.
+time_ms() {
+    local start end
+    start=$(date +%s%N)
+    "$@" >/dev/null 2>&1 </dev/null
+    end=$(date +%s%N)
+    echo "$(((end - start) / 1000))" | awk '{ printf "%.1f\n", $1 / 1000 }'
+}
+
+median() {
+    sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
+
+saved=("$tool" 127.0.0.1)
+file=("$tool" -A "$auth" 127.0.0.1)
+theirs=(smbclient -L //127.0.0.1 -A "$auth")
+
+# Each must list the protected share, or its figure means nothing.
+for cmd in saved file theirs; do
+    declare -n argv="$cmd"
+    if ! "${argv[@]}" </dev/null 2>/dev/null | grep -q 'private'; then
+        echo "lanscry_login_bench: '${argv[*]}' did not list the protected share" >&2
+    fi
+    unset -n argv
+done
+# One warm-up run each.
+time_ms "${saved[@]}" >/dev/null
+time_ms "${file[@]}" >/dev/null
+time_ms "${theirs[@]}" >/dev/null
+
+t_saved=()
+t_file=()
+t_theirs=()
+for ((i = 0; i < runs; ++i)); do
+    t_saved+=("$(time_ms "${saved[@]}")")
+    t_theirs+=("$(time_ms "${theirs[@]}")")
+    t_file+=("$(time_ms "${file[@]}")")
+done
+m_saved=$(printf '%s\n' "${t_saved[@]}" | median)
+m_file=$(printf '%s\n' "${t_file[@]}" | median)
+m_theirs=$(printf '%s\n' "${t_theirs[@]}" | median)
+
+printf 'server: smbd, anonymous listing refused, one protected share on 127.0.0.1 (smbd fixture), %d runs each\n' "$runs"
+printf 'lanscry-list 127.0.0.1 (saved login)      median %8.1f ms\n' "$m_saved"
+printf 'lanscry-list -A FILE 127.0.0.1            median %8.1f ms\n' "$m_file"
+printf 'smbclient -L //127.0.0.1 -A FILE          median %8.1f ms\n' "$m_theirs"
+awk -v a="$m_saved" -v b="$m_theirs" \
+    'BEGIN { printf "ratio lanscry-list (saved login) / smbclient -A: %.2f (goal: at most 1.20)\n", a / b }'
+awk -v a="$m_file" -v b="$m_theirs" \
+    'BEGIN { printf "ratio lanscry-list -A / smbclient -A: %.2f\n", a / b }'
