@@ -8,6 +8,7 @@
 #include "output/SavePicture.h"
 #include "output/SpotFile.h"
 #include "testsupport/MountNamespace.h"
+#include "testsupport/RunProgram.h"
 
 #include <gtest/gtest.h>
 
@@ -62,13 +63,8 @@ std::pair<int, std::string> RunRender(const std::string& args)
     cmd += "/setscape-render' ";
     cmd += args;
     cmd += " 2>&1";
-    FILE* p = popen(cmd.c_str(), "r");
-    std::string out;
-    char buf[256];
-    while (p && std::fgets(buf, sizeof buf, p))
-        out += buf;
-    const int status = p ? pclose(p) : -1;
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+    const ShellOutput r = RunShellCommand(cmd);
+    return {WIFEXITED(r.status) ? WEXITSTATUS(r.status) : -1, r.out};
 }
 
 class FileFailure : public TempDirTest {
