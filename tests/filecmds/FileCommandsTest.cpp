@@ -15,6 +15,7 @@
 #include "testsupport/BmpReader.h"
 
 #include "testsupport/ViewGridCheck.h"
+#include "testsupport/ViewerFrame.h"
 #include <QAbstractButton>
 
 #include <QAction>
@@ -68,11 +69,6 @@ struct StoredSettings {
     quint32 windowSize = 400;
 };
 
-QString SettingsPath()
-{
-    return qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/Quillmoor/Setscape.conf");
-}
-
 QByteArray FileContent(const QString& path)
 {
     QFile file(path);
@@ -86,25 +82,17 @@ void WriteFile(const QString& path, const QByteArray& bytes)
     QCOMPARE(file.write(bytes), bytes.size());
 }
 
-// Writes the settings file the store reads. Each file gets its own
-// modification time so that the store never keeps an older one cached.
 void WriteSettingsFile(const StoredSettings& s)
 {
-    static qint64 generation = 0;
-    QDir().mkpath(QFileInfo(SettingsPath()).path());
-    WriteFile(SettingsPath(),
-              QStringLiteral("[General]\nIn%20Color=%1\nOut%20Color=%2\nForce%2024-bit=%3\n"
-                             "Zoom%20Rate=3\nMax%20Iterations=%4\nWindow%20Size=%5\n")
-                  .arg(kStoredIn)
-                  .arg(kStoredOut)
-                  .arg(s.force24)
-                  .arg(s.maxIter)
-                  .arg(s.windowSize)
-                  .toLatin1());
-    QFile file(SettingsPath());
-    QVERIFY(file.open(QIODevice::ReadWrite));
-    file.setFileTime(QDateTime::fromSecsSinceEpoch(1700000000 + ++generation),
-                     QFileDevice::FileModificationTime);
+    WriteViewerSettings(
+        QStringLiteral("[General]\nIn%20Color=%1\nOut%20Color=%2\nForce%2024-bit=%3\n"
+                       "Zoom%20Rate=3\nMax%20Iterations=%4\nWindow%20Size=%5\n")
+            .arg(kStoredIn)
+            .arg(kStoredOut)
+            .arg(s.force24)
+            .arg(s.maxIter)
+            .arg(s.windowSize)
+            .toLatin1());
 }
 
 QByteArray SpotBytesOf(const SpotRecord& r)
@@ -383,8 +371,8 @@ private slots:
     // ends, and the settings file is never written.
     void loadSpotBeforeTheFirstRender()
     {
-        const QByteArray settingsBefore = FileContent(SettingsPath());
-        const QDateTime settingsTime = QFileInfo(SettingsPath()).lastModified();
+        const QByteArray settingsBefore = FileContent(ViewerSettingsPath());
+        const QDateTime settingsTime = QFileInfo(ViewerSettingsPath()).lastModified();
         const SpotRecord spot = TestSpot();
         WriteFile(Path("place.spt"), SpotBytesOf(spot));
         QApplication::clipboard()->setText(QStringLiteral("before"));
@@ -422,8 +410,8 @@ private slots:
                 QVERIFY(frame->Action(id)->isEnabled());
         }
         // The frame and its view are gone: nothing was written on the way.
-        QCOMPARE(FileContent(SettingsPath()), settingsBefore);
-        QCOMPARE(QFileInfo(SettingsPath()).lastModified(), settingsTime);
+        QCOMPARE(FileContent(ViewerSettingsPath()), settingsBefore);
+        QCOMPARE(QFileInfo(ViewerSettingsPath()).lastModified(), settingsTime);
         QCOMPARE(FileContent(Path("place.spt")), SpotBytesOf(spot));
     }
 
