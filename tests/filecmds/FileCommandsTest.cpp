@@ -16,6 +16,7 @@
 
 #include "testsupport/ViewGridCheck.h"
 #include "testsupport/ViewerFrame.h"
+#include "testsupport/ViewerTestMain.h"
 #include <QAbstractButton>
 
 #include <QAction>
@@ -777,13 +778,7 @@ private slots:
 
 int main(int argc, char** argv)
 {
-    // A settings folder of this program's own: other test programs run at
-    // the same time in the shared test folder.
-    qputenv("XDG_CONFIG_HOME", qgetenv("XDG_CONFIG_HOME") + "/filecmds-tests");
-    DisableHighDpiScaling();
-    CSetscapeApp app(argc, argv);
-    FileCommandsTest test;
-    return QTest::qExec(&test, argc, argv);
+    return RunViewerTest<FileCommandsTest>(argc, argv, "filecmds-tests");
 }
 
 #include "FileCommandsTest.moc"

@@ -11,6 +11,7 @@
 #include "testsupport/PngReader.h"
 #include "testsupport/ViewGridCheck.h"
 #include "testsupport/ViewerFrameFixture.h"
+#include "testsupport/ViewerTestMain.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -207,11 +208,7 @@ private slots:
 
 int main(int argc, char** argv)
 {
-    qputenv("XDG_CONFIG_HOME", qgetenv("XDG_CONFIG_HOME") + "/filecmds-png-tests");
-    DisableHighDpiScaling();
-    CSetscapeApp app(argc, argv);
-    PngSaveTest test;
-    return QTest::qExec(&test, argc, argv);
+    return RunViewerTest<PngSaveTest>(argc, argv, "filecmds-png-tests");
 }
 
 #include "PngSaveTest.moc"

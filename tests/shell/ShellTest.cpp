@@ -13,6 +13,7 @@
 
 #include "testsupport/ViewGridCheck.h"
 #include "testsupport/ViewerFrame.h"
+#include "testsupport/ViewerTestMain.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -646,13 +647,7 @@ private slots:
 
 int main(int argc, char** argv)
 {
-    // A settings folder of this program's own: other test programs run at
-    // the same time in the shared test folder.
-    qputenv("XDG_CONFIG_HOME", qgetenv("XDG_CONFIG_HOME") + "/shell-tests");
-    DisableHighDpiScaling();
-    CSetscapeApp app(argc, argv);
-    ShellTest test;
-    return QTest::qExec(&test, argc, argv);
+    return RunViewerTest<ShellTest>(argc, argv, "shell-tests");
 }
 
 #include "ShellTest.moc"
