@@ -22,12 +22,7 @@ printf '\x00\x00\x00\x00\x00\x00\xb0\x3f''\x00\x00\x00\x00\x00\x00\xe8\xbf''\x00
 "$render" --size 400 --bits 24 "$spot" "$out/expected.bmp" || { echo "FAIL: setscape-render" >&2; exit 1; }
 
 
-"$app" >"$out/setscape.log" 2>&1 &
-pid=$!
-wid="$(window_named Setscape)"
-[ -n "$wid" ] || fail "no window titled Setscape"
-wait_active "$wid" Setscape
-sleep 0.3
+start_viewer
 read -r X Y _ H < <(window_geometry "$wid")
 # The picture sits inside the 2-pixel sunken edge at the window's bottom.
 px=$((X + 2)) py=$((Y + H - 402))

@@ -16,12 +16,7 @@ export XDG_CONFIG_HOME="$out/config"
 # while it runs.
 write_viewer_settings "$XDG_CONFIG_HOME" 2000000 400 >/dev/null
 
-"$app" >"$app_log" 2>&1 &
-pid=$!
-wid="$(window_named Setscape)"
-[ -n "$wid" ] || fail "no window titled Setscape"
-wait_active "$wid" Setscape
-sleep 0.3
+start_viewer
 read -r X Y W H < <(window_geometry "$wid")
 
 shot() { # name, steps...

@@ -1,8 +1,9 @@
 # Shell functions for the end-to-end tests that drive a program with real X
 # input (source it from a script run through xvfb-session.sh).
 # The sourcing script may set `pid` (the program under test, killed on
-# failure) and `app_log` (its output, shown on failure), and sets `out` (the
-# folder for screenshots) before it calls type_into_dialog or wait_file.
+# failure) and `app_log` (its output, shown on failure); it sets `app` (the
+# viewer) and `app_log` before it calls start_viewer, and `out` (the folder
+# for screenshots) before it calls type_into_dialog or wait_file.
 
 # Reports a failure, stops the program under test and ends the script.
 fail() {
@@ -36,6 +37,17 @@ window_geometry() {
     "$(awk '/Absolute upper-left Y/ {print $4}' <<<"$info")" \
     "$(awk '/Width:/ {print $2}' <<<"$info")" \
     "$(awk '/Height:/ {print $2}' <<<"$info")"
+}
+
+# Starts the viewer $app with its output in $app_log, sets `pid` and `wid`
+# (its main window) and waits until that window has the input focus.
+start_viewer() {
+  "$app" >"$app_log" 2>&1 &
+  pid=$!
+  wid="$(window_named Setscape)"
+  [ -n "$wid" ] || fail "no window titled Setscape"
+  wait_active "$wid" Setscape
+  sleep 0.3
 }
 
 # Types the name $2 into the file dialog titled $1, which has the keyboard
