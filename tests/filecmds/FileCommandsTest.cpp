@@ -13,6 +13,7 @@
 #include "setscape/SetscapeApp.h"
 #include "setscape/SetscapeView.h"
 #include "testsupport/BmpReader.h"
+#include "testsupport/MessageBoxAnswerer.h"
 
 #include "testsupport/ViewGridCheck.h"
 #include "testsupport/ViewerFrame.h"
@@ -145,38 +146,6 @@ QString PictureShowsState(CSetscapeView& view)
         CompareWithGrid(view.grab(view.PictureRect()).toImage(), QPoint(0, 0), grid, view.m_size);
     return diff.isEmpty() ? diff : QStringLiteral("drawn: ") + diff;
 }
-
-struct SeenBox {
-    QMessageBox::Icon icon;
-    QString title;
-    QString text;
-};
-
-// Answers every message box that opens with OK and keeps what it showed.
-// Any other modal window is closed and counted as unexpected.
-class MessageBoxAnswerer : public QObject {
-public:
-    MessageBoxAnswerer()
-    {
-        connect(&m_timer, &QTimer::timeout, this, [this] {
-            QWidget* modal = QApplication::activeModalWidget();
-            if (auto* box = qobject_cast<QMessageBox*>(modal)) {
-                boxes.push_back({box->icon(), box->windowTitle(), box->text()});
-                box->button(QMessageBox::Ok)->click();
-            } else if (modal) {
-                ++unexpected;
-                modal->close();
-            }
-        });
-        m_timer.start(10);
-    }
-
-    std::vector<SeenBox> boxes;
-    int unexpected = 0;
-
-private:
-    QTimer m_timer;
-};
 
 // Runs the given steps on the modal windows that become active, one step
 // each time the active modal window changes, from queued calls so that a
@@ -485,7 +454,7 @@ private slots:
             const RenderState before = StateOf(view);
             const QImage pictureBefore = view.m_bitmap.copy();
             const int rendersBefore = renders.count();
-            MessageBoxAnswerer answerer;
+            MessageBoxAnswerer answerer(OtherModals::CloseAndCount);
             Press(*frame, QKeyCombination(Qt::Key_F8), path);
             QCOMPARE(answerer.boxes.size(), size_t(1));
             QCOMPARE(answerer.unexpected, 0);
@@ -624,7 +593,7 @@ private slots:
         const RenderState before = StateOf(view);
         const QImage pictureBefore = view.m_bitmap.copy();
         QSignalSpy renders(&view, &CSetscapeView::commandStatesChanged);
-        MessageBoxAnswerer answerer;
+        MessageBoxAnswerer answerer(OtherModals::CloseAndCount);
         {
             const std::unique_ptr<FileSizeLimit> limit(limitSize ? new FileSizeLimit(16) : nullptr);
             Press(*frame,
