@@ -1,5 +1,7 @@
 #include "engine/Grid.h"
 
+#include "testsupport/RenderViews.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,21 +10,7 @@
 
 namespace {
 
-RenderState View(std::int32_t size, double scale, double cx, double cy, std::int32_t maxIter,
-                 COLORREF in = 0x7F123456, COLORREF out = 0x00ABCDEF)
-{
-    RenderState st;
-    st.m_size = size;
-    st.m_halfSize = size / 2;
-    st.m_scale = scale;
-    st.m_centerX = cx;
-    st.m_centerY = cy;
-    st.m_maxIter = maxIter;
-    st.m_inColor = in;
-    st.m_outColor = out;
-    UpdateColorSteps(st);
-    return st;
-}
+using engine_test::View;
 
 std::vector<std::uint32_t> Literal(const GridRequest& r, PixelLayout layout = PixelLayout::Colorref)
 {

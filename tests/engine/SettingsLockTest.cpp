@@ -3,6 +3,8 @@
 // made; a lock a live process holds, or one of another host, is never
 // written over and the write is left out. Each write runs in a fresh process
 // and its time is printed.
+#include "testsupport/RunProgram.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -100,17 +102,12 @@ protected:
         const std::string cmd = "XDG_CONFIG_HOME='" + home.string() + "' '" + BinDir() +
                                 "/settings_probe' " + args + " 2>&1";
         const auto start = std::chrono::steady_clock::now();
-        FILE* p = popen(cmd.c_str(), "r");
-        std::string out;
-        char buf[256];
-        while (p && std::fgets(buf, sizeof buf, p))
-            out += buf;
-        const int status = p ? pclose(p) : -1;
+        const ShellOutput r = RunShellCommand(cmd);
         if (seconds)
             *seconds =
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        EXPECT_EQ(status, 0) << cmd << "\n" << out;
-        return out;
+        EXPECT_EQ(r.status, 0) << cmd << "\n" << r.out;
+        return r.out;
     }
 
     static constexpr const char* kOld = "[General]\nMax%20Iterations=77\n";

@@ -1,5 +1,7 @@
 // The settings store through real files: each case writes a settings file
 // into a private config folder and reads it back in a fresh process.
+#include "testsupport/RunProgram.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -45,14 +47,9 @@ protected:
         const std::string cmd = "XDG_CONFIG_HOME='" + home.string() + "' '" +
                                 std::string(std::getenv("QM_TEST_BIN_DIR")) + "/settings_probe' " +
                                 args;
-        FILE* p = popen(cmd.c_str(), "r");
-        std::string out;
-        char buf[256];
-        while (p && std::fgets(buf, sizeof buf, p))
-            out += buf;
-        const int status = p ? pclose(p) : -1;
-        EXPECT_EQ(status, 0) << cmd;
-        return out;
+        const ShellOutput r = RunShellCommand(cmd);
+        EXPECT_EQ(r.status, 0) << cmd;
+        return r.out;
     }
 
     fs::path home;

@@ -3,6 +3,8 @@
 // deltas add up to notches.
 #include "engine/Navigation.h"
 
+#include "testsupport/RenderViews.h"
+
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -42,14 +44,9 @@ TEST(WheelNavigation, NotchesAreTheReleasesAtTheSamePixel)
     };
     const std::int32_t pixels[][2] = {{0, 0}, {300, 100}, {123, 321}, {399, 399}, {1, 2}};
     for (const Start& s : starts) {
-        RenderState st;
+        RenderState st = engine_test::Positioned(s.size, s.scale, s.cx, s.cy);
         st.m_noPicture = s.noPicture;
-        st.m_size = s.size;
-        st.m_halfSize = s.size / 2;
         st.m_zoomRate = s.zoomRate;
-        st.m_scale = s.scale;
-        st.m_centerX = s.cx;
-        st.m_centerY = s.cy;
         for (const auto& p : pixels) {
             SCOPED_TRACE(testing::Message() << s.name << " at " << p[0] << "," << p[1]);
             const struct {

@@ -3,6 +3,7 @@
 
 #include "engine/Grid.h"
 #include "engine/RenderState.h"
+#include "testsupport/RenderViews.h"
 
 #include <cstdint>
 #include <vector>
@@ -17,17 +18,7 @@ inline const GridTarget kTargets[] = {GridTarget::Scalar, GridTarget::Sse2, Grid
 inline GridRequest Request(std::int32_t size, double scale, double cx, double cy,
                            std::int32_t maxIter)
 {
-    RenderState st;
-    st.m_size = size;
-    st.m_halfSize = size / 2;
-    st.m_scale = scale;
-    st.m_centerX = cx;
-    st.m_centerY = cy;
-    st.m_maxIter = maxIter;
-    st.m_inColor = 0x7F123456;
-    st.m_outColor = 0x00ABCDEF;
-    UpdateColorSteps(st);
-    return GridRequestFrom(st);
+    return GridRequestFrom(engine_test::View(size, scale, cx, cy, maxIter));
 }
 
 // The fast grid of `r`, every pixel preset to a value no render writes.

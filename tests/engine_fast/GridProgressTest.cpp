@@ -2,6 +2,7 @@
 // render runs it only grows, stays within the band, ends at the band's rows,
 // and asking for it never changes a pixel.
 
+#include "FastGridFixtures.h"
 #include "engine/Grid.h"
 
 #include <gtest/gtest.h>
@@ -22,17 +23,7 @@ struct ProgressCase {
 
 GridRequest Request(const ProgressCase& c)
 {
-    RenderState st;
-    st.m_size = c.size;
-    st.m_halfSize = c.size / 2;
-    st.m_scale = c.scale;
-    st.m_centerX = c.cx;
-    st.m_centerY = c.cy;
-    st.m_maxIter = c.maxIter;
-    st.m_inColor = 0x7F123456;
-    st.m_outColor = 0x00ABCDEF;
-    UpdateColorSteps(st);
-    return GridRequestFrom(st);
+    return fastgrid::Request(c.size, c.scale, c.cx, c.cy, c.maxIter);
 }
 
 std::vector<std::uint32_t> Band(const GridRequest& r, const ProgressCase& c,

@@ -13,8 +13,11 @@
 #include "setscape/SetscapeApp.h"
 #include "setscape/SetscapeView.h"
 #include "testsupport/BmpReader.h"
+#include "testsupport/MessageBoxAnswerer.h"
 
 #include "testsupport/ViewGridCheck.h"
+#include "testsupport/ViewerFrame.h"
+#include "testsupport/ViewerTestMain.h"
 #include <QAbstractButton>
 
 #include <QAction>
@@ -68,11 +71,6 @@ struct StoredSettings {
     quint32 windowSize = 400;
 };
 
-QString SettingsPath()
-{
-    return qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/Quillmoor/Setscape.conf");
-}
-
 QByteArray FileContent(const QString& path)
 {
     QFile file(path);
@@ -86,25 +84,17 @@ void WriteFile(const QString& path, const QByteArray& bytes)
     QCOMPARE(file.write(bytes), bytes.size());
 }
 
-// Writes the settings file the store reads. Each file gets its own
-// modification time so that the store never keeps an older one cached.
 void WriteSettingsFile(const StoredSettings& s)
 {
-    static qint64 generation = 0;
-    QDir().mkpath(QFileInfo(SettingsPath()).path());
-    WriteFile(SettingsPath(),
-              QStringLiteral("[General]\nIn%20Color=%1\nOut%20Color=%2\nForce%2024-bit=%3\n"
-                             "Zoom%20Rate=3\nMax%20Iterations=%4\nWindow%20Size=%5\n")
-                  .arg(kStoredIn)
-                  .arg(kStoredOut)
-                  .arg(s.force24)
-                  .arg(s.maxIter)
-                  .arg(s.windowSize)
-                  .toLatin1());
-    QFile file(SettingsPath());
-    QVERIFY(file.open(QIODevice::ReadWrite));
-    file.setFileTime(QDateTime::fromSecsSinceEpoch(1700000000 + ++generation),
-                     QFileDevice::FileModificationTime);
+    WriteViewerSettings(
+        QStringLiteral("[General]\nIn%20Color=%1\nOut%20Color=%2\nForce%2024-bit=%3\n"
+                       "Zoom%20Rate=3\nMax%20Iterations=%4\nWindow%20Size=%5\n")
+            .arg(kStoredIn)
+            .arg(kStoredOut)
+            .arg(s.force24)
+            .arg(s.maxIter)
+            .arg(s.windowSize)
+            .toLatin1());
 }
 
 QByteArray SpotBytesOf(const SpotRecord& r)
@@ -156,38 +146,6 @@ QString PictureShowsState(CSetscapeView& view)
         CompareWithGrid(view.grab(view.PictureRect()).toImage(), QPoint(0, 0), grid, view.m_size);
     return diff.isEmpty() ? diff : QStringLiteral("drawn: ") + diff;
 }
-
-struct SeenBox {
-    QMessageBox::Icon icon;
-    QString title;
-    QString text;
-};
-
-// Answers every message box that opens with OK and keeps what it showed.
-// Any other modal window is closed and counted as unexpected.
-class MessageBoxAnswerer : public QObject {
-public:
-    MessageBoxAnswerer()
-    {
-        connect(&m_timer, &QTimer::timeout, this, [this] {
-            QWidget* modal = QApplication::activeModalWidget();
-            if (auto* box = qobject_cast<QMessageBox*>(modal)) {
-                boxes.push_back({box->icon(), box->windowTitle(), box->text()});
-                box->button(QMessageBox::Ok)->click();
-            } else if (modal) {
-                ++unexpected;
-                modal->close();
-            }
-        });
-        m_timer.start(10);
-    }
-
-    std::vector<SeenBox> boxes;
-    int unexpected = 0;
-
-private:
-    QTimer m_timer;
-};
 
 // Runs the given steps on the modal windows that become active, one step
 // each time the active modal window changes, from queued calls so that a
@@ -383,8 +341,8 @@ private slots:
     // ends, and the settings file is never written.
     void loadSpotBeforeTheFirstRender()
     {
-        const QByteArray settingsBefore = FileContent(SettingsPath());
-        const QDateTime settingsTime = QFileInfo(SettingsPath()).lastModified();
+        const QByteArray settingsBefore = FileContent(ViewerSettingsPath());
+        const QDateTime settingsTime = QFileInfo(ViewerSettingsPath()).lastModified();
         const SpotRecord spot = TestSpot();
         WriteFile(Path("place.spt"), SpotBytesOf(spot));
         QApplication::clipboard()->setText(QStringLiteral("before"));
@@ -422,8 +380,8 @@ private slots:
                 QVERIFY(frame->Action(id)->isEnabled());
         }
         // The frame and its view are gone: nothing was written on the way.
-        QCOMPARE(FileContent(SettingsPath()), settingsBefore);
-        QCOMPARE(QFileInfo(SettingsPath()).lastModified(), settingsTime);
+        QCOMPARE(FileContent(ViewerSettingsPath()), settingsBefore);
+        QCOMPARE(QFileInfo(ViewerSettingsPath()).lastModified(), settingsTime);
         QCOMPARE(FileContent(Path("place.spt")), SpotBytesOf(spot));
     }
 
@@ -496,7 +454,7 @@ private slots:
             const RenderState before = StateOf(view);
             const QImage pictureBefore = view.m_bitmap.copy();
             const int rendersBefore = renders.count();
-            MessageBoxAnswerer answerer;
+            MessageBoxAnswerer answerer(OtherModals::CloseAndCount);
             Press(*frame, QKeyCombination(Qt::Key_F8), path);
             QCOMPARE(answerer.boxes.size(), size_t(1));
             QCOMPARE(answerer.unexpected, 0);
@@ -635,7 +593,7 @@ private slots:
         const RenderState before = StateOf(view);
         const QImage pictureBefore = view.m_bitmap.copy();
         QSignalSpy renders(&view, &CSetscapeView::commandStatesChanged);
-        MessageBoxAnswerer answerer;
+        MessageBoxAnswerer answerer(OtherModals::CloseAndCount);
         {
             const std::unique_ptr<FileSizeLimit> limit(limitSize ? new FileSizeLimit(16) : nullptr);
             Press(*frame,
@@ -789,13 +747,7 @@ private slots:
 
 int main(int argc, char** argv)
 {
-    // A settings folder of this program's own: other test programs run at
-    // the same time in the shared test folder.
-    qputenv("XDG_CONFIG_HOME", qgetenv("XDG_CONFIG_HOME") + "/filecmds-tests");
-    DisableHighDpiScaling();
-    CSetscapeApp app(argc, argv);
-    FileCommandsTest test;
-    return QTest::qExec(&test, argc, argv);
+    return RunViewerTest<FileCommandsTest>(argc, argv, "filecmds-tests");
 }
 
 #include "FileCommandsTest.moc"

@@ -8,9 +8,11 @@
 #include "output/QtPicture.h"
 #include "setscape/FileDialog.h"
 #include "setscape/SetscapeApp.h"
+#include "testsupport/MessageBoxAnswerer.h"
 #include "testsupport/PngReader.h"
 #include "testsupport/ViewGridCheck.h"
 #include "testsupport/ViewerFrameFixture.h"
+#include "testsupport/ViewerTestMain.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -141,18 +143,11 @@ private slots:
         auto frame = OpenRecordingFrame();
         QVERIFY(frame);
         Navigate(frame->m_wndView);
-        QString seen;
-        QTimer answerer;
-        connect(&answerer, &QTimer::timeout, this, [&] {
-            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-                seen = box->text();
-                box->button(QMessageBox::Ok)->click();
-            }
-        });
-        answerer.start(10);
+        MessageBoxAnswerer answerer;
         Save(*frame, Path(QStringLiteral("none/x.png")));
-        QCOMPARE(seen, Path(QStringLiteral("none/x.png")) +
-                           QStringLiteral(": No such file or directory"));
+        QCOMPARE(answerer.boxes.size(), size_t(1));
+        QCOMPARE(answerer.boxes[0].text, Path(QStringLiteral("none/x.png")) +
+                                             QStringLiteral(": No such file or directory"));
         QVERIFY(!QFile::exists(Path(QStringLiteral("none"))));
     }
 
@@ -207,11 +202,7 @@ private slots:
 
 int main(int argc, char** argv)
 {
-    qputenv("XDG_CONFIG_HOME", qgetenv("XDG_CONFIG_HOME") + "/filecmds-png-tests");
-    DisableHighDpiScaling();
-    CSetscapeApp app(argc, argv);
-    PngSaveTest test;
-    return QTest::qExec(&test, argc, argv);
+    return RunViewerTest<PngSaveTest>(argc, argv, "filecmds-png-tests");
 }
 
 #include "PngSaveTest.moc"

@@ -22,48 +22,8 @@ printf '\x00\x00\x00\x00\x00\x00\xb0\x3f''\x00\x00\x00\x00\x00\x00\xe8\xbf''\x00
 "$render" --size 400 --bits 24 "$spot" "$out/expected.bmp" || { echo "FAIL: setscape-render" >&2; exit 1; }
 
 
-
-
-# Types a name into the file dialog titled $1, which has the keyboard focus
-# in its file name field, and presses Enter.
-type_into_dialog() {
-  local title="$1" name="$2" shotname="$3" dialog
-  dialog="$(window_named "$title")"
-  [ -n "$dialog" ] || fail "no dialog titled $title"
-  wait_active "$dialog" "$title"
-  sleep 0.3
-  xdotool type --delay 20 "$name"
-  sleep 0.3
-  import -window root "$out/$shotname.png"
-  xdotool key Return
-  for _ in $(seq 50); do
-    xdotool search --onlyvisible --name "^$title\$" >/dev/null 2>&1 || return 0
-    sleep 0.1
-  done
-  import -window root "$out/$shotname-still-open.png"
-  fail "dialog $title still open"
-}
-
-# Waits until file $1 exists: the handler writes it after its dialog has gone.
-wait_file() {
-  for _ in $(seq 100); do
-    [ -s "$1" ] && return 0
-    sleep 0.1
-  done
-  import -window root "$out/no-file-$(basename "$1").png"
-  fail "$1 was not written"
-}
-
-"$app" >"$out/setscape.log" 2>&1 &
-pid=$!
-wid="$(window_named Setscape)"
-[ -n "$wid" ] || fail "no window titled Setscape"
-wait_active "$wid" Setscape
-sleep 0.3
-info="$(xwininfo -id "$wid")"
-X=$(awk '/Absolute upper-left X/ {print $4}' <<<"$info")
-Y=$(awk '/Absolute upper-left Y/ {print $4}' <<<"$info")
-H=$(awk '/Height:/ {print $2}' <<<"$info")
+start_viewer
+read -r X Y _ H < <(window_geometry "$wid")
 # The picture sits inside the 2-pixel sunken edge at the window's bottom.
 px=$((X + 2)) py=$((Y + H - 402))
 

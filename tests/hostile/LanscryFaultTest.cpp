@@ -6,6 +6,7 @@
 // the next refresh through the same address lists everything again. Runs
 // inside tests/support/smbd-fixture.sh many; elsewhere it skips.
 #include "testsupport/RunProgram.h"
+#include "testsupport/SmbdFixture.h"
 
 #include "shares/EnumerateShares.h"
 #include "shares/NetapiShareSource.h"
@@ -26,57 +27,27 @@ namespace {
 constexpr const char* kProxy = "127.0.0.5";
 constexpr std::size_t kAllShares = 3001;  // share0001..share3000 and IPC$
 
-bool InFixture()
-{
-    const char* f = std::getenv("LANSCRY_FIXTURE");
-    return f && std::string(f) == "many";
-}
-
-std::string TestBin(const char* name)
-{
-    const char* dir = std::getenv("QM_TEST_BIN_DIR");
-    return std::string(dir ? dir : ".") + "/" + name;
-}
-
 std::string StatsFile()
 {
     return "/tmp/lanscry-fault-proxy-" + std::to_string(getpid()) + ".stats";
 }
 
-// The relay in a child process, up when its "ready" line has arrived.
-class Proxy {
+// This process's statistics file, removed so that each relay starts a fresh
+// one; named here, as the child's pid would name another.
+std::string FreshStatsFile()
+{
+    const std::string stats = StatsFile();
+    std::remove(stats.c_str());
+    return stats;
+}
+
+// The relay on 127.0.0.5:445 in front of the fixture's smbd.
+class Proxy : public TcpFaultRelay {
 public:
     Proxy(const std::string& mode, unsigned long long after, int faulty)
+        : TcpFaultRelay("127.0.0.5:445", "127.0.0.1:445", mode, after, faulty, FreshStatsFile())
     {
-        const std::string stats = StatsFile();  // named by this process, not the child
-        std::remove(stats.c_str());
-        int out[2];
-        if (pipe(out) != 0)
-            return;
-        m_pid = fork();
-        if (m_pid == 0) {
-            dup2(out[1], 1);
-            close(out[0]);
-            close(out[1]);
-            const std::string bin = TestBin("tcp_fault_proxy");
-            const std::string n = std::to_string(after), k = std::to_string(faulty);
-            execl(bin.c_str(), bin.c_str(), "127.0.0.5:445", "127.0.0.1:445", mode.c_str(),
-                  n.c_str(), k.c_str(), stats.c_str(), (char*)nullptr);
-            _exit(127);
-        }
-        close(out[1]);
-        char line[16] = {};
-        m_ready = read(out[0], line, sizeof line - 1) > 0 && std::string(line) == "ready\n";
-        close(out[0]);
     }
-    ~Proxy()
-    {
-        if (m_pid > 0) {
-            kill(m_pid, SIGKILL);
-            waitpid(m_pid, nullptr, 0);
-        }
-    }
-    bool Ready() const { return m_ready; }
 
     // Bytes the server sent on each connection that has ended, in order.
     static std::vector<unsigned long long> DownBytes()
@@ -90,10 +61,6 @@ public:
             out.push_back(downBytes);
         return out;
     }
-
-private:
-    pid_t m_pid = -1;
-    bool m_ready = false;
 };
 
 struct Listing {
@@ -140,7 +107,7 @@ unsigned long long FullEnumerationBytes()
 
 #define REQUIRE_FIXTURE()                                                                          \
     do {                                                                                           \
-        if (!InFixture())                                                                          \
+        if (!FixtureIs("many"))                                                                    \
             GTEST_SKIP() << "needs tests/support/smbd-fixture.sh many";                            \
     } while (0)
 

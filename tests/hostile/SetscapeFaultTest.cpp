@@ -12,6 +12,7 @@
 #include "setscape/MainFrame.h"
 #include "setscape/SetscapeView.h"
 
+#include "testsupport/MessageBoxAnswerer.h"
 #include "testsupport/ViewerFrameFixture.h"
 #include "testsupport/WithoutDacOverride.h"
 
@@ -40,30 +41,6 @@ namespace {
 QString g_noNamespace;  // why the mount cases cannot run; empty when they can
 
 const QByteArray kOld("old file, keep me");
-
-struct SeenBox {
-    QMessageBox::Icon icon;
-    QString text;
-};
-
-// Answers every message box with OK and keeps what it showed.
-class MessageBoxAnswerer : public QObject {
-public:
-    MessageBoxAnswerer()
-    {
-        connect(&m_timer, &QTimer::timeout, this, [this] {
-            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-                boxes.push_back({box->icon(), box->text()});
-                box->button(QMessageBox::Ok)->click();
-            }
-        });
-        m_timer.start(10);
-    }
-    std::vector<SeenBox> boxes;
-
-private:
-    QTimer m_timer;
-};
 
 QByteArray Content(const QString& path)
 {

@@ -9,6 +9,8 @@
 #include "setscape/SetscapeApp.h"
 #include "setscape/SetscapeView.h"
 
+#include "testsupport/ViewerTestMain.h"
+
 #include <QAbstractButton>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -191,11 +193,7 @@ private slots:
 
 int main(int argc, char** argv)
 {
-    qputenv("XDG_CONFIG_HOME", qgetenv("XDG_CONFIG_HOME") + "/modal-hints-tests");
-    DisableHighDpiScaling();
-    CSetscapeApp app(argc, argv);
-    ModalHintsTest test;
-    return QTest::qExec(&test, argc, argv);
+    return RunViewerTest<ModalHintsTest>(argc, argv, "modal-hints-tests");
 }
 
 #include "ModalHintsTest.moc"

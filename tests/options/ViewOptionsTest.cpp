@@ -10,6 +10,7 @@
 #include "setscape/FileDialog.h"
 #include "setscape/MainFrame.h"
 #include "setscape/SetscapeView.h"
+#include "testsupport/ViewerFrame.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -32,34 +33,25 @@ namespace {
 constexpr COLORREF kIn = 0x7F123456;
 constexpr COLORREF kOut = 0x80ABCDEF;
 
-QString SettingsPath()
-{
-    return qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/Quillmoor/Setscape.conf");
-}
+using view_test::FrameReady;
+using view_test::OpenViewerFrame;
+using view_test::ViewerSettingsPath;
 
 // Colours, Force 24-bit 0 and Max Iterations 60 stored; Zoom Rate and Window
 // Size absent (3 and 400), so a write of all six shows in the file.
 void WriteStartSettings()
 {
-    static qint64 generation = 0;
-    QDir().mkpath(QFileInfo(SettingsPath()).path());
-    QFile file(SettingsPath());
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(QStringLiteral("[General]\nIn%20Color=%1\nOut%20Color=%2\nForce%2024-bit=0\n"
-                              "Max%20Iterations=60\n")
-                   .arg(kIn)
-                   .arg(kOut)
-                   .toLatin1());
-    // A time of its own, so no cached older file is taken for it; written
-    // out first, as a write still buffered would reset the time at close.
-    QVERIFY(file.flush());
-    file.setFileTime(QDateTime::fromSecsSinceEpoch(1700000000 + ++generation),
-                     QFileDevice::FileModificationTime);
+    view_test::WriteViewerSettings(
+        QStringLiteral("[General]\nIn%20Color=%1\nOut%20Color=%2\nForce%2024-bit=0\n"
+                       "Max%20Iterations=60\n")
+            .arg(kIn)
+            .arg(kOut)
+            .toLatin1());
 }
 
 QByteArray SettingsBytes()
 {
-    QFile file(SettingsPath());
+    QFile file(ViewerSettingsPath());
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
@@ -183,14 +175,7 @@ class ViewOptionsTest : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<CMainFrame> OpenFrame()
-    {
-        auto frame = std::make_unique<CMainFrame>();
-        frame->show();
-        if (!QTest::qWaitForWindowActive(frame.get()))
-            return nullptr;
-        return frame;
-    }
+    std::unique_ptr<CMainFrame> OpenFrame() { return OpenViewerFrame(FrameReady::Active); }
 
 private slots:
     void init() { WriteStartSettings(); }

@@ -8,6 +8,7 @@
 #include "output/SavePicture.h"
 #include "output/SpotFile.h"
 #include "testsupport/MountNamespace.h"
+#include "testsupport/RunProgram.h"
 
 #include <gtest/gtest.h>
 
@@ -62,13 +63,8 @@ std::pair<int, std::string> RunRender(const std::string& args)
     cmd += "/setscape-render' ";
     cmd += args;
     cmd += " 2>&1";
-    FILE* p = popen(cmd.c_str(), "r");
-    std::string out;
-    char buf[256];
-    while (p && std::fgets(buf, sizeof buf, p))
-        out += buf;
-    const int status = p ? pclose(p) : -1;
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+    const ShellOutput r = RunShellCommand(cmd);
+    return {WIFEXITED(r.status) ? WEXITSTATUS(r.status) : -1, r.out};
 }
 
 class FileFailure : public TempDirTest {
@@ -84,6 +80,23 @@ protected:
             return std::string("mount tmpfs: ") + std::strerror(errno);
         WriteBytes(at / "old.bmp", kOld);
         WriteBytes(at / "old.spt", kOld);
+        return "";
+    }
+
+    // Mounts a small empty tmpfs over /proc, so that no /proc/self/fd path
+    // names an open file.
+    static std::string HideProc()
+    {
+        if (mount("tmpfs", "/proc", "tmpfs", 0, "size=4k") != 0)
+            return std::string("hide /proc: ") + std::strerror(errno);
+        return "";
+    }
+
+    // Bind-mounts file `p` over itself: a mount point cannot be renamed over.
+    static std::string BindOverItself(const fs::path& p)
+    {
+        if (mount(p.c_str(), p.c_str(), nullptr, MS_BIND, nullptr) != 0)
+            return std::string("bind mount: ") + std::strerror(errno);
         return "";
     }
 
@@ -178,12 +191,9 @@ TEST_F(FileFailure, ReplacementFails)
         Findings f;
         if (std::string e = MountTmpfs(dir, "1m"); !e.empty())
             return e;
-        // A file that is a mount point cannot be renamed over.
-        for (const char* name : {"old.bmp", "old.spt"}) {
-            const std::string p = (dir / name).string();
-            if (mount(p.c_str(), p.c_str(), nullptr, MS_BIND, nullptr) != 0)
-                return std::string("bind mount: ") + std::strerror(errno);
-        }
+        for (const char* name : {"old.bmp", "old.spt"})
+            if (std::string e = BindOverItself(dir / name); !e.empty())
+                return e;
         ExpectFileError(f, "bmp over old", EBUSY, [&] {
             SavePictureAsBmp(Picture(), 0, 0, 256, 256, dir / "old.bmp", true);
         });
@@ -225,8 +235,8 @@ TEST_F(FileFailure, WithoutUnnamedFilesANamedTemporaryFileServes)
         Findings f;
         if (std::string e = MountTmpfs(dir, "64k"); !e.empty())
             return e;
-        if (mount("tmpfs", "/proc", "tmpfs", 0, "size=4k") != 0)
-            return std::string("hide /proc: ") + std::strerror(errno);
+        if (std::string e = HideProc(); !e.empty())
+            return e;
         const SpotRecord r{0.5, 0.25, -0.125, 0x7F123456, 0x00ABCDEF, 77};
         WriteSpotFile(dir / "new.spt", r);
         f.Check(ReadSpotFile(dir / "new.spt").has_value(), "new spot unreadable");
@@ -234,9 +244,8 @@ TEST_F(FileFailure, WithoutUnnamedFilesANamedTemporaryFileServes)
         ExpectFileError(f, "bmp over old", ENOSPC, [&] {
             SavePictureAsBmp(Picture(), 0, 0, 256, 256, dir / "old.bmp", false);
         });
-        const std::string p = (dir / "old.spt").string();
-        if (mount(p.c_str(), p.c_str(), nullptr, MS_BIND, nullptr) != 0)
-            return std::string("bind mount: ") + std::strerror(errno);
+        if (std::string e = BindOverItself(dir / "old.spt"); !e.empty())
+            return e;
         ExpectFileError(f, "spot over old", EBUSY, [&] { WriteSpotFile(dir / "old.spt", r); });
         OldFilesSurvive(f, dir);
         f.Check(EntriesOf(dir) == std::vector<std::string>{"new.spt", "old.bmp", "old.spt"},
@@ -256,11 +265,10 @@ TEST_F(FileFailure, AFailingCallDiscardsTheTemporaryFileBeforeTheWriterEnds)
         Findings f;
         if (std::string e = MountTmpfs(dir, "64k"); !e.empty())
             return e;
-        if (mount("tmpfs", "/proc", "tmpfs", 0, "size=4k") != 0)
-            return std::string("hide /proc: ") + std::strerror(errno);
-        const std::string spot = (dir / "old.spt").string();
-        if (mount(spot.c_str(), spot.c_str(), nullptr, MS_BIND, nullptr) != 0)
-            return std::string("bind mount: ") + std::strerror(errno);
+        if (std::string e = HideProc(); !e.empty())
+            return e;
+        if (std::string e = BindOverItself(dir / "old.spt"); !e.empty())
+            return e;
         const std::vector<std::uint8_t> tooBig(256 * 1024, 0x42), small(40, 0x42);
         struct Case {
             std::string what;

@@ -2,6 +2,7 @@
 // whose every pixel is the engine's, with the pHYs of a copy at 96 dpi;
 // --bits is refused with a PNG; a 16384-pixel PNG is measured with
 // /usr/bin/time -v and its peak resident size printed.
+#include "RenderToolFixture.h"
 #include "TestFiles.h"
 #include "engine/Grid.h"
 #include "engine/SettingsStore.h"
@@ -19,46 +20,15 @@
 
 namespace {
 
-std::string Tool()
-{
-    return std::string(std::getenv("QM_BIN_DIR")) + "/setscape-render";
-}
-
-std::vector<COLORREF> LiteralGrid(RenderState st, std::int32_t size)
-{
-    st.m_size = size;
-    st.m_halfSize = size / 2;
-    const GridRequest r = GridRequestFrom(st);
-    std::vector<std::uint32_t> px((std::size_t)size * size);
-    RenderGridLiteral(r, WholeGrid(r, px.data()));
-    return px;
-}
-
-class PngRenderTool : public TempDirTest {
+class PngRenderTool : public RenderToolTest {
 protected:
-    void SetUp() override
-    {
-        TempDirTest::SetUp();
-        std::filesystem::create_directories(Path("config"));
-        m_spot = {0.75, -0.6, 0.3, 0x7F123456, 0x00ABCDEF, 40};
-        WriteSpotFile(Path("a.spt"), m_spot);
-    }
     ProgramResult Run(std::vector<std::string> args, std::vector<std::string> prefix = {}) const
     {
         std::vector<std::string> argv = std::move(prefix);
-        argv.push_back(Tool());
+        argv.push_back(RenderToolPath());
         argv.insert(argv.end(), args.begin(), args.end());
-        return RunProgram(argv, StdinMode::Closed, 120,
-                          {"XDG_CONFIG_HOME=" + Path("config").string()});
+        return RunProgram(argv, StdinMode::Closed, 120, {"XDG_CONFIG_HOME=" + Config()});
     }
-    RenderState SpotState() const
-    {
-        RenderState st;
-        ApplySpotRecord(st, m_spot);
-        return st;
-    }
-
-    SpotRecord m_spot;
 };
 
 std::uint32_t DotsPerMeterAt96(std::int32_t n)

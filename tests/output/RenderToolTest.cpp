@@ -1,5 +1,6 @@
 // setscape-render end to end: real spot and settings files in, a BMP file
 // out whose every pixel is the literal algorithm's; its errors; its memory.
+#include "RenderToolFixture.h"
 #include "TestFiles.h"
 #include "engine/Grid.h"
 #include "engine/SettingsStore.h"
@@ -24,7 +25,7 @@ struct ToolRun {
 
 ToolRun RunRender(const std::vector<std::string>& args, const std::string& configHome)
 {
-    const std::string tool = std::string(std::getenv("QM_BIN_DIR")) + "/setscape-render";
+    const std::string tool = RenderToolPath();
     int fds[2];
     if (pipe(fds) != 0)
         return {};
@@ -56,35 +57,9 @@ ToolRun RunRender(const std::vector<std::string>& args, const std::string& confi
     return r;
 }
 
-std::vector<COLORREF> LiteralGrid(RenderState st, std::int32_t size)
-{
-    st.m_size = size;
-    st.m_halfSize = size / 2;
-    const GridRequest r = GridRequestFrom(st);
-    std::vector<std::uint32_t> px((std::size_t)size * size);
-    RenderGridLiteral(r, WholeGrid(r, px.data()));
-    return px;
-}
-
-class RenderTool : public TempDirTest {
+class RenderTool : public RenderToolTest {
 protected:
-    void SetUp() override
-    {
-        TempDirTest::SetUp();
-        std::filesystem::create_directories(Config());
-        m_spot = {0.75, -0.6, 0.3, 0x7F123456, 0x00ABCDEF, 40};
-        WriteSpotFile(Path("a.spt"), m_spot);
-    }
-    std::string Config() const { return Path("config").string(); }
     ToolRun Run(const std::vector<std::string>& args) const { return RunRender(args, Config()); }
-    RenderState SpotState() const
-    {
-        RenderState st;
-        ApplySpotRecord(st, m_spot);
-        return st;
-    }
-
-    SpotRecord m_spot;
 };
 
 TEST_F(RenderTool, SpotBecomesTheEnginesPictureAtEitherDepth)

@@ -3,6 +3,7 @@
 // as the bare address, through the backend and through lanscry-list.
 
 #include "testsupport/RunProgram.h"
+#include "testsupport/SmbdFixture.h"
 
 #include "shares/EnumerateShares.h"
 #include "shares/NetapiShareSource.h"
@@ -15,12 +16,6 @@
 #include <vector>
 
 namespace {
-
-bool InKindsFixture()
-{
-    const char* fixture = std::getenv("LANSCRY_FIXTURE");
-    return fixture && std::string(fixture) == "kinds";
-}
 
 std::vector<std::string> Names(NetapiShareSource& source, const std::u16string& server)
 {
@@ -57,7 +52,7 @@ const char16_t* const kForms[] = {
 
 TEST(MachineForms, EveryFormListsTheSameShares)
 {
-    if (!InKindsFixture())
+    if (!FixtureIs("kinds"))
         GTEST_SKIP() << "needs tests/support/smbd-fixture.sh kinds <this test>";
     NetapiShareSource source;
     const std::vector<std::string> bare = Names(source, u"127.0.0.1");
@@ -71,7 +66,7 @@ TEST(MachineForms, EveryFormListsTheSameShares)
 
 TEST(MachineForms, TheToolTakesTheSameForms)
 {
-    if (!InKindsFixture())
+    if (!FixtureIs("kinds"))
         GTEST_SKIP() << "needs tests/support/smbd-fixture.sh kinds <this test>";
     const ProgramResult bare = RunProgram({Tool(), "127.0.0.1"}, StdinMode::Closed, 30);
     ASSERT_EQ(bare.exitCode, 0) << bare.err;

@@ -6,6 +6,7 @@
 // not resolve, a 10.x address without a route and a private mount without
 // /etc/samba/smb.conf. Outside the fixture the cases skip.
 #include "testsupport/RunProgram.h"
+#include "testsupport/SmbdFixture.h"
 
 #include "shares/EnumerateShares.h"
 #include "shares/NetapiShareSource.h"
@@ -20,27 +21,15 @@
 
 namespace {
 
-bool FixtureIs(const char* config)
-{
-    const char* fixture = std::getenv("LANSCRY_FIXTURE");
-    return fixture && std::string(fixture) == config;
-}
-
 #define REQUIRE_FIXTURE(config)                                                                    \
     do {                                                                                           \
         if (!FixtureIs(config))                                                                    \
             GTEST_SKIP() << "needs tests/support/smbd-fixture.sh " config;                         \
     } while (0)
 
-std::string Bin(const char* variable, const char* name)
-{
-    const char* dir = std::getenv(variable);
-    return std::string(dir ? dir : ".") + "/" + name;
-}
-
 std::string Tool()
 {
-    return Bin("QM_BIN_DIR", "lanscry-list");
+    return ProgramIn("QM_BIN_DIR", "lanscry-list");
 }
 
 std::string FirstLine(const std::string& text)
@@ -48,44 +37,14 @@ std::string FirstLine(const std::string& text)
     return text.substr(0, text.find('\n'));
 }
 
-// tcp_fault_proxy on 127.0.0.7:445 in front of the fixture's smbd, faulting
-// every connection in `mode` once the server has sent `after` bytes.
-class Relay {
-public:
-    Relay(const char* mode, unsigned long long after)
-    {
-        int out[2];
-        if (pipe(out) != 0)
-            return;
-        m_pid = fork();
-        if (m_pid == 0) {
-            dup2(out[1], 1);
-            close(out[0]);
-            close(out[1]);
-            const std::string bin = Bin("QM_TEST_BIN_DIR", "tcp_fault_proxy");
-            const std::string n = std::to_string(after);
-            execl(bin.c_str(), bin.c_str(), "127.0.0.7:445", "127.0.0.1:445", mode, n.c_str(),
-                  "1000", "/dev/null", (char*)nullptr);
-            _exit(127);
-        }
-        close(out[1]);
-        char line[16] = {};
-        m_ready = read(out[0], line, sizeof line - 1) > 0 && std::string(line) == "ready\n";
-        close(out[0]);
-    }
-    ~Relay()
-    {
-        if (m_pid > 0) {
-            kill(m_pid, SIGKILL);
-            waitpid(m_pid, nullptr, 0);
-        }
-    }
-    bool Ready() const { return m_ready; }
-
-private:
-    pid_t m_pid = -1;
-    bool m_ready = false;
-};
+// The fault relay on 127.0.0.7:445 in front of the fixture's smbd, faulting
+// every connection (the first 1000) in `mode` once the server has sent
+// `after` bytes.
+std::unique_ptr<TcpFaultRelay> Relay(const char* mode, unsigned long long after)
+{
+    return std::make_unique<TcpFaultRelay>("127.0.0.7:445", "127.0.0.1:445", mode, after, 1000,
+                                           "/dev/null");
+}
 
 struct ToolCase {
     const char* what;
@@ -99,9 +58,9 @@ struct ToolCase {
 void CheckTool(const ToolCase& c)
 {
     SCOPED_TRACE(c.what);
-    std::unique_ptr<Relay> relay;
+    std::unique_ptr<TcpFaultRelay> relay;
     if (c.relayMode) {
-        relay = std::make_unique<Relay>(c.relayMode, 0);
+        relay = Relay(c.relayMode, 0);
         ASSERT_TRUE(relay->Ready());
     }
     const ProgramResult r = RunProgram({Tool(), c.machine}, StdinMode::Terminal, 60);

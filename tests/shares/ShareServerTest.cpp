@@ -3,6 +3,7 @@
 // through LANSCRY_FIXTURE; outside it every case skips.
 
 #include "testsupport/RunProgram.h"
+#include "testsupport/SmbdFixture.h"
 
 #include "shares/EnumerateShares.h"
 #include "shares/NetapiShareSource.h"
@@ -28,12 +29,6 @@ struct Share {
     std::string path;
     std::string comment;
 };
-
-bool FixtureIs(const char* config)
-{
-    const char* fixture = std::getenv("LANSCRY_FIXTURE");
-    return fixture && std::string(fixture) == config;
-}
 
 #define REQUIRE_FIXTURE(config)                                                                    \
     do {                                                                                           \

@@ -10,11 +10,11 @@
 #include "setscape/SetscapeView.h"
 
 #include "testsupport/ViewGridCheck.h"
+#include "testsupport/ViewerFrame.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QMouseEvent>
 #include <QSignalSpy>
@@ -33,31 +33,17 @@ constexpr COLORREF kOut = 0x80ABCDEF;
 
 void WriteSettingsFile()
 {
-    static qint64 generation = 0;
-    const QString dir = qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/Quillmoor");
-    QDir().mkpath(dir);
-    QFile file(dir + QStringLiteral("/Setscape.conf"));
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(QStringLiteral("[General]\nIn%20Color=%1\nOut%20Color=%2\nForce%2024-bit=1\n"
-                              "Zoom%20Rate=3\nMax%20Iterations=60\nWindow%20Size=400\n")
-                   .arg(kIn)
-                   .arg(kOut)
-                   .toLatin1());
-    QVERIFY(file.flush());
-    file.setFileTime(QDateTime::fromSecsSinceEpoch(1700000000 + ++generation),
-                     QFileDevice::FileModificationTime);
-    file.close();
+    WriteViewerSettings(
+        QStringLiteral("[General]\nIn%20Color=%1\nOut%20Color=%2\nForce%2024-bit=1\n"
+                       "Zoom%20Rate=3\nMax%20Iterations=60\nWindow%20Size=400\n")
+            .arg(kIn)
+            .arg(kOut)
+            .toLatin1());
 }
 
-// Event time: monotonic milliseconds plus an arbitrary offset.
 quint64 EventNow()
 {
-    static const QElapsedTimer clock = [] {
-        QElapsedTimer t;
-        t.start();
-        return t;
-    }();
-    return (quint64)(clock.elapsed() + 987654321);
+    return EventClockNow(987654321);
 }
 
 // A wheel event of `delta` (angle, eighths of a degree) at view position
@@ -66,15 +52,6 @@ QWheelEvent* MakeWheel(const CSetscapeView& view, QPointF local, int delta, quin
 {
     auto* e = new QWheelEvent(local, view.mapToGlobal(local), QPoint(), QPoint(0, delta),
                               Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
-    e->setTimestamp(time);
-    return e;
-}
-
-QMouseEvent* MakeRelease(const CSetscapeView& view, Qt::MouseButton button, QPoint p, quint64 time)
-{
-    const QPointF local = view.PictureRect().topLeft() + p;
-    auto* e = new QMouseEvent(QEvent::MouseButtonRelease, local, view.mapToGlobal(local), button,
-                              Qt::NoButton, Qt::NoModifier);
     e->setTimestamp(time);
     return e;
 }
@@ -98,14 +75,7 @@ class ExploreTest : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<CMainFrame> OpenFrame()
-    {
-        auto frame = std::make_unique<CMainFrame>();
-        frame->show();
-        if (!QTest::qWaitForWindowExposed(frame.get()))
-            return nullptr;
-        return frame;
-    }
+    std::unique_ptr<CMainFrame> OpenFrame() { return OpenViewerFrame(); }
 
     // Sends a wheel event at picture pixel `p`, stamped now.
     void Wheel(CSetscapeView& view, QPoint p, int delta)

@@ -3,6 +3,8 @@
 #include "setscape/MainFrame.h"
 #include "setscape/SetscapeApp.h"
 
+#include "testsupport/ViewerTestMain.h"
+
 #include <QFile>
 #include <QIcon>
 #include <QImage>
@@ -61,11 +63,7 @@ private slots:
 
 int main(int argc, char** argv)
 {
-    qputenv("XDG_CONFIG_HOME", qgetenv("XDG_CONFIG_HOME") + "/frame-resources-tests");
-    DisableHighDpiScaling();
-    CSetscapeApp app(argc, argv);
-    FrameResourcesTest test;
-    return QTest::qExec(&test, argc, argv);
+    return RunViewerTest<FrameResourcesTest>(argc, argv, "frame-resources-tests");
 }
 
 #include "FrameResourcesTest.moc"

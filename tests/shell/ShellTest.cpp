@@ -12,12 +12,11 @@
 #include "setscape/SetscapeView.h"
 
 #include "testsupport/ViewGridCheck.h"
+#include "testsupport/ViewerFrame.h"
+#include "testsupport/ViewerTestMain.h"
 
 #include <QAction>
 #include <QClipboard>
-#include <QDir>
-#include <QElapsedTimer>
-#include <QFile>
 #include <QLabel>
 #include <QMenuBar>
 #include <QMouseEvent>
@@ -49,29 +48,18 @@ struct StoredSettings {
     quint32 windowSize = 400;
 };
 
-// Writes the settings file the store reads. Each file gets its own
-// modification time so that the store never keeps an older one cached.
 void WriteSettingsFile(const StoredSettings& s)
 {
-    static qint64 generation = 0;
-    const QString dir = qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/Quillmoor");
-    QDir().mkpath(dir);
-    QFile file(dir + QStringLiteral("/Setscape.conf"));
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(QStringLiteral("[General]\nIn%20Color=%1\nOut%20Color=%2\nForce%2024-bit=%3\n"
-                              "Zoom%20Rate=%4\nMax%20Iterations=%5\nWindow%20Size=%6\n")
-                   .arg(s.inColor)
-                   .arg(s.outColor)
-                   .arg(s.force24)
-                   .arg(s.zoomRate)
-                   .arg(s.maxIter)
-                   .arg(s.windowSize)
-                   .toLatin1());
-    // Written out first: a write still buffered would reset the time at close.
-    QVERIFY(file.flush());
-    file.setFileTime(QDateTime::fromSecsSinceEpoch(1700000000 + ++generation),
-                     QFileDevice::FileModificationTime);
-    file.close();
+    WriteViewerSettings(
+        QStringLiteral("[General]\nIn%20Color=%1\nOut%20Color=%2\nForce%2024-bit=%3\n"
+                       "Zoom%20Rate=%4\nMax%20Iterations=%5\nWindow%20Size=%6\n")
+            .arg(s.inColor)
+            .arg(s.outColor)
+            .arg(s.force24)
+            .arg(s.zoomRate)
+            .arg(s.maxIter)
+            .arg(s.windowSize)
+            .toLatin1());
 }
 
 Qt::MouseButton QtButton(MouseButton b)
@@ -90,27 +78,9 @@ struct Click {
     int y;
 };
 
-// The test's event clock: monotonic milliseconds plus an arbitrary offset,
-// so nothing depends on the two clocks agreeing.
-constexpr qint64 kEventClockOffset = 123456789;
 quint64 EventNow()
 {
-    static const QElapsedTimer clock = [] {
-        QElapsedTimer t;
-        t.start();
-        return t;
-    }();
-    return (quint64)(clock.elapsed() + kEventClockOffset);
-}
-
-// A release of `button` at picture pixel `p` stamped `time`.
-QMouseEvent* MakeRelease(const CSetscapeView& view, Qt::MouseButton button, QPoint p, quint64 time)
-{
-    const QPointF local = view.PictureRect().topLeft() + p;
-    auto* e = new QMouseEvent(QEvent::MouseButtonRelease, local, view.mapToGlobal(local), button,
-                              Qt::NoButton, Qt::NoModifier);
-    e->setTimestamp(time);
-    return e;
+    return EventClockNow(123456789);
 }
 
 }  // namespace
@@ -121,14 +91,7 @@ class ShellTest : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<CMainFrame> OpenFrame()
-    {
-        auto frame = std::make_unique<CMainFrame>();
-        frame->show();
-        if (!QTest::qWaitForWindowExposed(frame.get()))
-            return nullptr;
-        return frame;
-    }
+    std::unique_ptr<CMainFrame> OpenFrame() { return OpenViewerFrame(); }
 
     void ClickPicture(CSetscapeView& view, Qt::MouseButton button, QPoint p)
     {
@@ -684,13 +647,7 @@ private slots:
 
 int main(int argc, char** argv)
 {
-    // A settings folder of this program's own: other test programs run at
-    // the same time in the shared test folder.
-    qputenv("XDG_CONFIG_HOME", qgetenv("XDG_CONFIG_HOME") + "/shell-tests");
-    DisableHighDpiScaling();
-    CSetscapeApp app(argc, argv);
-    ShellTest test;
-    return QTest::qExec(&test, argc, argv);
+    return RunViewerTest<ShellTest>(argc, argv, "shell-tests");
 }
 
 #include "ShellTest.moc"

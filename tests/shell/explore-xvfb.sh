@@ -11,43 +11,12 @@ app="$1" check="$2" position="$3" out="$4"
 source "$(dirname "${BASH_SOURCE[0]}")/../support/x-helpers.sh"
 app_log="$out/setscape.log"
 rm -rf "$out"
-mkdir -p "$out/config/Quillmoor"
 export XDG_CONFIG_HOME="$out/config"
-# Asymmetric colours with their high bytes set; a limit that keeps a render
-# long enough for notches 1 ms apart to be made while it runs.
-cat >"$out/config/Quillmoor/Setscape.conf" <<CONF
-[General]
-In%20Color=$((0x7F123456))
-Out%20Color=$((0x80ABCDEF))
-Force%2024-bit=1
-Zoom%20Rate=3
-Max%20Iterations=2000000
-Window%20Size=400
-CONF
+# A limit that keeps a render long enough for notches 1 ms apart to be made
+# while it runs.
+write_viewer_settings "$XDG_CONFIG_HOME" 2000000 400 >/dev/null
 
-# Types a name into the file dialog titled $1 and presses Enter.
-type_into_dialog() {
-  local title="$1" name="$2" dialog
-  dialog="$(window_named "$title")"
-  [ -n "$dialog" ] || fail "no dialog titled $title"
-  wait_active "$dialog" "$title"
-  sleep 0.3
-  xdotool type --delay 20 "$name"
-  sleep 0.3
-  xdotool key Return
-  for _ in $(seq 50); do
-    xdotool search --onlyvisible --name "^$title\$" >/dev/null 2>&1 || return 0
-    sleep 0.1
-  done
-  fail "dialog $title still open"
-}
-
-"$app" >"$app_log" 2>&1 &
-pid=$!
-wid="$(window_named Setscape)"
-[ -n "$wid" ] || fail "no window titled Setscape"
-wait_active "$wid" Setscape
-sleep 0.3
+start_viewer
 read -r X Y W H < <(window_geometry "$wid")
 
 shot() { # name, steps...
@@ -66,10 +35,7 @@ spot_is() {
   wait_active "$wid" Setscape
   xdotool key F7
   type_into_dialog "Save As" "$out/$name"
-  for _ in $(seq 100); do
-    [ -s "$out/$name.spt" ] && break
-    sleep 0.1
-  done
+  wait_file "$out/$name.spt"
   got="$(head -c 24 "$out/$name.spt" | od -An -tx1 -v | tr -d ' \n')"
   [ "$got" = "$want" ] || fail "$name: spot bytes 0-23 $got, expected $want ($*)"
   echo "$name: spot bytes 0-23 $got"

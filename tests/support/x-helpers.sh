@@ -1,7 +1,9 @@
 # Shell functions for the end-to-end tests that drive a program with real X
 # input (source it from a script run through xvfb-session.sh).
 # The sourcing script may set `pid` (the program under test, killed on
-# failure) and `app_log` (its output, shown on failure).
+# failure) and `app_log` (its output, shown on failure); it sets `app` (the
+# viewer) and `app_log` before it calls start_viewer, and `out` (the folder
+# for screenshots) before it calls type_into_dialog or wait_file.
 
 # Reports a failure, stops the program under test and ends the script.
 fail() {
@@ -35,6 +37,50 @@ window_geometry() {
     "$(awk '/Absolute upper-left Y/ {print $4}' <<<"$info")" \
     "$(awk '/Width:/ {print $2}' <<<"$info")" \
     "$(awk '/Height:/ {print $2}' <<<"$info")"
+}
+
+# Starts the viewer $app with its output in $app_log, sets `pid` and `wid`
+# (its main window) and waits until that window has the input focus.
+start_viewer() {
+  "$app" >"$app_log" 2>&1 &
+  pid=$!
+  wid="$(window_named Setscape)"
+  [ -n "$wid" ] || fail "no window titled Setscape"
+  wait_active "$wid" Setscape
+  sleep 0.3
+}
+
+# Types the name $2 into the file dialog titled $1, which has the keyboard
+# focus in its file name field, presses Enter and waits until the dialog has
+# gone. With a third argument $3, screenshots $out/$3.png with the name typed
+# and $out/$3-still-open.png when the dialog stays.
+type_into_dialog() {
+  local title="$1" name="$2" shotname="${3:-}" dialog
+  dialog="$(window_named "$title")"
+  [ -n "$dialog" ] || fail "no dialog titled $title"
+  wait_active "$dialog" "$title"
+  sleep 0.3
+  xdotool type --delay 20 "$name"
+  sleep 0.3
+  [ -n "$shotname" ] && import -window root "$out/$shotname.png"
+  xdotool key Return
+  for _ in $(seq 50); do
+    xdotool search --onlyvisible --name "^$title\$" >/dev/null 2>&1 || return 0
+    sleep 0.1
+  done
+  [ -n "$shotname" ] && import -window root "$out/$shotname-still-open.png"
+  fail "dialog $title still open"
+}
+
+# Waits until file $1 exists and is not empty: the handler writes it after
+# its dialog has gone.
+wait_file() {
+  for _ in $(seq 100); do
+    [ -s "$1" ] && return 0
+    sleep 0.1
+  done
+  import -window root "$out/no-file-$(basename "$1").png"
+  fail "$1 was not written"
 }
 
 # Ends the viewer (window $1, process $pid) by File > Exit from the keyboard

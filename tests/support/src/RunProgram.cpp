@@ -119,3 +119,16 @@ ProgramResult RunProgram(const std::vector<std::string>& argv, StdinMode stdinMo
         close(master);
     return result;
 }
+
+ShellOutput RunShellCommand(const std::string& command)
+{
+    ShellOutput result;
+    FILE* p = popen(command.c_str(), "r");
+    if (!p)
+        return result;
+    char buf[256];
+    while (std::fgets(buf, sizeof buf, p))
+        result.out += buf;
+    result.status = pclose(p);
+    return result;
+}

@@ -20,3 +20,13 @@ struct ProgramResult {
 
 ProgramResult RunProgram(const std::vector<std::string>& argv, StdinMode stdinMode,
                          double limitSeconds, const std::vector<std::string>& extraEnv = {});
+
+// What a command run through the shell wrote to its standard output, and its
+// status as pclose returns it (-1 when it could not be started).
+struct ShellOutput {
+    int status = -1;
+    std::string out;
+};
+
+// Runs `command` with /bin/sh -c and reads its standard output to the end.
+ShellOutput RunShellCommand(const std::string& command);

@@ -5,6 +5,7 @@
 
 #include "setscape/MainFrame.h"
 #include "setscape/SetscapeView.h"
+#include "testsupport/ViewerFrame.h"
 
 #include <QString>
 #include <QTemporaryDir>
@@ -25,9 +26,6 @@ protected:
         auto frame = std::make_unique<CMainFrame>();
         frame->m_wndView.SetFileChooser(
             [this](QWidget*, const FileDialogRequest&) { return m_answer; });
-        frame->show();
-        if (!QTest::qWaitForWindowExposed(frame.get()))
-            return nullptr;
-        return frame;
+        return view_test::ShowFrame(std::move(frame));
     }
 };

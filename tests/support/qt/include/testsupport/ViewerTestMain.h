@@ -1,0 +1,20 @@
+#pragma once
+// The entry point of a viewer widget test (needs setscape_shell).
+
+#include "setscape/SetscapeApp.h"
+
+#include <QByteArray>
+#include <QTest>
+
+// Runs the QtTest object `Test` in the viewer's application, one picture
+// pixel to one device pixel, with a settings folder of its own (`folder`
+// under $XDG_CONFIG_HOME): other test programs run at the same time in the
+// shared test folder.
+template <class Test> int RunViewerTest(int& argc, char** argv, const char* folder)
+{
+    qputenv("XDG_CONFIG_HOME", qgetenv("XDG_CONFIG_HOME") + "/" + folder);
+    DisableHighDpiScaling();
+    CSetscapeApp app(argc, argv);
+    Test test;
+    return QTest::qExec(&test, argc, argv);
+}
