@@ -23,7 +23,8 @@
 #            account on the server. KRB5_CONFIG and KRB5_KDC_PROFILE name
 #            the realm's krb5.conf and kdc.conf. /tmp is a fresh tmpfs, so
 #            the default credential cache is private too (CMD cannot take
-#            files from the outer /tmp).
+#            files from the outer /tmp, except the checkout itself when it
+#            lies under /tmp).
 #
 # LANSCRY_FIXTURE_INTERFACES, when set, names more interfaces (or
 # addresses) for smbd beside lo; CMD may create them and restart smbd.
@@ -353,11 +354,21 @@ kerberos)
    valid users = $fixture_user
 EOF
     # Kerberos names the server; the name resolves only in here. /tmp holds
-    # the default credential cache.
+    # the default credential cache, so it is a fresh tmpfs; a checkout under
+    # /tmp (a clone made there, say) stays reachable at its own path.
     cp /etc/hosts /var/lib/samba/hosts
     echo "127.0.0.1 $server_name" >>/var/lib/samba/hosts
     mount --bind /var/lib/samba/hosts /etc/hosts
+    checkout="$(cd "$(dirname "$0")/../.." && pwd -P)"
+    mkdir -p /var/lib/samba/outer-tmp
+    mount --bind /tmp /var/lib/samba/outer-tmp
     mount -t tmpfs -o mode=1777 tmpfs /tmp
+    case "$checkout" in
+    /tmp/*)
+        mkdir -p "$checkout"
+        mount --bind "/var/lib/samba/outer-tmp/${checkout#/tmp/}" "$checkout"
+        ;;
+    esac
     ;;
 esac
 set +e
