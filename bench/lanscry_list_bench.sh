@@ -14,18 +14,8 @@ if [[ "${LANSCRY_FIXTURE:-}" != many ]]; then
     exec "$here/../tests/support/smbd-fixture.sh" many bash "${BASH_SOURCE[0]}" "$tool" "$runs"
 fi
 
-# Milliseconds (fractional) that one command takes, its output thrown away.
-time_ms() {
-    local start end
-    start=$(date +%s%N)
-    "$@" >/dev/null 2>&1 </dev/null
-    end=$(date +%s%N)
-    echo "$(((end - start) / 1000))" | awk '{ printf "%.1f\n", $1 / 1000 }'
-}
-
-median() {
-    sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
-}
+# shellcheck source=bench-lib.sh
+source "$here/bench-lib.sh"
 
 ours_lines=$("$tool" 127.0.0.1 </dev/null | wc -l)
 theirs_lines=$(smbclient -N -L //127.0.0.1 </dev/null 2>/dev/null | grep $'^\t' | grep -cvE 'Sharename|-{5}')

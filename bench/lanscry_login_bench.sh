@@ -27,18 +27,8 @@ trap 'rm -f "$auth"' EXIT
 chmod 600 "$auth"
 printf 'username = %s\npassword = %s\ndomain = WORKGROUP\n' "$LANSCRY_USER" "$LANSCRY_PASSWORD" >"$auth"
 
-# Milliseconds (fractional) that one command takes, its output thrown away.
-time_ms() {
-    local start end
-    start=$(date +%s%N)
-    "$@" >/dev/null 2>&1 </dev/null
-    end=$(date +%s%N)
-    echo "$(((end - start) / 1000))" | awk '{ printf "%.1f\n", $1 / 1000 }'
-}
-
-median() {
-    sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
-}
+# shellcheck source=bench-lib.sh
+source "$here/bench-lib.sh"
 
 saved=("$tool" 127.0.0.1)
 file=("$tool" -A "$auth" 127.0.0.1)

@@ -52,17 +52,6 @@ std::string EscapeField(std::u16string_view text)
 
 namespace {
 
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
-
 // The value of `digits` hexadecimal digits at `text[at]`, or -1.
 long HexAt(std::string_view text, std::size_t at, std::size_t digits)
 {

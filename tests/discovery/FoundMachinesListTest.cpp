@@ -2,7 +2,7 @@
 // machines first, then the ones found with how they were found; a round
 // when the dialog opens and, while the list is open, one after another;
 // picking a found machine lists it.
-#include "testsupport/ScriptedShareSource.h"
+#include "testsupport/LanscryDlgFixture.h"
 
 #include "discovery/MachineFinder.h"
 #include "lanscry/FoundMachinesFeed.h"
@@ -48,10 +48,7 @@ private:
     bool m_running = false;
 };
 
-CMachineEdit* Edit(CLanscryDlg& dlg)
-{
-    return static_cast<CMachineEdit*>(dlg.GetDlgItem(IDC_MACHINE));
-}
+using lanscry_test::Edit;
 
 QAbstractItemView* Popup(CMachineEdit* edit)
 {
@@ -79,33 +76,28 @@ QString Current(CMachineEdit* edit)
 
 }  // namespace
 
-class FoundMachinesListTest : public QObject {
+class FoundMachinesListTest : public QObject, LanscryDlgFixture {
     Q_OBJECT
 
-    std::unique_ptr<ScriptedShareSource> m_source;
     std::unique_ptr<FakeFinder> m_finder;
 
     std::unique_ptr<CLanscryDlg> Shown()
     {
         auto dlg = std::make_unique<CLanscryDlg>(*m_source);
         dlg->SetMachineFinder(m_finder.get());
-        dlg->show();
-        if (!QTest::qWaitForWindowActive(dlg.get()))
-            qWarning("dialog did not become active");
-        return dlg;
+        return Show(std::move(dlg));
     }
 
 private slots:
     void init()
     {
-        m_source = std::make_unique<ScriptedShareSource>();
-        m_source->hostName = "fileserver";
+        NewSource();
         m_source->servers[u"FILESERVER"] = {Share("public"), Share("IPC$", 0x80000003u)};
         m_source->servers[u"ALPHA.LOCAL"] = {Share("alphadata"), Share("IPC$", 0x80000003u)};
         m_finder = std::make_unique<FakeFinder>();
     }
 
-    void cleanup() { QCOMPARE(CShareRow::LiveRecords(), 0); }
+    void cleanup() { CheckNothingLeft(); }
 
     // Recent machines first, as before; then the found ones by name, each
     // with how it was found; a found machine that is a recent one is not

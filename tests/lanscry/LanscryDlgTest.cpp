@@ -1,7 +1,6 @@
 // Lanscry's dialog on the offscreen platform, over a scripted share source.
 #include "testsupport/ArrowPattern.h"
-#include "testsupport/ScriptedShareSource.h"
-#include "testsupport/WaitCursorShown.h"
+#include "testsupport/LanscryDlgFixture.h"
 
 #include "common/AboutDlg.h"
 #include "common/DialogFont.h"
@@ -51,22 +50,10 @@ QStringList Column(const CShareListCtrl* list, int column)
     return out;
 }
 
-CShareListCtrl* List(CLanscryDlg& dlg)
-{
-    return static_cast<CShareListCtrl*>(dlg.GetDlgItem(IDC_SHARE_LIST));
-}
-CMachineEdit* Edit(CLanscryDlg& dlg)
-{
-    return static_cast<CMachineEdit*>(dlg.GetDlgItem(IDC_MACHINE));
-}
-QPushButton* Refresh(CLanscryDlg& dlg)
-{
-    return static_cast<QPushButton*>(dlg.GetDlgItem(IDC_REFRESH));
-}
-QPushButton* Close(CLanscryDlg& dlg)
-{
-    return static_cast<QPushButton*>(dlg.GetDlgItem(IDCANCEL_BUTTON));
-}
+using lanscry_test::Close;
+using lanscry_test::Edit;
+using lanscry_test::List;
+using lanscry_test::Refresh;
 
 // Ids of the header bitmaps of the five sections.
 QList<int> ArrowIds(CLanscryDlg& dlg)
@@ -113,10 +100,8 @@ void WhenModal(QWidget* except, std::function<void(QWidget*)> step)
 
 }  // namespace
 
-class LanscryDlgTest : public QObject {
+class LanscryDlgTest : public QObject, LanscryDlgFixture {
     Q_OBJECT
-
-    std::unique_ptr<ScriptedShareSource> m_source;
 
     // Closes an About box shown by WhenModal, noting its title in `titles`,
     // after checking Lanscry's link id and that its hand cursor (resource
@@ -140,30 +125,14 @@ class LanscryDlgTest : public QObject {
         return QRect(r.x, r.y, r.w, r.h);
     }
 
-    std::unique_ptr<CLanscryDlg> Shown()
-    {
-        auto dlg = std::make_unique<CLanscryDlg>(*m_source);
-        dlg->show();
-        if (!QTest::qWaitForWindowActive(dlg.get()))
-            qWarning("dialog did not become active");
-        return dlg;
-    }
-
 private slots:
     void init()
     {
-        m_source = std::make_unique<ScriptedShareSource>();
+        NewSource();
         m_source->servers[u"FILESERVER"] = ServerShares();
-        m_source->hostName = "fileserver";
-        m_source->waitCursorUp = WaitCursorShown;
-        QCOMPARE(CShareRow::LiveRecords(), 0);
     }
 
-    void cleanup()
-    {
-        QCOMPARE(CShareRow::LiveRecords(), 0);
-        QCOMPARE(m_source->outstanding(), size_t(0));
-    }
+    void cleanup() { CheckNothingLeft(); }
 
     // The first fill runs before the dialog is visible, for the computer's
     // name as the field shows it, under the wait cursor, redraw untouched.

@@ -2,8 +2,7 @@
 // offscreen platform over a scripted share source: its text for each cause,
 // where it is drawn (in the viewport, below the rows, reachable by scrolling)
 // and that it is no row (not counted, selected, sorted or copied).
-#include "testsupport/ScriptedShareSource.h"
-#include "testsupport/WaitCursorShown.h"
+#include "testsupport/LanscryDlgFixture.h"
 
 #include "lanscry/LanscryDlg.h"
 #include "lanscry/LanscryResources.h"
@@ -21,10 +20,7 @@
 
 namespace {
 
-CShareListCtrl* List(CLanscryDlg& dlg)
-{
-    return static_cast<CShareListCtrl*>(dlg.GetDlgItem(IDC_SHARE_LIST));
-}
+using lanscry_test::List;
 
 // Pixels inside `area` of the viewport that differ from the list's
 // background: the ink of text or rows drawn there.
@@ -55,33 +51,15 @@ std::vector<ScriptedRecord> Shares(int count)
 
 }  // namespace
 
-class LanscryReasonTest : public QObject {
+class LanscryReasonTest : public QObject, LanscryDlgFixture {
     Q_OBJECT
 
-    std::unique_ptr<ScriptedShareSource> m_source;
-
-    std::unique_ptr<CLanscryDlg> Shown()
-    {
-        auto dlg = std::make_unique<CLanscryDlg>(*m_source);
-        dlg->show();
-        if (!QTest::qWaitForWindowExposed(dlg.get()))
-            qWarning("dialog was not exposed");
-        return dlg;
-    }
+    std::unique_ptr<CLanscryDlg> Shown() { return LanscryDlgFixture::Shown(Until::Exposed); }
 
 private slots:
-    void init()
-    {
-        m_source = std::make_unique<ScriptedShareSource>();
-        m_source->hostName = "fileserver";
-        m_source->waitCursorUp = WaitCursorShown;
-    }
+    void init() { NewSource(); }
 
-    void cleanup()
-    {
-        QCOMPARE(CShareRow::LiveRecords(), 0);
-        QCOMPARE(m_source->outstanding(), size_t(0));
-    }
+    void cleanup() { CheckNothingLeft(); }
 
     void anEmptyListSaysWhy_data()
     {

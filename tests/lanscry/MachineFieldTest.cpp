@@ -1,7 +1,6 @@
 // The Machine field's room for the names users type, and its list of the
 // machines listed in this run.
-#include "testsupport/ScriptedShareSource.h"
-#include "testsupport/WaitCursorShown.h"
+#include "testsupport/LanscryDlgFixture.h"
 
 #include "lanscry/LanscryApp.h"
 #include "lanscry/LanscryDlg.h"
@@ -19,10 +18,7 @@
 
 namespace {
 
-CMachineEdit* Edit(CLanscryDlg& dlg)
-{
-    return static_cast<CMachineEdit*>(dlg.GetDlgItem(IDC_MACHINE));
-}
+using lanscry_test::Edit;
 
 // Types `text` over the field's contents and presses Enter.
 void List(CLanscryDlg& dlg, const QString& text)
@@ -52,34 +48,17 @@ bool PopupOpen(CMachineEdit* edit)
 
 }  // namespace
 
-class MachineFieldTest : public QObject {
+class MachineFieldTest : public QObject, LanscryDlgFixture {
     Q_OBJECT
-
-    std::unique_ptr<ScriptedShareSource> m_source;
-
-    std::unique_ptr<CLanscryDlg> Shown()
-    {
-        auto dlg = std::make_unique<CLanscryDlg>(*m_source);
-        dlg->show();
-        if (!QTest::qWaitForWindowActive(dlg.get()))
-            qWarning("dialog did not become active");
-        return dlg;
-    }
 
 private slots:
     void init()
     {
-        m_source = std::make_unique<ScriptedShareSource>();
-        m_source->hostName = "fileserver";
-        m_source->waitCursorUp = WaitCursorShown;
+        NewSource();
         m_source->servers[u"FILESERVER"] = {Share("public"), Share("IPC$", 0x80000003u)};
     }
 
-    void cleanup()
-    {
-        QCOMPARE(CShareRow::LiveRecords(), 0);
-        QCOMPARE(m_source->outstanding(), size_t(0));
-    }
+    void cleanup() { CheckNothingLeft(); }
 
     // Every form fits whole, typed or pasted, its letters upper-cased; a
     // longer text is cut at the limit.

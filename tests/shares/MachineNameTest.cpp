@@ -69,6 +69,7 @@ TEST(MachineHost, EveryFormUsersTypeNamesItsHost)
         {u"SMB://[::1]:445/PUBLIC", u"::1"},
         {u"SMB://[FE80::1%25ETH0]/X", u"FE80::1%ETH0"},  // a URL's escapes are decoded
         {u"SMB://B%C3%9CRO/X", u"B\u00DCRO"},
+        {u"smb://b%c3%bcro/x", u"b\u00FCro"},  // an escape's digits in either case
         {u"SMB://100%/X", u"100%"},
         {u"//B%C3%9CRO", u"B%C3%9CRO"},
         {u"SMB://ALICE@FS/PUBLIC", u"FS"},

@@ -69,17 +69,6 @@ std::u16string_view HostOfAuthority(std::u16string_view authority)
     return authority;
 }
 
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
-
 // A URL's host with its %HH escapes (UTF-8 bytes) decoded; a % that starts
 // no escape stays.
 std::u16string PercentDecoded(std::u16string_view host)

@@ -1,0 +1,89 @@
+#pragma once
+// Lanscry's dialog opened for a test (needs lanscry_ui) over a scripted
+// share source whose computer is "fileserver", noting the wait cursor at
+// each call; the dialog's controls by id; the checks that no share row and
+// no buffer of the source outlives a test.
+
+#include "testsupport/ScriptedShareSource.h"
+#include "testsupport/WaitCursorShown.h"
+
+#include "lanscry/LanscryDlg.h"
+#include "lanscry/LanscryResources.h"
+#include "lanscry/MachineEdit.h"
+#include "lanscry/ShareListCtrl.h"
+#include "lanscry/ShareRow.h"
+
+#include <QPushButton>
+#include <QTest>
+
+#include <cstddef>
+#include <memory>
+#include <utility>
+
+namespace lanscry_test {
+
+inline CShareListCtrl* List(CLanscryDlg& dlg)
+{
+    return static_cast<CShareListCtrl*>(dlg.GetDlgItem(IDC_SHARE_LIST));
+}
+inline CMachineEdit* Edit(CLanscryDlg& dlg)
+{
+    return static_cast<CMachineEdit*>(dlg.GetDlgItem(IDC_MACHINE));
+}
+inline QPushButton* Refresh(CLanscryDlg& dlg)
+{
+    return static_cast<QPushButton*>(dlg.GetDlgItem(IDC_REFRESH));
+}
+inline QPushButton* Close(CLanscryDlg& dlg)
+{
+    return static_cast<QPushButton*>(dlg.GetDlgItem(IDCANCEL_BUTTON));
+}
+
+}  // namespace lanscry_test
+
+class LanscryDlgFixture {
+protected:
+    std::unique_ptr<ScriptedShareSource> m_source;
+
+    // What Show waits for: the dialog active, or only exposed.
+    enum class Until { Active, Exposed };
+
+    // A fresh source without servers, for a test's init(). Fails when a
+    // share row outlived an earlier test.
+    void NewSource()
+    {
+        m_source = std::make_unique<ScriptedShareSource>();
+        m_source->hostName = "fileserver";
+        m_source->waitCursorUp = WaitCursorShown;
+        QCOMPARE(CShareRow::LiveRecords(), 0);
+    }
+
+    // For a test's cleanup(): every share row freed, every buffer the
+    // source handed out released.
+    void CheckNothingLeft()
+    {
+        QCOMPARE(CShareRow::LiveRecords(), 0);
+        QCOMPARE(m_source->outstanding(), std::size_t(0));
+    }
+
+    // Shows `dlg`; a dialog that never gets there is only warned of, for
+    // the test's own checks to fail on.
+    static std::unique_ptr<CLanscryDlg> Show(std::unique_ptr<CLanscryDlg> dlg,
+                                             Until until = Until::Active)
+    {
+        dlg->show();
+        if (until == Until::Active) {
+            if (!QTest::qWaitForWindowActive(dlg.get()))
+                qWarning("dialog did not become active");
+        } else if (!QTest::qWaitForWindowExposed(dlg.get())) {
+            qWarning("dialog was not exposed");
+        }
+        return dlg;
+    }
+
+    // A dialog over `m_source`, shown.
+    std::unique_ptr<CLanscryDlg> Shown(Until until = Until::Active)
+    {
+        return Show(std::make_unique<CLanscryDlg>(*m_source), until);
+    }
+};
