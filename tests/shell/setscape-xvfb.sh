@@ -11,8 +11,8 @@ rm -rf "$out"
 export XDG_CONFIG_HOME="$out/config"
 # A limit that keeps every render long enough (the pixels near the boundary
 # run long) for a release 1 ms after the one that started it to be made while
-# it runs.
-write_viewer_settings "$XDG_CONFIG_HOME" 200000 400 >/dev/null
+# it runs, also when the clicks come late on a loaded machine.
+write_viewer_settings "$XDG_CONFIG_HOME" 2000000 400 >/dev/null
 
 "$app" >"$out/setscape.log" 2>&1 &
 pid=$!
