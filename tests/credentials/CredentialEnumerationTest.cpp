@@ -3,6 +3,7 @@
 // records the receiver gets, and what the last attempt says.
 
 #include "shares/CredentialEnumeration.h"
+#include "AvailableSourcesFor.h"
 #include "testsupport/ScriptedShareSource.h"
 
 #include <gtest/gtest.h>
@@ -83,16 +84,6 @@ Kind KindOf(const std::vector<std::optional<Login>>& logins)
     if (login->user.empty() && login->password.empty())
         return Kind::Anonymous;
     return Kind::Nothing;
-}
-
-AvailableSources Sources(bool given, bool ccache, bool saved, bool anonymous)
-{
-    AvailableSources s;
-    s.explicitLogin = given;
-    s.kerberosCcache = ccache;
-    s.savedLogin = saved;
-    s.anonymous = anonymous;
-    return s;
 }
 
 struct Case {

@@ -2,6 +2,7 @@
 // each outcome, each at most once, a given login alone.
 
 #include "shares/CredentialPlan.h"
+#include "AvailableSourcesFor.h"
 
 #include <gtest/gtest.h>
 
@@ -13,16 +14,6 @@ namespace {
 
 using CS = CredentialSource;
 using AO = AttemptOutcome;
-
-AvailableSources Sources(bool given, bool ccache, bool saved, bool anonymous)
-{
-    AvailableSources s;
-    s.explicitLogin = given;
-    s.kerberosCcache = ccache;
-    s.savedLogin = saved;
-    s.anonymous = anonymous;
-    return s;
-}
 
 // Runs the plan with every attempt ending in `outcomes[i]` (the last one
 // repeated), and returns the sources it presented.

@@ -102,6 +102,17 @@ class ProtectedListingTest : public QObject {
         return lookup.exitCode == 0 ? QString::fromUtf8(lookup.out) : QString();
     }
 
+    // Shows `dlg` with saved logins from `store` and no ticket, and lists
+    // the fixture's server as Refresh does.
+    static void ListTheServer(CLanscryDlg& dlg, SavedLoginStore* store)
+    {
+        dlg.SetCredentialSources(store, [] { return false; });
+        dlg.show();
+        dlg.m_machine = QStringLiteral("127.0.0.1");
+        dlg.UpdateData(false);
+        dlg.OnRefresh();
+    }
+
     void NoPasswordUnderHome()
     {
         const QByteArray secret = m_password.toUtf8();
@@ -208,11 +219,7 @@ private slots:
         const std::unique_ptr<SavedLoginStore> store = CreateSecretServiceLoginStore();
         NetapiShareSource source;
         CLanscryDlg dlg(source);
-        dlg.SetCredentialSources(store.get(), [] { return false; });
-        dlg.show();
-        dlg.m_machine = QStringLiteral("127.0.0.1");
-        dlg.UpdateData(false);
-        dlg.OnRefresh();
+        ListTheServer(dlg, store.get());
         QVERIFY(HasRow(dlg, QStringLiteral("private")));
         QCOMPARE(dlg.m_list->Note(), QString());
     }
@@ -223,11 +230,7 @@ private slots:
         const std::unique_ptr<SavedLoginStore> store = CreateSecretServiceLoginStore();
         NetapiShareSource source;
         CLanscryDlg dlg(source);
-        dlg.SetCredentialSources(store.get(), [] { return false; });
-        dlg.show();
-        dlg.m_machine = QStringLiteral("127.0.0.1");
-        dlg.UpdateData(false);
-        dlg.OnRefresh();
+        ListTheServer(dlg, store.get());
         QCOMPARE(dlg.m_list->GetItemCount(), 0);
         QCOMPARE(dlg.m_list->Note(),
                  QStringLiteral("No shares: the machine refused to list its shares (access "

@@ -249,7 +249,11 @@ SavedLoginLookup LookupSavedLogin(const std::string& server)
     return lookup;
 }
 
-bool StoreSavedLogin(const std::string& server, const Login& login, std::string& reason)
+namespace {
+
+// Whether the service can store and forget without prompting: it runs and
+// its default keyring exists and is unlocked. Otherwise `reason` says why.
+bool ServiceReady(std::string& reason)
 {
     SecretService* service = ServiceOrReason(reason);
     if (!service)
@@ -260,6 +264,15 @@ bool StoreSavedLogin(const std::string& server, const Login& login, std::string&
         reason = status.reason;
         return false;
     }
+    return true;
+}
+
+}  // namespace
+
+bool StoreSavedLogin(const std::string& server, const Login& login, std::string& reason)
+{
+    if (!ServiceReady(reason))
+        return false;
     const std::string stored = SecretServerName(server);
     Attributes attributes;
     attributes.Set("protocol", "smb");
@@ -284,15 +297,8 @@ bool ForgetSavedLogin(const std::string& server, const std::string& user, bool& 
                       std::string& reason)
 {
     removed = false;
-    SecretService* service = ServiceOrReason(reason);
-    if (!service)
+    if (!ServiceReady(reason))
         return false;
-    const SecretServiceStatus status = StatusOf(service);
-    g_object_unref(service);
-    if (status.state != SecretServiceState::Ready) {
-        reason = status.reason;
-        return false;
-    }
     for (const std::string& form : ServerForms(server)) {
         Attributes attributes;
         attributes.Set("protocol", "smb");

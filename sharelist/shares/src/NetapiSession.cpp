@@ -197,13 +197,7 @@ bool NetapiSession::MakeCredentials(ShareCallStatus& failure)
             LanscryLoginCredentials(login.user.c_str(), login.domain.c_str(),
                                     login.password.c_str(), NetapiKerberosUse(login.kerberos));
         m_presented = ShareCredentials::Password;
-        if (m_creds)
-            return true;
-        failure.status = kNetapiErrorNotEnoughMemory;
-        failure.reason = "no memory for credentials";
-        failure.credentials = m_presented;
-        failure.cause = ShareCause::Unknown;
-        return false;
+        return m_creds ? true : CredentialsFailed(failure);
     }
     if (m_wanted.kind == ShareCredentials::KerberosCcache) {
         m_creds = LanscryCcacheCredentials();
@@ -214,8 +208,11 @@ bool NetapiSession::MakeCredentials(ShareCallStatus& failure)
     }
     m_creds = LanscryAnonymousCredentials();
     m_presented = ShareCredentials::Anonymous;
-    if (m_creds)
-        return true;
+    return m_creds ? true : CredentialsFailed(failure);
+}
+
+bool NetapiSession::CredentialsFailed(ShareCallStatus& failure) const
+{
     failure.status = kNetapiErrorNotEnoughMemory;
     failure.reason = "no memory for credentials";
     failure.credentials = m_presented;

@@ -144,6 +144,8 @@ private:
     explicit NetapiSession(const SessionCredentials& wanted) : m_wanted(wanted) {}
     bool InitContext(ShareCallStatus& failure);
     bool MakeCredentials(ShareCallStatus& failure);
+    // Fills `failure` for credentials that could not be made; gives false.
+    bool CredentialsFailed(ShareCallStatus& failure) const;
 
     SessionCredentials m_wanted;
     ShareCredentials m_presented = ShareCredentials::Anonymous;
