@@ -16,6 +16,7 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
 #include <QFile>
 #include <QFileDialog>
@@ -170,6 +171,17 @@ private slots:
         } cases[] = {{-1, "bmp"}, {1, "png"}, {0, "bmp"}, {1, "png"}, {2, "bmp"}};
         for (const auto& c : cases) {
             QFileDialog dialog(frame.get());
+            // A watchdog: a modal window that opens on the way (a question the
+            // test does not expect) is rejected after 20 s, so the case fails
+            // instead of waiting for ever.
+            QTimer watchdog;
+            watchdog.setSingleShot(true);
+            QObject::connect(&watchdog, &QTimer::timeout, [] {
+                if (QWidget* modal = QApplication::activeModalWidget())
+                    if (auto* box = qobject_cast<QDialog*>(modal))
+                        box->reject();
+            });
+            watchdog.start(20000);
             ConfigureFileDialog(dialog, request);
             dialog.setDirectory(m_dir.path());
             dialog.open();
