@@ -4,7 +4,7 @@ AttemptOutcome OutcomeOf(const ShareListing& listing)
 {
     if (listing.Whole())
         return AttemptOutcome::Listed;
-    if (listing.cause == ShareCause::AccessDenied || listing.cause == ShareCause::LogonFailure)
+    if (IsRefusal(listing.cause))
         return AttemptOutcome::Refused;
     return AttemptOutcome::Failed;
 }

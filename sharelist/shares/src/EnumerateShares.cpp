@@ -13,8 +13,8 @@ std::u16string TextOf(const char* utf8)
 
 }  // namespace
 
-ShareListing EnumerateShares(ShareSource& source, const std::u16string& server,
-                             const ShareReceiver& receive, std::size_t limit)
+ShareListing EnumerateShareInfos(ShareSource& source, const std::u16string& server,
+                                 const ShareInfoVisitor& visit, std::size_t limit)
 {
     ShareListing listing;
     std::uint32_t resume = 0;
@@ -29,6 +29,8 @@ ShareListing EnumerateShares(ShareSource& source, const std::u16string& server,
             const ShareFailure failure = source.LastFailure();
             listing.cause = failure.cause == ShareCause::None ? ShareCause::Unknown : failure.cause;
             listing.ntStatus = failure.ntStatus;
+            listing.detail = failure.detail;
+            listing.refusedByCall = failure.refusedByCall;
             return listing;
         }
         const bool delivered = buffer && read > 0;
@@ -38,14 +40,7 @@ ShareListing EnumerateShares(ShareSource& source, const std::u16string& server,
                 bounded = true;
                 break;
             }
-            const ShareInfo2& info = buffer[i];
-            auto item = std::make_unique<ShareItem>();
-            item->shareName = TextOf(info.netname);
-            item->shareType = info.type;
-            item->currentUses = info.currentUses;
-            item->sharePath = TextOf(info.path);
-            item->shareComment = TextOf(info.remark);
-            receive(std::move(item));
+            visit(buffer[i]);
             ++listing.records;
         }
         if (buffer)
@@ -67,12 +62,65 @@ ShareListing EnumerateShares(ShareSource& source, const std::u16string& server,
     }
 }
 
+bool FallsBackToLevel1(const ShareListing& level2)
+{
+    return level2.records == 0 && (level2.refusedByCall || level2.cause == ShareCause::ClientFailed);
+}
+
+ShareListing EnumerateShares(ShareSource& source, const std::u16string& server,
+                             const ShareReceiver& receive, std::size_t limit, ShareLevels levels)
+{
+    std::uint32_t level = levels == ShareLevels::Level1 ? 1 : 2;
+    const auto attempt = [&] {
+        return EnumerateShareInfos(
+            source, server,
+            [&](const ShareInfo2& info) {
+                auto item = std::make_unique<ShareItem>();
+                item->shareName = TextOf(info.netname);
+                item->shareType = info.type;
+                item->level = level;
+                if (level >= 2) {
+                    item->currentUses = info.currentUses;
+                    item->sharePath = TextOf(info.path);
+                }
+                item->shareComment = TextOf(info.remark);
+                receive(std::move(item));
+            },
+            limit);
+    };
+    ShareListing listing;
+    if (!source.SelectLevel(level)) {
+        listing.status = kErrorInvalidLevel;
+        listing.cause = ShareCause::Unknown;
+        listing.level = level;
+        source.SelectLevel(2);
+        return listing;
+    }
+    listing = attempt();
+    listing.level = level;
+    if (levels == ShareLevels::Auto && FallsBackToLevel1(listing) && source.SelectLevel(1)) {
+        const ShareCause because =
+            listing.refusedByCall ? ShareCause::AccessDenied : ShareCause::ClientFailed;
+        level = 1;
+        listing = attempt();
+        listing.level = 1;
+        listing.levelOneBecause = because;
+    }
+    if (level != 2)
+        source.SelectLevel(2);
+    return listing;
+}
+
 std::u16string ShareListingText(const ShareListing& listing)
 {
+    if (listing.Whole() && listing.records > 0 && listing.levelOneBecause != ShareCause::None)
+        return ShareLevelOneText(listing.levelOneBecause) + u".";
     if (listing.Whole())
         return listing.records == 0 ? u"No shares" : u"";
     std::u16string text = listing.records == 0 ? u"No shares: " : u"The list is incomplete: ";
     text += ShareCauseText(listing.cause);
+    if (!listing.detail.empty())
+        text += u" (" + Utf8ToUtf16(listing.detail) + u")";
     if (listing.cause == ShareCause::Unknown) {
         const std::string status = std::to_string(listing.status);
         text += u" (status " + std::u16string(status.begin(), status.end()) + u")";

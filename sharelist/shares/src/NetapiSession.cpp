@@ -225,7 +225,7 @@ void NetapiSession::ApplyCredentials()
     libnetapi_set_creds(m_ctx, m_creds);
 }
 
-NetapiAnswer NetapiSession::Call(const std::optional<std::string>& server,
+NetapiAnswer NetapiSession::Call(const std::optional<std::string>& server, std::uint32_t level,
                                  std::uint32_t resumeHandle)
 {
     // The status alone does not tell why a call failed: libnetapi answers
@@ -239,11 +239,12 @@ NetapiAnswer NetapiSession::Call(const std::optional<std::string>& server,
         libnetapi_set_logfile(m_ctx, LibnetapiOutput::Path().c_str());
     LibnetapiOutput::Clear();
     NetapiAnswer answer;
+    answer.level = level == 1 ? 1 : 2;
     uint8_t* raw = nullptr;
     uint32_t read = 0;
     uint32_t total = 0;
     uint32_t resume = resumeHandle;
-    answer.status = (std::uint32_t)::NetShareEnum(server ? server->c_str() : nullptr, 2, &raw,
+    answer.status = (std::uint32_t)::NetShareEnum(server ? server->c_str() : nullptr, answer.level, &raw,
                                                   MAX_PREFERRED_LENGTH, &read, &total, &resume);
     if (answer.status != NERR_Success && answer.status != ERROR_MORE_DATA)
         answer.log = LibnetapiOutput::Text();
@@ -277,14 +278,24 @@ const ShareInfo2* NetapiSession::CopyRecords(const NetapiAnswer& answer)
     Batch batch;
     batch.raw = answer.raw;
     batch.infos = std::make_unique<ShareInfo2[]>(read ? read : 1);
-    const auto* records = static_cast<const SHARE_INFO_2*>(answer.raw);
-    for (std::uint32_t i = 0; i < read; ++i) {
-        ShareInfo2& info = batch.infos[i];
-        info.netname = records[i].shi2_netname;
-        info.type = records[i].shi2_type;
-        info.remark = records[i].shi2_remark;
-        info.currentUses = records[i].shi2_current_uses;
-        info.path = records[i].shi2_path;
+    if (answer.level == 1) {
+        const auto* records = static_cast<const SHARE_INFO_1*>(answer.raw);
+        for (std::uint32_t i = 0; i < read; ++i) {
+            ShareInfo2& info = batch.infos[i];
+            info.netname = records[i].shi1_netname;
+            info.type = records[i].shi1_type;
+            info.remark = records[i].shi1_remark;
+        }
+    } else {
+        const auto* records = static_cast<const SHARE_INFO_2*>(answer.raw);
+        for (std::uint32_t i = 0; i < read; ++i) {
+            ShareInfo2& info = batch.infos[i];
+            info.netname = records[i].shi2_netname;
+            info.type = records[i].shi2_type;
+            info.remark = records[i].shi2_remark;
+            info.currentUses = records[i].shi2_current_uses;
+            info.path = records[i].shi2_path;
+        }
     }
     const ShareInfo2* handle = batch.infos.get();
     m_batches.emplace(handle, std::move(batch));

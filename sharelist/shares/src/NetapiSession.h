@@ -84,11 +84,12 @@ struct SessionCredentials {
 };
 
 // The answer of one NetShareEnum call: the status, libnetapi's buffer of
-// SHARE_INFO_2 records (or null), the counts (read is 0 without a buffer),
+// SHARE_INFO_2 or SHARE_INFO_1 records (or null) and their level, the counts (read is 0 without a buffer),
 // the resume handle, and what libnetapi wrote during the call (empty unless
 // a LibnetapiOutput was capturing).
 struct NetapiAnswer {
     std::uint32_t status = 0;
+    std::uint32_t level = 2;
     void* raw = nullptr;
     std::uint32_t read = 0;
     std::uint32_t total = 0;
@@ -121,9 +122,10 @@ public:
     // Hands the credentials to the context. Needed before every call:
     // without them libnetapi asks for a password on the terminal and waits.
     void ApplyCredentials();
-    // One level-2 NetShareEnum call for `server` (null: the local computer)
-    // from `resumeHandle`.
-    NetapiAnswer Call(const std::optional<std::string>& server, std::uint32_t resumeHandle);
+    // One NetShareEnum call at `level` (1 or 2) for `server` (null: the
+    // local computer) from `resumeHandle`.
+    NetapiAnswer Call(const std::optional<std::string>& server, std::uint32_t level,
+                      std::uint32_t resumeHandle);
     // libnetapi's text for a failed call's status.
     std::string ErrorText(std::uint32_t status);
     // Releases the buffer of a failed answer, if it came with one.
@@ -137,7 +139,7 @@ public:
 
 private:
     struct Batch {
-        void* raw = nullptr;  // libnetapi's SHARE_INFO_2 array
+        void* raw = nullptr;  // libnetapi's SHARE_INFO_2 or SHARE_INFO_1 array
         std::unique_ptr<ShareInfo2[]> infos;
     };
 

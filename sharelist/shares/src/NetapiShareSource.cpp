@@ -44,6 +44,21 @@ NetapiShareSource::NetapiShareSource(std::function<ShareCredentials()> chooseCre
 
 NetapiShareSource::~NetapiShareSource() = default;
 
+ShareFailure NetapiShareSource::LastFailure() const
+{
+    ShareFailure failure{m_last.cause, m_last.ntStatus, m_atConnect};
+    failure.refusedByCall = m_last.refusedByCall;
+    return failure;
+}
+
+bool NetapiShareSource::SelectLevel(std::uint32_t level)
+{
+    if (level != 1 && level != 2)
+        return false;
+    m_level = level;
+    return true;
+}
+
 void NetapiShareSource::PresentLogin(std::optional<Login> login)
 {
     m_presentLogin = std::move(login);
@@ -59,6 +74,7 @@ std::uint32_t NetapiShareSource::NetShareEnum(const std::u16string& server,
     *totalEntries = 0;
     m_last = ShareCallStatus();
     m_last.called = true;
+    m_last.level = m_level;
     m_atConnect = false;
     if (!NetapiGuard::OnLibnetapiThread())
         return Fail(kNetapiErrorBusy, "libnetapi is in use by another thread");
@@ -80,7 +96,7 @@ std::uint32_t NetapiShareSource::NetShareEnum(const std::u16string& server,
     m_last.credentials = m_session->Presented();
     m_session->ApplyCredentials();
 
-    const NetapiAnswer answer = m_session->Call(NetapiServerName(server), *resumeHandle);
+    const NetapiAnswer answer = m_session->Call(NetapiServerName(server), m_level, *resumeHandle);
     m_last.status = answer.status;
     if (answer.status != NERR_Success && answer.status != ERROR_MORE_DATA) {
         EndFailedCall(answer);
@@ -119,6 +135,7 @@ void NetapiShareSource::EndFailedCall(const NetapiAnswer& answer)
     const ShareFailure failure = ShareFailureFromLog(answer.status, answer.log);
     m_last.cause = failure.cause;
     m_last.ntStatus = failure.ntStatus;
+    m_last.refusedByCall = failure.refusedByCall;
     m_atConnect = failure.atConnect;
     // A context that saw a failure can stay broken (after a server restart,
     // for ever): the next call starts from a fresh one.

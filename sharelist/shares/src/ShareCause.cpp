@@ -25,6 +25,7 @@ constexpr NtCause kNtCauses[] = {
     {"NT_STATUS_CONNECTION_DISCONNECTED", ShareCause::ConnectionCut},
     {"NT_STATUS_CONNECTION_ABORTED", ShareCause::ConnectionCut},
     {"NT_STATUS_END_OF_FILE", ShareCause::ConnectionCut},
+    {"NT_STATUS_NTLM_BLOCKED", ShareCause::NtlmRefused},
 };
 
 constexpr std::string_view kNtPrefix = "NT_STATUS_";
@@ -86,9 +87,20 @@ ShareFailure ShareFailureFromLog(std::uint32_t status, std::string_view log)
             unexplained = {ShareCause::Unknown, std::string(nt), atConnect};
     }
     const ShareCause byStatus = CauseOfStatus(status);
-    if (byStatus != ShareCause::Unknown)
-        return {byStatus, unexplained.ntStatus, unexplained.atConnect};
+    if (byStatus != ShareCause::Unknown) {
+        ShareFailure failure{byStatus, unexplained.ntStatus, unexplained.atConnect};
+        // No stage reported a refusal: the session and the tree connect went
+        // through, and the listing call itself answered "access denied".
+        failure.refusedByCall = status == 5 && unexplained.ntStatus.empty();
+        return failure;
+    }
     return unexplained;
+}
+
+bool IsRefusal(ShareCause cause)
+{
+    return cause == ShareCause::AccessDenied || cause == ShareCause::LogonFailure ||
+           cause == ShareCause::LoginRequired || cause == ShareCause::NtlmRefused;
 }
 
 const char* ShareCausePhrase(ShareCause cause)
@@ -104,6 +116,12 @@ const char* ShareCausePhrase(ShareCause cause)
     case ShareCause::LogonFailure: return "logon failure";
     case ShareCause::ClientNotStarted: return "client library did not start";
     case ShareCause::TooManyShares: return "too many shares";
+    case ShareCause::ClientFailed: return "client library failed";
+    case ShareCause::ClientExited: return "client library ended";
+    case ShareCause::Smb1Only: return "SMB1 only";
+    case ShareCause::LoginRequired: return "login required";
+    case ShareCause::NtlmRefused: return "NTLM refused";
+    case ShareCause::PortNotSupported: return "port not supported";
     case ShareCause::Unknown: break;
     }
     return "listing failed";
@@ -127,7 +145,30 @@ std::u16string ShareCauseText(ShareCause cause)
         return u"the Samba client library did not start (it needs /etc/samba/smb.conf, from the "
                u"package samba-common)";
     case ShareCause::TooManyShares: return u"the server sent too many shares";
+    case ShareCause::ClientFailed: return u"the client library failed on this machine's answer";
+    case ShareCause::ClientExited: return u"the client library stopped and ended its process";
+    case ShareCause::Smb1Only:
+        return u"the machine speaks only SMB1, the old protocol that the Samba client settings "
+               u"refuse (\"client min protocol = NT1\" in the [global] section of "
+               u"/etc/samba/smb.conf would allow it)";
+    case ShareCause::LoginRequired:
+        return u"the machine requires a login: it encrypts every connection and takes no "
+               u"anonymous or guest caller";
+    case ShareCause::NtlmRefused:
+        return u"the machine takes no NTLM logon (a user name and password); it may take a "
+               u"Kerberos ticket";
+    case ShareCause::PortNotSupported:
+        return u"the client library connects to port 445 only, and the address names another "
+               u"port";
     case ShareCause::Unknown: break;
     }
     return u"the listing failed";
+}
+
+std::u16string ShareLevelOneText(ShareCause because)
+{
+    if (because == ShareCause::ClientFailed)
+        return u"Users and paths are not shown: the client library failed on this machine's "
+               u"full answer, so only names, types and comments were asked for";
+    return u"Users and paths are not shown: on this machine they need an administrator's login";
 }

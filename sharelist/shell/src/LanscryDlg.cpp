@@ -466,7 +466,7 @@ void CLanscryDlg::ShowListing(const ShareListing& listing)
 {
     QString note = ToQString(ShareListingText(listing));
     if (listing.records == 0 &&
-        (listing.cause == ShareCause::AccessDenied || listing.cause == ShareCause::LogonFailure))
+        IsRefusal(listing.cause))
         note += LoadString(IDS_CONNECT_AS_HINT);
     m_list->SetNote(note);
 }

@@ -37,6 +37,8 @@ struct ShareCallStatus {
     // wrote for it, if any. The rest of libnetapi's output is not kept.
     ShareCause cause = ShareCause::None;
     std::string ntStatus;
+    bool refusedByCall = false;  // ShareFailure::refusedByCall
+    std::uint32_t level = 2;     // the information level asked for
     // What the call presented: a wanted Kerberos cache that cannot be read
     // counts as none, and the call goes anonymous.
     ShareCredentials credentials = ShareCredentials::Anonymous;
@@ -63,7 +65,9 @@ public:
                                std::uint32_t* resumeHandle) override;
     void NetApiBufferFree(const ShareInfo2* buffer) override;
     bool HostName(std::string& name) override;
-    ShareFailure LastFailure() const override { return {m_last.cause, m_last.ntStatus}; }
+    ShareFailure LastFailure() const override;
+    // Levels 1 and 2.
+    bool SelectLevel(std::uint32_t level) override;
 
     const ShareCallStatus& LastCall() const { return m_last; }
 
@@ -83,6 +87,7 @@ private:
 
     std::function<ShareCredentials()> m_chooseCredentials;
     std::optional<Login> m_presentLogin;
+    std::uint32_t m_level = 2;
     std::unique_ptr<NetapiSession> m_session;
     bool m_closePending = false;  // close once the buffers still out are released
     bool m_atConnect = false;     // the last failure was reported on the connection line

@@ -11,6 +11,10 @@ struct ShareItem {
     std::u16string shareComment;
     std::uint32_t shareType = 0;
     std::uint32_t currentUses = 0;
+    // The information level the share was listed at: 2, or 1 where the
+    // machine gave only the name, type and comment (no path, no users
+    // count: both stay empty and the count sorts as 0).
+    std::uint32_t level = 2;
 };
 
 // The type codes the list recognises; bit 31 marks a special share.

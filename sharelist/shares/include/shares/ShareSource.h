@@ -12,9 +12,11 @@
 
 inline constexpr std::uint32_t NERR_Success = 0;
 inline constexpr std::uint32_t ERROR_MORE_DATA = 234;
+inline constexpr std::uint32_t kErrorInvalidLevel = 124;  // ERROR_INVALID_LEVEL
 inline constexpr std::uint32_t MAX_PREFERRED_LENGTH = 0xFFFFFFFFu;
 
-// The fields of a level-2 share record that the program reads. Texts are
+// The fields of a share record that the program reads: all five at level 2,
+// the name, type and remark at level 1 (currentUses 0, path null). Texts are
 // NUL-terminated UTF-8, or null where the server supplied none.
 struct ShareInfo2 {
     const char* netname = nullptr;
@@ -28,7 +30,7 @@ class ShareSource {
 public:
     virtual ~ShareSource() = default;
 
-    // One level-2 enumeration call with MAX_PREFERRED_LENGTH. On status 0 or
+    // One enumeration call at the selected level with MAX_PREFERRED_LENGTH. On status 0 or
     // 234, *buffer holds *entriesRead records and must be released with
     // NetApiBufferFree; *resumeHandle tells the next call where to go on.
     virtual std::uint32_t NetShareEnum(const std::u16string& server, const ShareInfo2** buffer,
@@ -48,4 +50,7 @@ public:
     // choice of credentials (an empty user and password: anonymous); nullopt
     // goes back to that choice. A source that takes no logins ignores it.
     virtual void PresentLogin(std::optional<Login>) {}
+    // The information level of later calls, 2 (the default) or 1; false,
+    // with the level unchanged, for a level the source cannot list.
+    virtual bool SelectLevel(std::uint32_t level) { return level == 2; }
 };
