@@ -193,6 +193,11 @@ bool NetapiShareSource::HostName(std::string& name)
     return !name.empty();
 }
 
+std::string LibnetapiOutputSoFar()
+{
+    return LibnetapiOutput::Text();
+}
+
 std::unique_ptr<ShareSource> CreatePlatformShareSource()
 {
     return std::make_unique<NetapiShareSource>();

@@ -15,6 +15,7 @@
 // switched on, cannot be switched off in a context.
 
 #include "shares/Login.h"
+#include "shares/ShareCallStatus.h"
 #include "shares/ShareCredentials.h"
 #include "shares/ShareSource.h"
 
@@ -27,23 +28,6 @@
 class NetapiSession;
 struct NetapiAnswer;
 struct SessionCredentials;
-
-// The outcome of the most recent NetShareEnum call, for tools that report
-// why an enumeration ended early (EnumerateShares itself stays silent).
-struct ShareCallStatus {
-    std::uint32_t status = 0;  // 0 success, 234 more data, anything else a failure
-    std::string reason;        // libnetapi's text for a failure, else empty
-    // Why it failed (None on success), and the NT status that libnetapi
-    // wrote for it, if any. The rest of libnetapi's output is not kept.
-    ShareCause cause = ShareCause::None;
-    std::string ntStatus;
-    bool refusedByCall = false;  // ShareFailure::refusedByCall
-    std::uint32_t level = 2;     // the information level asked for
-    // What the call presented: a wanted Kerberos cache that cannot be read
-    // counts as none, and the call goes anonymous.
-    ShareCredentials credentials = ShareCredentials::Anonymous;
-    bool called = false;  // false until the first call
-};
 
 class NetapiShareSource final : public ShareSource {
 public:
@@ -99,6 +83,10 @@ private:
 // none, which means the local computer. libnetapi fails on "" and on
 // "\\name" where the platform call accepts both.
 std::optional<std::string> NetapiServerName(const std::u16string& server);
+
+// What the client library wrote during the call in progress (its output is
+// captured while a call runs), at most 64 KiB; empty between calls.
+std::string LibnetapiOutputSoFar();
 
 // The source the program uses: a NetapiShareSource with the default choice
 // of credentials.

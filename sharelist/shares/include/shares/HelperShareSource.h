@@ -1,0 +1,99 @@
+#pragma once
+// The share source that lists in a helper process. Each enumeration starts
+// the listing helper (lanscry-enumerate, a program of ours linked to the
+// client library), sends it the machine, the level and the login on a
+// socket, and reads its records back as frames (ListingFrames.h) within the
+// reader's bounds. Whatever the client library does on a machine's answer,
+// crash, hang or end its process, happens in the helper: the helper is
+// ended and the enumeration gets a cause for it. The client library is
+// never loaded into this process, so sources on other threads may list at
+// the same time.
+
+#include "shares/ListingFrames.h"
+#include "shares/Login.h"
+#include "shares/ShareCallStatus.h"
+#include "shares/ShareSource.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+// Waits until `fd` can be read or `timeoutMs` has passed; true when it can
+// be read (or poll failed, so that read() tells).
+using ReadableWaiter = std::function<bool(int fd, int timeoutMs)>;
+
+// ReadableWaiter on poll(): blocks the calling thread.
+bool PollReadable(int fd, int timeoutMs);
+
+// The helper beside the running program: <its folder>/../libexec/lanscry/
+// lanscry-enumerate, in the build tree and where the programs are installed.
+std::string DefaultListingHelperPath();
+
+// The platform's ERROR_INTERNAL_ERROR: the status of a listing whose helper
+// failed.
+inline constexpr std::uint32_t kErrorHelperFailed = 1359;
+
+class HelperShareSource final : public ShareSource {
+public:
+    // A helper that sends nothing for this long is ended: longer than the
+    // client library's own 20-second time-out, so only a hang reaches it.
+    static constexpr int kSilenceLimitMs = 30000;
+
+    explicit HelperShareSource(std::string helperPath = DefaultListingHelperPath(),
+                               ReadableWaiter wait = PollReadable);
+    ~HelperShareSource() override;
+    HelperShareSource(const HelperShareSource&) = delete;
+    HelperShareSource& operator=(const HelperShareSource&) = delete;
+
+    // Every later enumeration presents `login` (an empty user and password:
+    // anonymous) in place of the helper's own choice, a Kerberos ticket if
+    // there is one; nullopt goes back to that choice. The copy is wiped when
+    // replaced or ended.
+    void PresentLogin(std::optional<Login> login) override;
+    // Levels 1 and 2.
+    bool SelectLevel(std::uint32_t level) override;
+
+    // A call with resume handle 0 runs the helper for the whole enumeration
+    // and hands out every record it sent as one batch: status 0 for a whole
+    // list, 234 when a failure or a bound followed the records; the next
+    // call then answers the failure.
+    std::uint32_t NetShareEnum(const std::u16string& server, const ShareInfo2** buffer,
+                               std::uint32_t* entriesRead, std::uint32_t* totalEntries,
+                               std::uint32_t* resumeHandle) override;
+    void NetApiBufferFree(const ShareInfo2* buffer) override;
+    bool HostName(std::string& name) override;
+    ShareFailure LastFailure() const override { return m_failure; }
+
+    const ShareCallStatus& LastCall() const { return m_last; }
+
+    // For tests: a shorter silence limit, other bounds.
+    void SetSilenceLimit(int ms) { m_silenceLimitMs = ms; }
+    void SetBounds(std::size_t maxRecords, std::size_t maxBytes);
+
+private:
+    // Runs the helper for `server`; fills m_records, m_last and m_failure.
+    void RunHelper(const std::u16string& server);
+    void Failed(ShareCause cause, std::string detail);
+    void ClearRecords();
+
+    std::string m_helperPath;
+    ReadableWaiter m_wait;
+    std::optional<Login> m_presentLogin;
+    std::uint32_t m_level = 2;
+    int m_silenceLimitMs = kSilenceLimitMs;
+    std::size_t m_maxRecords = ListingFrameReader::kMaxRecords;
+    std::size_t m_maxBytes = ListingFrameReader::kMaxBytes;
+
+    std::vector<ListingRecord> m_records;
+    std::unique_ptr<ShareInfo2[]> m_infos;
+    bool m_handedOut = false;
+    // The status the call after the records answers: 0 when the list was
+    // whole, else the failure.
+    std::uint32_t m_finalStatus = 0;
+    ShareFailure m_failure;
+    ShareFailure m_finalFailure;
+    ShareCallStatus m_last;
+};

@@ -1,0 +1,379 @@
+#include "shares/HelperShareSource.h"
+
+#include "shares/Utf.h"
+
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+// A descriptor closed when the object ends.
+class Fd {
+public:
+    explicit Fd(int fd = -1) : m_fd(fd) {}
+    ~Fd() { Reset(); }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int Get() const { return m_fd; }
+    void Reset()
+    {
+        if (m_fd >= 0)
+            close(m_fd);
+        m_fd = -1;
+    }
+
+private:
+    int m_fd;
+};
+
+// The helper's process: ended with SIGKILL and reaped when the object ends,
+// unless Reap() saw it end first.
+class HelperProcess {
+public:
+    explicit HelperProcess(pid_t pid) : m_pid(pid) {}
+    ~HelperProcess() { Kill(); }
+    HelperProcess(const HelperProcess&) = delete;
+    HelperProcess& operator=(const HelperProcess&) = delete;
+
+    void Kill()
+    {
+        if (m_pid <= 0)
+            return;
+        kill(m_pid, SIGKILL);
+        Reap();
+    }
+    // Waits for the process to end; its wait status, or -1.
+    int Reap()
+    {
+        if (m_pid <= 0)
+            return m_status;
+        int status = 0;
+        pid_t rc;
+        do
+            rc = waitpid(m_pid, &status, 0);
+        while (rc < 0 && errno == EINTR);
+        m_pid = -1;
+        m_status = rc > 0 ? status : -1;
+        return m_status;
+    }
+
+private:
+    pid_t m_pid;
+    int m_status = -1;
+};
+
+bool SendAll(int fd, std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        const ssize_t n = send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        bytes.remove_prefix(std::size_t(n));
+    }
+    return true;
+}
+
+std::string SignalText(int signal)
+{
+    std::string text = "the listing helper ended on signal " + std::to_string(signal);
+    if (const char* name = sigdescr_np(signal))
+        text += std::string(", ") + name;
+    return text;
+}
+
+// The last line of what the client library wrote before it ended its
+// process, as printable ASCII, at most 200 characters.
+std::string LastWords(std::string_view message)
+{
+    while (!message.empty() && (message.back() == '\n' || message.back() == '\r' ||
+                                message.back() == ' '))
+        message.remove_suffix(1);
+    const std::size_t start = message.rfind('\n');
+    if (start != std::string_view::npos)
+        message.remove_prefix(start + 1);
+    std::string text;
+    for (const char c : message) {
+        if (text.size() == 200)
+            break;
+        text.push_back(c >= 0x20 && c < 0x7F ? c : '?');
+    }
+    return text;
+}
+
+}  // namespace
+
+bool PollReadable(int fd, int timeoutMs)
+{
+    pollfd p{fd, POLLIN, 0};
+    int rc;
+    do
+        rc = poll(&p, 1, timeoutMs);
+    while (rc < 0 && errno == EINTR);
+    return rc != 0;
+}
+
+std::string DefaultListingHelperPath()
+{
+    char exe[PATH_MAX + 1] = {};
+    const ssize_t n = readlink("/proc/self/exe", exe, PATH_MAX);
+    std::string dir = n > 0 ? std::string(exe, std::size_t(n)) : std::string();
+    const std::size_t slash = dir.rfind('/');
+    dir = slash == std::string::npos ? std::string(".") : dir.substr(0, slash);
+    return dir + "/" LANSCRY_HELPER_FROM_BIN "/lanscry-enumerate";
+}
+
+HelperShareSource::HelperShareSource(std::string helperPath, ReadableWaiter wait)
+    : m_helperPath(std::move(helperPath)), m_wait(wait ? std::move(wait) : PollReadable)
+{
+}
+
+HelperShareSource::~HelperShareSource() = default;
+
+void HelperShareSource::PresentLogin(std::optional<Login> login)
+{
+    m_presentLogin = std::move(login);
+}
+
+bool HelperShareSource::SelectLevel(std::uint32_t level)
+{
+    if (level != 1 && level != 2)
+        return false;
+    m_level = level;
+    return true;
+}
+
+void HelperShareSource::SetBounds(std::size_t maxRecords, std::size_t maxBytes)
+{
+    m_maxRecords = maxRecords;
+    m_maxBytes = maxBytes;
+}
+
+void HelperShareSource::ClearRecords()
+{
+    m_records.clear();
+    m_infos.reset();
+    m_handedOut = false;
+}
+
+void HelperShareSource::Failed(ShareCause cause, std::string detail)
+{
+    m_finalStatus = kErrorHelperFailed;
+    m_finalFailure = ShareFailure(cause);
+    m_finalFailure.detail = detail;
+    m_last.status = kErrorHelperFailed;
+    m_last.cause = cause;
+    m_last.ntStatus.clear();
+    m_last.reason = std::move(detail);
+}
+
+std::uint32_t HelperShareSource::NetShareEnum(const std::u16string& server,
+                                              const ShareInfo2** buffer, std::uint32_t* entriesRead,
+                                              std::uint32_t* totalEntries,
+                                              std::uint32_t* resumeHandle)
+{
+    *buffer = nullptr;
+    *entriesRead = 0;
+    *totalEntries = 0;
+    if (*resumeHandle != 0) {
+        // The call after a batch that said "more data": the failure that
+        // followed the records.
+        m_failure = m_finalFailure;
+        m_last.status = m_finalStatus;
+        return m_finalStatus;
+    }
+    ClearRecords();
+    RunHelper(server);
+    if (m_records.empty()) {
+        m_failure = m_finalFailure;
+        return m_finalStatus;
+    }
+    m_infos = std::make_unique<ShareInfo2[]>(m_records.size());
+    for (std::size_t i = 0; i < m_records.size(); ++i) {
+        const ListingRecord& r = m_records[i];
+        m_infos[i] = ShareInfo2{r.netname ? r.netname->c_str() : nullptr, r.type,
+                                r.remark ? r.remark->c_str() : nullptr, r.currentUses,
+                                r.path ? r.path->c_str() : nullptr};
+    }
+    m_handedOut = true;
+    *buffer = m_infos.get();
+    *entriesRead = std::uint32_t(m_records.size());
+    *totalEntries = *entriesRead;
+    if (m_finalStatus == NERR_Success)
+        return NERR_Success;
+    *resumeHandle = 1;
+    return ERROR_MORE_DATA;
+}
+
+void HelperShareSource::NetApiBufferFree(const ShareInfo2* buffer)
+{
+    if (buffer && buffer == m_infos.get())
+        ClearRecords();
+}
+
+bool HelperShareSource::HostName(std::string& name)
+{
+    char host[HOST_NAME_MAX + 1] = {};
+    if (gethostname(host, sizeof host - 1) != 0)
+        return false;
+    name = host;
+    return !name.empty();
+}
+
+void HelperShareSource::RunHelper(const std::u16string& server)
+{
+    m_last = ShareCallStatus();
+    m_last.called = true;
+    m_last.level = m_level;
+    m_finalStatus = NERR_Success;
+    m_finalFailure = ShareFailure(ShareCause::None);
+
+    ListingRequest request;
+    request.server = Utf16ToUtf8(server);
+    request.level = m_level;
+    request.limit = m_maxRecords;
+    if (!m_presentLogin) {
+        request.credentials = ListingRequest::Credentials::OwnChoice;
+    } else if (m_presentLogin->user.empty() && m_presentLogin->password.empty()) {
+        request.credentials = ListingRequest::Credentials::Anonymous;
+    } else {
+        request.credentials = ListingRequest::Credentials::Password;
+        request.login = *m_presentLogin;
+    }
+    m_last.credentials = request.credentials == ListingRequest::Credentials::Password
+                             ? ShareCredentials::Password
+                             : ShareCredentials::Anonymous;
+    std::string frame = EncodeRequest(request);
+    request.login.password.Clear();
+
+    int pair[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) {
+        WipeString(frame);
+        Failed(ShareCause::ClientFailed, std::string("no socket for the listing helper: ") +
+                                             std::strerror(errno));
+        return;
+    }
+    Fd ours(pair[0]);
+    Fd theirs(pair[1]);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, theirs.Get(), 0);
+    posix_spawn_file_actions_adddup2(&actions, theirs.Get(), 1);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t none;
+    sigemptyset(&none);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    char* const argv[] = {m_helperPath.data(), nullptr};
+    pid_t pid = -1;
+    const int spawned =
+        posix_spawn(&pid, m_helperPath.c_str(), &actions, &attributes, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    theirs.Reset();
+    if (spawned != 0) {
+        WipeString(frame);
+        Failed(ShareCause::ClientFailed,
+               "the listing helper " + m_helperPath + " did not start: " + std::strerror(spawned));
+        return;
+    }
+    HelperProcess helper(pid);
+    const bool sent = SendAll(ours.Get(), frame);
+    WipeString(frame);
+    shutdown(ours.Get(), SHUT_WR);
+
+    ListingFrameReader reader(m_maxRecords, m_maxBytes);
+    ListingFrameReader::Event event = ListingFrameReader::Event::NeedMore;
+    bool endOfStream = false;
+    bool silent = false;
+    std::string chunk(65536, '\0');
+    while (event == ListingFrameReader::Event::NeedMore && !endOfStream) {
+        if (!m_wait(ours.Get(), m_silenceLimitMs)) {
+            silent = true;
+            break;
+        }
+        const ssize_t n = read(ours.Get(), chunk.data(), chunk.size());
+        if (n < 0 && (errno == EINTR || errno == EAGAIN))
+            continue;
+        if (n <= 0) {
+            endOfStream = true;
+        } else {
+            reader.Feed(std::string_view(chunk.data(), std::size_t(n)));
+        }
+        for (event = reader.Next(); event == ListingFrameReader::Event::Record;
+             event = reader.Next())
+            m_records.push_back(reader.Record());
+    }
+
+    using Event = ListingFrameReader::Event;
+    if (event == Event::End) {
+        helper.Reap();
+        const ListingEnd& end = reader.End();
+        m_last.status = end.status;
+        m_last.cause = end.cause;
+        m_last.ntStatus = end.ntStatus;
+        m_last.refusedByCall = end.refusedByCall;
+        m_last.reason = end.reason;
+        m_last.credentials = end.credentials;
+        m_finalStatus = end.cause == ShareCause::None ? NERR_Success : end.status;
+        if (m_finalStatus == NERR_Success && end.cause != ShareCause::None)
+            m_finalStatus = kErrorHelperFailed;
+        m_finalFailure = ShareFailure(end.cause, end.ntStatus, end.atConnect);
+        m_finalFailure.refusedByCall = end.refusedByCall;
+        m_finalFailure.detail = end.detail;
+        return;
+    }
+    if (event == Event::Bound) {
+        helper.Kill();
+        Failed(ShareCause::TooManyShares, {});
+        m_finalFailure.detail.clear();
+        return;
+    }
+    if (event == Event::Malformed) {
+        helper.Kill();
+        Failed(ShareCause::ClientFailed, "the listing helper's answer was not understood");
+        return;
+    }
+    if (silent) {
+        helper.Kill();
+        Failed(ShareCause::ClientFailed, "no answer from the listing helper for " +
+                                             std::to_string(m_silenceLimitMs / 1000) + " s");
+        return;
+    }
+    const int status = helper.Reap();
+    if (event == Event::Exit) {
+        std::string detail = LastWords(reader.ExitMessage());
+        if (status >= 0 && WIFEXITED(status))
+            detail += (detail.empty() ? "" : "; ") + std::string("exit status ") +
+                      std::to_string(WEXITSTATUS(status));
+        Failed(ShareCause::ClientExited, std::move(detail));
+        return;
+    }
+    if (status >= 0 && WIFSIGNALED(status)) {
+        Failed(ShareCause::ClientFailed, SignalText(WTERMSIG(status)));
+        return;
+    }
+    std::string detail = sent ? "the listing helper ended without an answer"
+                              : "the listing helper did not take the request";
+    if (status >= 0 && WIFEXITED(status))
+        detail += " (exit status " + std::to_string(WEXITSTATUS(status)) + ")";
+    Failed(ShareCause::ClientExited, std::move(detail));
+}
