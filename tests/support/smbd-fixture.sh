@@ -25,6 +25,15 @@
 #            the default credential cache is private too (CMD cannot take
 #            files from the outer /tmp, except the checkout itself when it
 #            lies under /tmp).
+#   ntlmoff  one share; anonymous listing allowed; NTLM logons refused
+#            ("ntlm auth = disabled"), although LANSCRY_USER has the Samba
+#            password LANSCRY_PASSWORD
+#   smb1     one share, anonymous listing allowed, but smbd speaks SMB1
+#            (NT1) only, which the clients' default "client min protocol"
+#            refuses; the private client smb.conf leaves that default alone
+#   encrypt  one share; smbd requires SMB encryption
+#            ("server smb encrypt = required"); LANSCRY_USER with
+#            LANSCRY_PASSWORD may list
 #
 # LANSCRY_FIXTURE_INTERFACES, when set, names more interfaces (or
 # addresses) for smbd beside lo; CMD may create them and restart smbd.
@@ -49,10 +58,10 @@ readonly outsider=outsider
 
 if [[ "${LANSCRY_FIXTURE_INSIDE:-}" != 1 ]]; then
     if [[ $# -lt 2 ]]; then
-        echo "usage: $0 kinds|many|refused|kerberos CMD [ARG...]" >&2
+        echo "usage: $0 kinds|many|refused|kerberos|ntlmoff|smb1|encrypt CMD [ARG...]" >&2
         exit 2
     fi
-    case "$1" in kinds | many | refused | kerberos) ;; *)
+    case "$1" in kinds | many | refused | kerberos | ntlmoff | smb1 | encrypt) ;; *)
         echo "$0: unknown configuration '$1'" >&2
         exit 2
         ;;
@@ -91,8 +100,11 @@ smbd_pid() {
 
 smbd_ready() {
     case "$LANSCRY_FIXTURE" in
-    refused)
+    refused | encrypt)
         smbclient -L //127.0.0.1 -U "$fixture_user%$fixture_password" >/dev/null 2>&1 </dev/null
+        ;;
+    smb1)
+        smbclient -N -L //127.0.0.1 --option='client min protocol=NT1' >/dev/null 2>&1 </dev/null
         ;;
     kerberos)
         # Only a ticket lists; smbd answering with the refusal is ready.
@@ -369,6 +381,49 @@ EOF
         mount --bind "/var/lib/samba/outer-tmp/${checkout#/tmp/}" "$checkout"
         ;;
     esac
+    ;;
+ntlmoff)
+    mkdir -p /var/lib/samba/shares/public
+    cat >>"$server_conf" <<'EOF'
+   restrict anonymous = 0
+   ntlm auth = disabled
+
+[public]
+   path = /var/lib/samba/shares/public
+   comment = Public files
+   guest ok = yes
+   read only = yes
+EOF
+    printf '%s\n%s\n' "$fixture_password" "$fixture_password" |
+        smbpasswd -c "$server_conf" -s -a "$fixture_user" >/dev/null
+    ;;
+smb1)
+    mkdir -p /var/lib/samba/shares/public
+    # Later lines of [global] win over the minimum set above.
+    cat >>"$server_conf" <<'EOF'
+   restrict anonymous = 0
+   server min protocol = NT1
+   server max protocol = NT1
+
+[public]
+   path = /var/lib/samba/shares/public
+   comment = Public files
+   guest ok = yes
+   read only = yes
+EOF
+    ;;
+encrypt)
+    mkdir -p /var/lib/samba/shares/private
+    cat >>"$server_conf" <<EOF
+   server smb encrypt = required
+
+[private]
+   path = /var/lib/samba/shares/private
+   comment = Members only
+   valid users = $fixture_user
+EOF
+    printf '%s\n%s\n' "$fixture_password" "$fixture_password" |
+        smbpasswd -c "$server_conf" -s -a "$fixture_user" >/dev/null
     ;;
 esac
 set +e
