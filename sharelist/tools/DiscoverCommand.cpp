@@ -15,16 +15,19 @@
 
 namespace {
 
-constexpr int kExitFailure = 1;
-constexpr int kExitUsage = 2;
+constexpr int kExitFailure = 1;  // no source could look, or the output failed
 constexpr int kMaxTimeout = 300;
 
 const char kDiscoverUsage[] =
-    "Usage: lanscry-list --discover [--timeout SECONDS]\n"
+    "Usage: lanscry-list [LOGIN OPTIONS] --discover [--shares] [--timeout SECONDS]\n"
     "Look for machines on the local link for SECONDS (1 to 300, default 3) by WS-Discovery\n"
     "and through the Avahi daemon (_smb._tcp), then print one line per machine with three\n"
     "tab-separated fields: name, addresses (comma-separated), how it was found\n"
     "(WS-Discovery, mDNS, comma-separated). Machines are ordered by name.\n"
+    "With --shares, list the shares of every machine found instead, as lanscry-list\n"
+    "MACHINE... does (the machine's name first on each line), each at its name where the\n"
+    "name resolves, else at the address it was found at; the exit status is then\n"
+    "lanscry-list's (lanscry-list --help), and 0 when no machine was found.\n"
     "Exit status: 0 when a source could look (even if it found nothing), 1 when none could\n"
     "(no multicast route and no Avahi daemon; the reason goes to standard error), 2 for a\n"
     "usage error.\n";
@@ -36,14 +39,19 @@ std::string Field(const std::string& utf8)
 
 }  // namespace
 
-int RunDiscover(int argc, char** argv, int first)
+int RunDiscover(int argc, char** argv, int first, std::vector<ListTarget>* toList)
 {
     int seconds = 3;
+    bool shares = false;
     for (int i = first + 1; i < argc; ++i) {
         const char* arg = argv[i];
         if (std::strcmp(arg, "-h") == 0 || std::strcmp(arg, "--help") == 0) {
             std::fputs(kDiscoverUsage, stdout);
             return std::fflush(stdout) == 0 ? 0 : kExitFailure;
+        }
+        if (std::strcmp(arg, "--shares") == 0 && toList) {
+            shares = true;
+            continue;
         }
         if (std::strcmp(arg, "--timeout") == 0 && i + 1 < argc) {
             char* end = nullptr;
@@ -76,6 +84,12 @@ int RunDiscover(int argc, char** argv, int first)
             stderr, "lanscry-list: no discovery source could run: WS-Discovery: %s; mDNS: %s\n",
             finder.WsdReason().toUtf8().constData(), finder.MdnsReason().toUtf8().constData());
         return kExitFailure;
+    }
+    if (shares) {
+        for (const DiscoveredMachine& m : finder.Machines().SortedByName())
+            toList->push_back(
+                {Utf8ToUtf16(m.name), Utf8ToUtf16(ListingServerFor(m, MachineNameResolves))});
+        return kDiscoverListShares;
     }
     bool writeFailed = false;
     for (const DiscoveredMachine& m : finder.Machines().SortedByName()) {

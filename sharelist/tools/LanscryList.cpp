@@ -1,15 +1,17 @@
-// lanscry-list [MACHINE]: prints the shares of MACHINE (default: this
-// computer), one tab-separated line each, in the order the server gives.
+// lanscry-list [MACHINE...]: prints the shares of each MACHINE (default:
+// this computer), one tab-separated line each, in the order the server gives.
 
 #include "CredentialOptions.h"
 #include "DiscoverCommand.h"
 #include "ListFormat.h"
+#include "MachineListing.h"
 
 #include "secrets/SavedLoginStore.h"
 #include "shares/CredentialEnumeration.h"
 #include "shares/EnumerateShares.h"
+#include "shares/HelperShareSource.h"
 #include "shares/MachineName.h"
-#include "shares/NetapiShareSource.h"
+#include "shares/ShareCredentials.h"
 #include "shares/Utf.h"
 
 #include <algorithm>
@@ -21,20 +23,23 @@
 
 namespace {
 
-// Exit statuses.
-constexpr int kExitUnreachable = 1;  // no record: not reached, no answer, cut, other failures
-constexpr int kExitUsage = 2;
-constexpr int kExitRefused = 3;      // no record: access denied, logon failure
-constexpr int kExitPartial = 4;      // records, then a failure or the bound
-constexpr int kExitWriteFailed = 5;  // the output could not be written
-constexpr int kExitNotStarted = 6;   // the client library did not start
-
 const char kUsage[] =
-    "Usage: lanscry-list [MACHINE]\n"
+    "Usage: lanscry-list [OPTION...] [MACHINE...]\n"
     "Print the shares of MACHINE (default: this computer), one line per share with five\n"
-    "tab-separated fields: name, type, users, path, comment.\n"
+    "tab-separated fields: name, type, users, path, comment. With several machines each\n"
+    "line starts with a sixth field, the machine as given; the machines are listed at\n"
+    "the same time (at most 8 at once) and printed in the order given, each machine's\n"
+    "lines together, each failure on a cause line of its own.\n"
     "MACHINE is a DNS or NetBIOS name or an IPv4 or IPv6 address, bare or as \\\\host,\n"
-    "//host or smb://host (anything after the host is ignored); blanks around it go.\n"
+    "//host or smb://host (anything after the host is ignored); blanks around it go. A\n"
+    "port may be given only as 445 (smb://[fe80::1]:445/): the client library connects\n"
+    "to port 445 and has no setting for another, so any other port is a usage error.\n"
+    "Levels: the shares are asked for at level 2 (all five fields). A machine that\n"
+    "refuses level 2 to the caller (Windows does, to anyone but its administrators) or\n"
+    "whose level-2 answer the client library fails on is asked at level 1: name, type\n"
+    "and comment, with the users and path fields empty, and a note on standard error.\n"
+    "Each listing runs in a helper process (lanscry-enumerate), so nothing a machine\n"
+    "answers can crash lanscry-list.\n"
     "Backslashes, tabs, newlines and other control characters in the server's texts are\n"
     "printed escaped (\\\\, \\t, \\n, \\r, \\e, \\xHH, \\uHHHH), so every line can be\n"
     "unescaped exactly.\n"
@@ -55,8 +60,10 @@ const char kUsage[] =
     "  -k          the same as --use-kerberos=required\n"
     "  -h, --help  show this help and exit\n"
     "  --version   show the version and exit\n"
-    "  --discover [--timeout SECONDS]  list the machines found on the local link instead\n"
-    "              (lanscry-list --discover --help tells more)\n"
+    "  --level=1|2|auto  the level to ask for (default auto: 2, then 1 as above)\n"
+    "  --discover [--shares] [--timeout SECONDS]  list the machines found on the local\n"
+    "              link instead, or with --shares the shares of each of them (lanscry-list\n"
+    "              --discover --help tells more)\n"
     "\n"
     "A password in -U is overwritten in the argument memory at start, but until then\n"
     "other users can see it (ps, /proc/PID/cmdline): a short race. Use -A FILE, PASSWD\n"
@@ -66,23 +73,10 @@ const char kUsage[] =
 constexpr ShareCause kCauses[] = {
     ShareCause::NameNotFound, ShareCause::ConnectionRefused, ShareCause::NoRoute,
     ShareCause::NoAnswer,     ShareCause::ConnectionCut,     ShareCause::AccessDenied,
-    ShareCause::LogonFailure, ShareCause::ClientNotStarted,  ShareCause::TooManyShares,
-    ShareCause::Unknown,
+    ShareCause::LogonFailure, ShareCause::LoginRequired,     ShareCause::NtlmRefused,
+    ShareCause::Smb1Only,     ShareCause::ClientNotStarted,  ShareCause::ClientExited,
+    ShareCause::ClientFailed, ShareCause::TooManyShares,     ShareCause::Unknown,
 };
-
-int ExitStatusFor(const ShareListing& listing)
-{
-    if (listing.Whole())
-        return 0;
-    if (listing.records > 0)
-        return kExitPartial;
-    switch (listing.cause) {
-    case ShareCause::AccessDenied:
-    case ShareCause::LogonFailure: return kExitRefused;
-    case ShareCause::ClientNotStarted: return kExitNotStarted;
-    default: return kExitUnreachable;
-    }
-}
 
 // The rest of --help: the exit statuses, and the phrase that starts the
 // first error line for each cause.
@@ -90,11 +84,14 @@ std::string FailureHelp()
 {
     std::string text =
         "\n"
-        "Exit status: 0 the whole list was read; 1 the machine could not be reached, did not\n"
-        "answer, cut the connection or the listing failed, before any share; 2 usage error;\n"
-        "3 the machine refused (access denied, logon failure); 4 a partial list (shares came,\n"
-        "then a failure or the bound of 1,000,000 shares); 5 the output could not be written;\n"
-        "6 the client library could not start.\n"
+        "Exit status: 0 the whole list was read (also at level 1); 1 the machine could not\n"
+        "be reached, did not answer, cut the connection or the listing failed, before any\n"
+        "share; 2 usage error; 3 the machine refused (access denied, logon failure, a login\n"
+        "required, NTLM refused); 4 a partial list (shares came, then a failure or a bound:\n"
+        "1,000,000 shares or 64 MiB of them); 5 the output could not be written; 6 the\n"
+        "client library could not start, or ended its process; 7 the client library failed\n"
+        "on the machine's answer (crashed, or hung past 30 s); 8 of several machines, some\n"
+        "were listed whole and some not (otherwise the first machine's status).\n"
         "\n"
         "On a failure the first line on standard error is PHRASE: NT_STATUS_...: details, or\n"
         "PHRASE: status N: details where the client library named no NT status. The phrases,\n"
@@ -112,27 +109,18 @@ std::string FailureHelp()
     return text;
 }
 
-// The first line on standard error for an enumeration that was not whole.
-void ReportFailure(const ShareListing& listing, const ShareCallStatus& last,
-                   const std::string& shownName)
+// --level's value; false for anything else.
+bool ParseLevel(const char* text, ShareLevels& levels)
 {
-    const std::string reason = EscapeField(Utf8ToUtf16(last.reason));
-    std::fprintf(stderr, "%s: ", ShareCausePhrase(listing.cause));
-    if (!listing.ntStatus.empty())
-        std::fprintf(stderr, "%s: ", EscapeField(Utf8ToUtf16(listing.ntStatus)).c_str());
+    if (std::strcmp(text, "auto") == 0)
+        levels = ShareLevels::Auto;
+    else if (std::strcmp(text, "1") == 0)
+        levels = ShareLevels::Level1;
+    else if (std::strcmp(text, "2") == 0)
+        levels = ShareLevels::Level2;
     else
-        std::fprintf(stderr, "status %u: ", (unsigned)listing.status);
-    std::fprintf(stderr, "lanscry-list: cannot list the shares of %s", shownName.c_str());
-    if (listing.records)
-        std::fprintf(stderr, " past the first %zu", listing.records);
-    std::fprintf(stderr, ": %s", Utf16ToUtf8(ShareCauseText(listing.cause)).c_str());
-    if (listing.cause == ShareCause::TooManyShares) {
-        std::fprintf(stderr, " (more than %zu)\n", kShareRecordLimit);
-        return;
-    }
-    std::fprintf(stderr, "; %s (status %u, 0x%08X; credentials: %s)\n",
-                 reason.empty() ? "failed" : reason.c_str(), (unsigned)last.status,
-                 (unsigned)last.status, ShareCredentialsText(last.credentials));
+        return false;
+    return true;
 }
 
 }  // namespace
@@ -160,18 +148,26 @@ int main(int argc, char** argv)
         rest.push_back(arg.data());
     const int restCount = int(rest.size());
 
-    const char* machine = nullptr;
+    std::vector<const char*> machines;
+    ShareLevels levels = ShareLevels::Auto;
+    std::vector<ListTarget> found;
+    bool discovered = false;
     bool optionsEnded = false;
     for (int i = 1; i < restCount; ++i) {
         const char* arg = rest[std::size_t(i)];
-        if (!optionsEnded && std::strcmp(arg, "--discover") == 0 && !machine) {
-            BurnEnvironmentVariable("PASSWD");
-            return RunDiscover(restCount, rest.data(), i);
+        if (!optionsEnded && std::strcmp(arg, "--discover") == 0 && machines.empty()) {
+            const int status = RunDiscover(restCount, rest.data(), i, &found);
+            if (status != kDiscoverListShares) {
+                BurnEnvironmentVariable("PASSWD");
+                return status;
+            }
+            discovered = true;
+            break;
         }
         if (!optionsEnded && (std::strcmp(arg, "-h") == 0 || std::strcmp(arg, "--help") == 0)) {
             std::fputs(kUsage, stdout);
             std::fputs(FailureHelp().c_str(), stdout);
-            if (std::fflush(stdout) == 0)
+            if (std::fflush(stdout) == 0 && !std::ferror(stdout))
                 return 0;
             std::fprintf(stderr, "lanscry-list: cannot write the help: %s\n", std::strerror(errno));
             return kExitWriteFailed;
@@ -184,16 +180,36 @@ int main(int argc, char** argv)
             optionsEnded = true;
             continue;
         }
+        if (!optionsEnded && std::strncmp(arg, "--level", 7) == 0 &&
+            (arg[7] == '\0' || arg[7] == '=')) {
+            const char* value =
+                arg[7] == '=' ? arg + 8 : (i + 1 < restCount ? rest[std::size_t(++i)] : "");
+            if (!ParseLevel(value, levels)) {
+                std::fprintf(stderr, "lanscry-list: --level takes 1, 2 or auto\n%s", kUsage);
+                return kExitUsage;
+            }
+            continue;
+        }
         if (!optionsEnded && arg[0] == '-' && arg[1] != '\0') {
             std::fprintf(stderr, "lanscry-list: unknown option '%s'\n%s", arg, kUsage);
             return kExitUsage;
         }
-        if (machine) {
-            std::fprintf(stderr, "lanscry-list: more than one machine given\n%s", kUsage);
+        machines.push_back(arg);
+    }
+    std::vector<ListTarget> targets = std::move(found);
+    for (const char* machine : machines) {
+        const std::u16string typed = Utf8ToUtf16(machine);
+        if (!MachinePortUsable(typed)) {
+            std::fprintf(stderr,
+                         "lanscry-list: %s names port %s: the client library connects to port "
+                         "445 only and has no setting for another\n",
+                         EscapeField(typed).c_str(), EscapeField(MachinePort(typed)).c_str());
             return kExitUsage;
         }
-        machine = arg;
+        targets.push_back({typed, typed});
     }
+    if (targets.empty() && !discovered)
+        targets.push_back({});
 
     CredentialChoice choice;
     std::string credentialError;
@@ -205,38 +221,18 @@ int main(int argc, char** argv)
         return kExitUsage;
     }
 
-    const std::u16string server = machine ? Utf8ToUtf16(machine) : std::u16string();
-    const std::string shownName =
-        MachineHost(server).empty() ? "this computer" : EscapeField(server);
-
-    // The Secret Service is asked only when the saved login's turn comes.
+    // The Secret Service is asked only when a saved login's turn comes.
     const std::unique_ptr<SavedLoginStore> store = CreateSecretServiceLoginStore();
     const bool ccache = CurrentShareCredentials() == ShareCredentials::KerberosCcache;
-    const AvailableSources sources = SourcesForChoice(choice, ccache, true);
-    NetapiShareSource source;
-    bool writeFailed = false;
-    const CredentialListing attempts = EnumerateWithCredentials(
-        source, server,
-        [&](std::unique_ptr<ShareItem> item) {
-            const std::string line = FormatShareLine(*item);
-            if (std::fwrite(line.data(), 1, line.size(), stdout) != line.size())
-                writeFailed = true;
-        },
-        sources, choice.login, SavedLoginFinderFor(*store));
+    ListOptions options;
+    options.sources = SourcesForChoice(choice, ccache, true);
+    options.login = std::move(choice.login);
     choice.login.reset();
-    const ShareListing& listing = attempts.listing;
-    if (std::fflush(stdout) != 0 || writeFailed) {
-        std::fprintf(stderr, "lanscry-list: cannot write the list: %s\n", std::strerror(errno));
-        return kExitWriteFailed;
-    }
-    if (!attempts.presented) {
-        std::fprintf(stderr,
-                     "%s: lanscry-list: cannot list the shares of %s: no credentials to present "
-                     "(Kerberos is required and there is no credential cache; kinit first)\n",
-                     ShareCausePhrase(ShareCause::LogonFailure), shownName.c_str());
-        return kExitRefused;
-    }
-    if (!listing.Whole())
-        ReportFailure(listing, source.LastCall(), shownName);
-    return ExitStatusFor(listing);
+    options.findSaved = SavedLoginFinderFor(*store);
+    options.levels = levels;
+    options.machineField = discovered || targets.size() > 1;
+    options.helperPath = DefaultListingHelperPath();
+    const int status = ListMachines(targets, options, stdout, stderr);
+    options.login.reset();
+    return status;
 }

@@ -116,7 +116,7 @@ std::string FormatShareLine(const ShareItem& item)
     line += '\t';
     line += EscapeField(ShareTypeText(item.shareType));
     line += '\t';
-    line += EscapeField(UsersText(item.currentUses));
+    line += EscapeField(UsersCellText(item));
     line += '\t';
     line += EscapeField(item.sharePath);
     line += '\t';

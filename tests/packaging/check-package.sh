@@ -82,7 +82,7 @@ fi
 while read -r mode owner _ _ _ path _; do
   case "$mode" in
     d*) want_mode=drwxr-xr-x ;;
-    *) case "$path" in ./usr/bin/*) want_mode=-rwxr-xr-x ;; *) want_mode=-rw-r--r-- ;; esac ;;
+    *) case "$path" in ./usr/bin/* | ./usr/libexec/*/*) want_mode=-rwxr-xr-x ;; *) want_mode=-rw-r--r-- ;; esac ;;
   esac
   [ "$mode" = "$want_mode" ] || fail "$path has mode $mode, not $want_mode"
   [ "$owner" = root/root ] || fail "$path is owned by $owner"
@@ -114,8 +114,13 @@ for tool in "${tools[@]}"; do
     done
   fi
 done
-for exe in "$root"/usr/bin/*; do
+for exe in "$root"/usr/bin/* "$root"/usr/libexec/*/*; do
+  [ -e "$exe" ] || continue
   readelf -S "$exe" | grep -q ' \.symtab ' && fail "${exe#"$root"} is not stripped"
+done
+# Programs for users have a manual page; helpers in libexec, which only
+# the programs start, do not.
+for exe in "$root"/usr/bin/*; do
   [ -f "$root/usr/share/man/man1/$(basename "$exe").1.gz" ] || fail "$(basename "$exe") has no manual page"
 done
 

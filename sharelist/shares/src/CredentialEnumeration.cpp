@@ -13,7 +13,8 @@ CredentialListing EnumerateWithCredentials(ShareSource& source, const std::u16st
                                            const ShareReceiver& receive,
                                            const AvailableSources& available,
                                            const std::optional<Login>& given,
-                                           const SavedLoginFinder& findSaved, std::size_t limit)
+                                           const SavedLoginFinder& findSaved, std::size_t limit,
+                                           ShareLevels levels)
 {
     AvailableSources sources = available;
     sources.explicitLogin = available.explicitLogin && given.has_value();
@@ -40,7 +41,7 @@ CredentialListing EnumerateWithCredentials(ShareSource& source, const std::u16st
         case CredentialSource::Anonymous: source.PresentLogin(Login{}); break;
         }
         if (attempted) {
-            result.listing = EnumerateShares(source, server, receive, limit);
+            result.listing = EnumerateShares(source, server, receive, limit, levels);
             result.presented = true;
             outcome = OutcomeOf(result.listing);
             // Records already delivered cannot be taken back: after a refusal

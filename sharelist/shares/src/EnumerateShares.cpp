@@ -64,7 +64,8 @@ ShareListing EnumerateShareInfos(ShareSource& source, const std::u16string& serv
 
 bool FallsBackToLevel1(const ShareListing& level2)
 {
-    return level2.records == 0 && (level2.refusedByCall || level2.cause == ShareCause::ClientFailed);
+    return level2.records == 0 &&
+           (level2.refusedByCall || level2.cause == ShareCause::ClientFailed);
 }
 
 ShareListing EnumerateShares(ShareSource& source, const std::u16string& server,

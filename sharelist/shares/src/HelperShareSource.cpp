@@ -98,8 +98,8 @@ std::string SignalText(int signal)
 // process, as printable ASCII, at most 200 characters.
 std::string LastWords(std::string_view message)
 {
-    while (!message.empty() && (message.back() == '\n' || message.back() == '\r' ||
-                                message.back() == ' '))
+    while (!message.empty() &&
+           (message.back() == '\n' || message.back() == '\r' || message.back() == ' '))
         message.remove_suffix(1);
     const std::size_t start = message.rfind('\n');
     if (start != std::string_view::npos)
@@ -172,11 +172,11 @@ void HelperShareSource::Failed(ShareCause cause, std::string detail)
 {
     m_finalStatus = kErrorHelperFailed;
     m_finalFailure = ShareFailure(cause);
-    m_finalFailure.detail = detail;
+    m_finalFailure.detail = std::move(detail);
     m_last.status = kErrorHelperFailed;
     m_last.cause = cause;
     m_last.ntStatus.clear();
-    m_last.reason = std::move(detail);
+    m_last.reason = "the listing helper failed";
 }
 
 std::uint32_t HelperShareSource::NetShareEnum(const std::u16string& server,
@@ -261,8 +261,8 @@ void HelperShareSource::RunHelper(const std::u16string& server)
     int pair[2];
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) {
         WipeString(frame);
-        Failed(ShareCause::ClientFailed, std::string("no socket for the listing helper: ") +
-                                             std::strerror(errno));
+        Failed(ShareCause::ClientFailed,
+               std::string("no socket for the listing helper: ") + std::strerror(errno));
         return;
     }
     Fd ours(pair[0]);

@@ -51,21 +51,28 @@ bool HasSmbScheme(std::u16string_view s)
 }
 
 // The host of "host", "host:port", "[address]", "[address]:port" or a bare
-// IPv6 address.
-std::u16string_view HostOfAuthority(std::u16string_view authority)
+// IPv6 address; `port` gets the digits of the port, if one is named.
+std::u16string_view HostOfAuthority(std::u16string_view authority,
+                                    std::u16string_view* port = nullptr)
 {
     authority = Trim(authority);
     if (!authority.empty() && authority.front() == u'[') {
         const std::size_t close = authority.find(u']');
-        if (close != std::u16string_view::npos)
-            return Trim(authority.substr(1, close - 1));
-        return Trim(authority.substr(1));
+        if (close == std::u16string_view::npos)
+            return Trim(authority.substr(1));
+        const std::u16string_view after = Trim(authority.substr(close + 1));
+        if (port && after.size() > 1 && after.front() == u':' && IsDigits(after.substr(1)))
+            *port = after.substr(1);
+        return Trim(authority.substr(1, close - 1));
     }
     const std::size_t colon = authority.find(u':');
     if (colon != std::u16string_view::npos &&
         authority.find(u':', colon + 1) == std::u16string_view::npos &&
-        IsDigits(authority.substr(colon + 1)))
+        IsDigits(authority.substr(colon + 1))) {
+        if (port)
+            *port = authority.substr(colon + 1);
         return Trim(authority.substr(0, colon));
+    }
     return authority;
 }
 
@@ -91,21 +98,22 @@ std::u16string PercentDecoded(std::u16string_view host)
 
 }  // namespace
 
-std::u16string MachineHost(std::u16string_view typed)
+namespace {
+
+// The authority of `typed` (host and port, for a URL without its user), or
+// the text itself where it has no prefix; `prefixed` says which.
+std::u16string_view AuthorityOf(std::u16string_view typed, bool& url, bool& prefixed)
 {
     std::u16string_view text = Trim(typed);
-    const bool url = HasSmbScheme(text);
+    url = HasSmbScheme(text);
     if (url)
         text.remove_prefix(4);
     std::size_t lead = 0;
     while (lead < text.size() && IsSeparator(text[lead]))
         ++lead;
-    if (!url && lead == 0) {
-        // No prefix: the text is the host; only brackets come off.
-        if (!text.empty() && text.front() == u'[')
-            return std::u16string(HostOfAuthority(text));
-        return std::u16string(text);
-    }
+    prefixed = url || lead > 0;
+    if (!prefixed)
+        return text;
     text.remove_prefix(lead);
     std::size_t end = 0;
     while (end < text.size() && !IsSeparator(text[end]) &&
@@ -116,7 +124,44 @@ std::u16string MachineHost(std::u16string_view typed)
         const std::size_t at = authority.rfind(u'@');
         if (at != std::u16string_view::npos)
             authority.remove_prefix(at + 1);
-        return PercentDecoded(HostOfAuthority(authority));
     }
+    return authority;
+}
+
+}  // namespace
+
+std::u16string MachinePort(std::u16string_view typed)
+{
+    bool url = false;
+    bool prefixed = false;
+    const std::u16string_view authority = AuthorityOf(typed, url, prefixed);
+    if (!prefixed && (authority.empty() || authority.front() != u'['))
+        return {};
+    std::u16string_view port;
+    HostOfAuthority(authority, &port);
+    return std::u16string(port);
+}
+
+bool MachinePortUsable(std::u16string_view typed)
+{
+    std::u16string port = MachinePort(typed);
+    while (port.size() > 1 && port.front() == u'0')
+        port.erase(0, 1);
+    return port.empty() || port == u"445";
+}
+
+std::u16string MachineHost(std::u16string_view typed)
+{
+    bool url = false;
+    bool prefixed = false;
+    const std::u16string_view authority = AuthorityOf(typed, url, prefixed);
+    if (!prefixed) {
+        // No prefix: the text is the host; only brackets come off.
+        if (!authority.empty() && authority.front() == u'[')
+            return std::u16string(HostOfAuthority(authority));
+        return std::u16string(authority);
+    }
+    if (url)
+        return PercentDecoded(HostOfAuthority(authority));
     return std::u16string(HostOfAuthority(authority));
 }

@@ -244,8 +244,9 @@ NetapiAnswer NetapiSession::Call(const std::optional<std::string>& server, std::
     uint32_t read = 0;
     uint32_t total = 0;
     uint32_t resume = resumeHandle;
-    answer.status = (std::uint32_t)::NetShareEnum(server ? server->c_str() : nullptr, answer.level, &raw,
-                                                  MAX_PREFERRED_LENGTH, &read, &total, &resume);
+    answer.status =
+        (std::uint32_t)::NetShareEnum(server ? server->c_str() : nullptr, answer.level, &raw,
+                                      MAX_PREFERRED_LENGTH, &read, &total, &resume);
     if (answer.status != NERR_Success && answer.status != ERROR_MORE_DATA)
         answer.log = LibnetapiOutput::Text();
     LibnetapiOutput::Clear();

@@ -84,9 +84,9 @@ struct SessionCredentials {
 };
 
 // The answer of one NetShareEnum call: the status, libnetapi's buffer of
-// SHARE_INFO_2 or SHARE_INFO_1 records (or null) and their level, the counts (read is 0 without a buffer),
-// the resume handle, and what libnetapi wrote during the call (empty unless
-// a LibnetapiOutput was capturing).
+// SHARE_INFO_2 or SHARE_INFO_1 records (or null) and their level, the counts (read is 0 without a
+// buffer), the resume handle, and what libnetapi wrote during the call (empty unless a
+// LibnetapiOutput was capturing).
 struct NetapiAnswer {
     std::uint32_t status = 0;
     std::uint32_t level = 2;

@@ -132,7 +132,8 @@ void NetapiShareSource::EndFailedCall(const NetapiAnswer& answer)
 {
     m_session->Discard(answer);
     m_last.reason = m_session->ErrorText(answer.status);
-    const ShareFailure failure = ShareFailureFromLog(answer.status, answer.log);
+    const ShareFailure failure = ShareFailureFromLog(
+        answer.status, answer.log, m_last.credentials == ShareCredentials::Anonymous);
     m_last.cause = failure.cause;
     m_last.ntStatus = failure.ntStatus;
     m_last.refusedByCall = failure.refusedByCall;

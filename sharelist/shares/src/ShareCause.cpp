@@ -31,6 +31,7 @@ constexpr NtCause kNtCauses[] = {
 constexpr std::string_view kNtPrefix = "NT_STATUS_";
 constexpr std::string_view kConnectLine = "Connection to ";
 constexpr std::string_view kLogonLine = "session setup failed";
+constexpr std::string_view kNegotiateLine = "protocol negotiation failed";
 
 bool IsStatusChar(char c)
 {
@@ -59,7 +60,7 @@ ShareCause CauseOfStatus(std::uint32_t status)
 
 }  // namespace
 
-ShareFailure ShareFailureFromLog(std::uint32_t status, std::string_view log)
+ShareFailure ShareFailureFromLog(std::uint32_t status, std::string_view log, bool anonymousCaller)
 {
     ShareFailure unexplained;
     for (std::size_t at = log.find(kNtPrefix); at != std::string_view::npos;
@@ -74,10 +75,20 @@ ShareFailure ShareFailureFromLog(std::uint32_t status, std::string_view log)
             continue;
         const std::string_view line = LineAt(log, at);
         const bool atConnect = line.find(kConnectLine) != std::string_view::npos;
+        // The client settings allow SMB2 and later only (Samba's default):
+        // a server that offers nothing else fails the negotiation, smbd by
+        // closing the connection, others with "not supported". A reset or a
+        // time-out there is the network's.
+        if (line.find(kNegotiateLine) != std::string_view::npos &&
+            (nt == "NT_STATUS_NOT_SUPPORTED" || nt == "NT_STATUS_CONNECTION_DISCONNECTED"))
+            return {ShareCause::Smb1Only, std::string(nt), false};
         // Refused while logging on (a Kerberos ticket the server does not
-        // take, say) is a refused logon, not a refused listing.
+        // take, say) is a refused logon, not a refused listing. An
+        // anonymous session refused so is a server that takes none (one
+        // that encrypts every connection refuses it at this stage).
         if (nt == "NT_STATUS_ACCESS_DENIED" && line.find(kLogonLine) != std::string_view::npos)
-            return {ShareCause::LogonFailure, std::string(nt), false};
+            return {anonymousCaller ? ShareCause::LoginRequired : ShareCause::LogonFailure,
+                    std::string(nt), false};
         for (const NtCause& known : kNtCauses)
             if (known.ntStatus == nt)
                 return {known.cause, std::string(nt), atConnect};
@@ -152,11 +163,10 @@ std::u16string ShareCauseText(ShareCause cause)
                u"refuse (\"client min protocol = NT1\" in the [global] section of "
                u"/etc/samba/smb.conf would allow it)";
     case ShareCause::LoginRequired:
-        return u"the machine requires a login: it encrypts every connection and takes no "
-               u"anonymous or guest caller";
+        return u"the machine requires a login: it refused an anonymous session (as a machine "
+               u"that encrypts every connection does)";
     case ShareCause::NtlmRefused:
-        return u"the machine takes no NTLM logon (a user name and password); it may take a "
-               u"Kerberos ticket";
+        return u"the machine takes no NTLM logon (a user name and password)";
     case ShareCause::PortNotSupported:
         return u"the client library connects to port 445 only, and the address names another "
                u"port";

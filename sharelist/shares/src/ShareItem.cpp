@@ -31,3 +31,8 @@ std::u16string UsersText(std::uint32_t currentUses)
     const int n = std::snprintf(digits, sizeof digits, "%d", (int)(std::int32_t)currentUses);
     return std::u16string(digits, digits + (n > 0 ? n : 0));
 }
+
+std::u16string UsersCellText(const ShareItem& item)
+{
+    return item.level >= 2 ? UsersText(item.currentUses) : std::u16string();
+}

@@ -54,7 +54,7 @@ QString CopyLine(const ShareItem& item)
 {
     return CopyField(ToQString(item.shareName)) + u'\t' +
            CopyField(ToQString(ShareTypeText(item.shareType))) + u'\t' +
-           CopyField(ToQString(UsersText(item.currentUses))) + u'\t' +
+           CopyField(ToQString(UsersCellText(item))) + u'\t' +
            CopyField(ToQString(item.sharePath)) + u'\t' + CopyField(ToQString(item.shareComment)) +
            u'\n';
 }
@@ -425,7 +425,7 @@ void CLanscryDlg::FillList()
         if (image >= 0 && image < int(m_images.size()))
             row->setIcon(kNameColumn, m_images[size_t(image)]);
         row->setText(kTypeColumn, ToQString(ShareTypeText(item->shareType)));
-        row->setText(kUsersColumn, ToQString(UsersText(item->currentUses)));
+        row->setText(kUsersColumn, ToQString(UsersCellText(*item)));
         row->setTextAlignment(kUsersColumn, Qt::AlignRight | Qt::AlignVCenter);
         row->setText(kPathColumn, ToQString(item->sharePath));
         row->setText(kCommentColumn, ToQString(item->shareComment));
@@ -465,8 +465,7 @@ void CLanscryDlg::FillList()
 void CLanscryDlg::ShowListing(const ShareListing& listing)
 {
     QString note = ToQString(ShareListingText(listing));
-    if (listing.records == 0 &&
-        IsRefusal(listing.cause))
+    if (listing.records == 0 && IsRefusal(listing.cause))
         note += LoadString(IDS_CONNECT_AS_HINT);
     m_list->SetNote(note);
 }

@@ -43,4 +43,5 @@ CredentialListing EnumerateWithCredentials(ShareSource& source, const std::u16st
                                            const AvailableSources& available,
                                            const std::optional<Login>& given,
                                            const SavedLoginFinder& findSaved,
-                                           std::size_t limit = kShareRecordLimit);
+                                           std::size_t limit = kShareRecordLimit,
+                                           ShareLevels levels = ShareLevels::Auto);

@@ -49,7 +49,6 @@ ShareListing EnumerateShareInfos(ShareSource& source, const std::u16string& serv
                                  const ShareInfoVisitor& visit,
                                  std::size_t limit = kShareRecordLimit);
 
-
 // Calls `receive` once per share in the order the server gives them, at most
 // `limit` times. The server text is passed to the source unchanged.
 // The source is left at level 2.

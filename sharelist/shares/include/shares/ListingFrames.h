@@ -31,7 +31,8 @@ inline constexpr std::size_t kMaxRequestBytes = 64 * 1024;
 // What the program asks the helper to list.
 struct ListingRequest {
     enum class Credentials : std::uint8_t {
-        OwnChoice = 0,  // the helper's own choice: a Kerberos ticket if there is one, else anonymous
+        OwnChoice =
+            0,  // the helper's own choice: a Kerberos ticket if there is one, else anonymous
         Anonymous = 1,
         Password = 2,  // `login`
     };

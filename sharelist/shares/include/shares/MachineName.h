@@ -25,3 +25,12 @@ inline constexpr std::size_t kMachineTextMax = 512;
 // - A text without a prefix is the host as it stands, apart from brackets.
 // - An empty or blank text, and a prefix with nothing after it, give "".
 std::u16string MachineHost(std::u16string_view typed);
+
+// The digits of the port that `typed` names after its host (`smb://host:4455/`,
+// `//host:139`, `[fe80::1]:445`), or "" where it names none.
+std::u16string MachinePort(std::u16string_view typed);
+
+// Whether the machine can be listed at the port it names: none, or 445.
+// The client library always connects to port 445 (then 139) and has no
+// setting for another, so any other port is refused rather than dropped.
+bool MachinePortUsable(std::u16string_view typed);

@@ -57,8 +57,10 @@ struct ShareFailure {
 // the connection line gives NameNotFound: that is how the library reports a
 // failed name lookup, and only a lookup of the caller's own can confirm it.
 // NT_STATUS_ACCESS_DENIED on the "session setup failed" line is a refused
-// logon.
-ShareFailure ShareFailureFromLog(std::uint32_t status, std::string_view log);
+// logon, or, for an anonymous caller, a machine that requires a login. A
+// failed protocol negotiation is a machine that offers only SMB1.
+ShareFailure ShareFailureFromLog(std::uint32_t status, std::string_view log,
+                                 bool anonymousCaller = false);
 
 // Whether the machine answered and refused the caller: access denied, a
 // refused logon, a login required, NTLM refused. The next login may do.

@@ -31,3 +31,6 @@ std::u16string ShareTypeText(std::uint32_t shareType);
 int ShareImageIndex(std::uint32_t shareType);
 // currentUses as "%d" of its signed 32-bit value.
 std::u16string UsersText(std::uint32_t currentUses);
+// What the Users column shows for a record: UsersText of its count, or
+// nothing for a record listed at level 1, which has no count.
+std::u16string UsersCellText(const ShareItem& item);
