@@ -12,9 +12,11 @@
 #include "shares/Utf.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <string>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 namespace {
@@ -84,6 +86,13 @@ std::optional<std::string> Text(const char* text)
 int main(int argc, char**)
 {
     if (argc != 1)
+        return kExitBadRequest;
+    // The helper ends with the program that started it: a listing nobody
+    // reads is not left waiting on a server. (The signal follows the thread
+    // that started the helper, which waits for it to end before it does.)
+    const pid_t parent = getppid();
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent)
         return kExitBadRequest;
     // The frames get a descriptor of their own; 0 and 1 go to /dev/null
     // once the request is read, so nothing else can reach the pipe.

@@ -8,9 +8,9 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstdarg>
 #include <cerrno>
 #include <condition_variable>
+#include <cstdarg>
 #include <cstring>
 #include <mutex>
 #include <thread>
@@ -141,26 +141,27 @@ int CombinedExitStatus(const std::vector<int>& statuses)
     if (statuses.empty())
         return 0;
     const bool anyListed = std::find(statuses.begin(), statuses.end(), 0) != statuses.end();
-    const bool allListed = std::all_of(statuses.begin(), statuses.end(), [](int s) { return s == 0; });
+    const bool allListed =
+        std::all_of(statuses.begin(), statuses.end(), [](int s) { return s == 0; });
     if (allListed)
         return 0;
     return anyListed ? kExitSomeMachines : statuses.front();
 }
 
-int ListMachines(const std::vector<ListTarget>& targets, const ListOptions& options,
-                 std::FILE* out, std::FILE* err)
+int ListMachines(const std::vector<ListTarget>& targets, const ListOptions& options, std::FILE* out,
+                 std::FILE* err)
 {
     std::vector<MachineOutput> outputs(targets.size());
     std::mutex lock;
     std::condition_variable finished;
     std::mutex savedLock;
     // The Secret Service client is asked from one thread at a time.
-    const SavedLoginFinder findSaved =
-        options.findSaved ? SavedLoginFinder([&](const std::u16string& machine) {
-            const std::lock_guard<std::mutex> hold(savedLock);
-            return options.findSaved(machine);
-        })
-                          : SavedLoginFinder();
+    const SavedLoginFinder findSaved = options.findSaved
+                                           ? SavedLoginFinder([&](const std::u16string& machine) {
+                                                 const std::lock_guard<std::mutex> hold(savedLock);
+                                                 return options.findSaved(machine);
+                                             })
+                                           : SavedLoginFinder();
     std::atomic<std::size_t> next{0};
     const auto work = [&] {
         for (std::size_t i = next++; i < targets.size(); i = next++) {

@@ -15,14 +15,15 @@
 inline constexpr std::size_t kParallelListings = 8;
 
 // Exit statuses.
-inline constexpr int kExitUnreachable = 1;  // no record: not reached, no answer, cut, other failures
+inline constexpr int kExitUnreachable =
+    1;  // no record: not reached, no answer, cut, other failures
 inline constexpr int kExitUsage = 2;
-inline constexpr int kExitRefused = 3;        // no record: the machine refused the caller
-inline constexpr int kExitPartial = 4;        // records, then a failure or a bound
-inline constexpr int kExitWriteFailed = 5;    // the output could not be written
-inline constexpr int kExitNotStarted = 6;     // the client library did not start, or ended itself
-inline constexpr int kExitClientFailed = 7;   // the client library crashed or hung on the answer
-inline constexpr int kExitSomeMachines = 8;   // of several machines, some were listed, some not
+inline constexpr int kExitRefused = 3;       // no record: the machine refused the caller
+inline constexpr int kExitPartial = 4;       // records, then a failure or a bound
+inline constexpr int kExitWriteFailed = 5;   // the output could not be written
+inline constexpr int kExitNotStarted = 6;    // the client library did not start, or ended itself
+inline constexpr int kExitClientFailed = 7;  // the client library crashed or hung on the answer
+inline constexpr int kExitSomeMachines = 8;  // of several machines, some were listed, some not
 
 // A machine to list: the text that names it in the output and the cause
 // lines (as typed, or as found), and the server text that is listed (the
@@ -49,5 +50,5 @@ int ExitStatusFor(const ShareListing& listing);
 int CombinedExitStatus(const std::vector<int>& statuses);
 
 // Lists every target and prints to `out` and `err`; returns the exit status.
-int ListMachines(const std::vector<ListTarget>& targets, const ListOptions& options,
-                 std::FILE* out, std::FILE* err);
+int ListMachines(const std::vector<ListTarget>& targets, const ListOptions& options, std::FILE* out,
+                 std::FILE* err);

@@ -62,7 +62,8 @@ proc_text() {
 
 # check_running WHAT SECRET EXPECT_ARG ENV... -- ARG...
 # Starts lanscry-list with ENV (NAME=VALUE words) and ARGs, waits until it
-# holds a connection to the stalled relay, and looks for SECRET.
+# (through its listing helper) holds a connection to the stalled relay, and
+# looks for SECRET in the arguments and environment of both.
 check_running() {
     local what="$1" secret="$2" expect_arg="$3"
     shift 3
@@ -74,12 +75,15 @@ check_running() {
     shift
     env "${envs[@]}" LANSCRY_PROBE_MARK=present "$tool" "$@" >"$work/out" 2>"$work/err" </dev/null &
     tool_pid=$!
-    local connected=""
+    local connected="" holder
+    # The connection is the listing helper's, a child of lanscry-list.
     for ((i = 0; i < 100; ++i)); do
-        if ss -Htnp state established dst 127.0.0.9:445 2>/dev/null | grep -q "pid=$tool_pid,"; then
-            connected=yes
-            break
-        fi
+        for holder in "$tool_pid" $(descendants "$tool_pid"); do
+            if ss -Htnp state established dst 127.0.0.9:445 2>/dev/null | grep -q "pid=$holder,"; then
+                connected=yes
+                break 2
+            fi
+        done
         sleep 0.05
     done
     if [[ -z "$connected" ]] || ! kill -0 "$tool_pid" 2>/dev/null; then

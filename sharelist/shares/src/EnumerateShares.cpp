@@ -1,5 +1,6 @@
 #include "shares/EnumerateShares.h"
 
+#include "shares/MachineName.h"
 #include "shares/Utf.h"
 
 #include <cstring>
@@ -90,6 +91,12 @@ ShareListing EnumerateShares(ShareSource& source, const std::u16string& server,
             limit);
     };
     ShareListing listing;
+    if (!MachinePortUsable(server)) {
+        listing.status = kErrorInvalidParameter;
+        listing.cause = ShareCause::PortNotSupported;
+        listing.detail = "port " + Utf16ToUtf8(MachinePort(server));
+        return listing;
+    }
     if (!source.SelectLevel(level)) {
         listing.status = kErrorInvalidLevel;
         listing.cause = ShareCause::Unknown;

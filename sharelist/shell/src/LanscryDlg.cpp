@@ -21,6 +21,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QDesktopServices>
 #include <QFontDatabase>
@@ -350,8 +351,22 @@ void CLanscryDlg::OnCopyAddress(const CShareRow* row)
 
 void CLanscryDlg::done(int result)
 {
+    if (m_filling) {
+        m_doneAfter = result;
+        return;
+    }
     DestroyWindow();
     QDialog::done(result);
+}
+
+void CLanscryDlg::closeEvent(QCloseEvent* event)
+{
+    if (m_filling) {
+        m_closeAfter = true;
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
 }
 
 void CLanscryDlg::DestroyWindow()
@@ -410,6 +425,32 @@ void CLanscryDlg::ClearList()
 
 void CLanscryDlg::FillList()
 {
+    // A timer or a socket can run while the listing helper is waited for;
+    // a fill it asks for follows this one.
+    if (m_filling) {
+        m_refillAfter = true;
+        return;
+    }
+    m_filling = true;
+    FillOnce();
+    m_filling = false;
+    if (m_refillAfter) {
+        m_refillAfter = false;
+        QMetaObject::invokeMethod(this, &CLanscryDlg::FillList, Qt::QueuedConnection);
+    }
+    if (m_doneAfter) {
+        const int result = *m_doneAfter;
+        m_doneAfter.reset();
+        QMetaObject::invokeMethod(
+            this, [this, result] { done(result); }, Qt::QueuedConnection);
+    } else if (m_closeAfter) {
+        m_closeAfter = false;
+        QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+    }
+}
+
+void CLanscryDlg::FillOnce()
+{
     CWaitCursor wait;
     const bool visible = m_list->isVisible();
     if (visible)
@@ -441,9 +482,13 @@ void CLanscryDlg::FillList()
     sources.kerberosCcache = m_hasTicket && m_hasTicket();
     sources.savedLogin = m_store != nullptr;
     const SavedLoginFinder findSaved = m_store ? SavedLoginFinderFor(*m_store) : SavedLoginFinder();
-    m_lastListing =
-        EnumerateWithCredentials(m_source, machine, addRow, sources, given, findSaved, m_shareLimit)
-            .listing;
+    const CredentialListing attempts = EnumerateWithCredentials(m_source, machine, addRow, sources,
+                                                                given, findSaved, m_shareLimit);
+    m_lastListing = attempts.listing;
+    m_triedUser.clear();
+    if (given && !attempts.tried.empty() && attempts.tried.back() == CredentialSource::Explicit)
+        m_triedUser = QString::fromStdString(
+            given->domain.empty() ? given->user : given->domain + "\\" + given->user);
     given.reset();
     const ShareListing& listing = m_lastListing;
     m_list->addTopLevelItems(rows);
@@ -465,6 +510,9 @@ void CLanscryDlg::FillList()
 void CLanscryDlg::ShowListing(const ShareListing& listing)
 {
     QString note = ToQString(ShareListingText(listing));
+    if (listing.records == 0 && IsRefusal(listing.cause) && !m_triedUser.isEmpty() &&
+        note.endsWith(u'.'))
+        note = note.chopped(1) + QStringLiteral(", for the user %1.").arg(m_triedUser);
     if (listing.records == 0 && IsRefusal(listing.cause))
         note += LoadString(IDS_CONNECT_AS_HINT);
     m_list->SetNote(note);

@@ -2,8 +2,9 @@
 
 #include "discovery/NetworkMachineFinder.h"
 #include "lanscry/LanscryApp.h"
+#include "lanscry/ListingWait.h"
 #include "secrets/SavedLoginStore.h"
-#include "shares/NetapiShareSource.h"
+#include "shares/HelperShareSource.h"
 #include "shares/ShareCredentials.h"
 
 #include <QApplication>
@@ -18,7 +19,9 @@ int main(int argc, char** argv)
     QCoreApplication::setApplicationVersion(QStringLiteral("1.1"));
     QGuiApplication::setDesktopFileName(QStringLiteral("lanscry"));
 
-    const std::unique_ptr<ShareSource> source = CreatePlatformShareSource();
+    // Every enumeration runs in the listing helper; the dialog waits for it
+    // in an event loop that holds user input back.
+    HelperShareSource source(DefaultListingHelperPath(), WaitReadableInEventLoop);
     // LANSCRY_DISCOVERY=off keeps the program off the network but for
     // the machines the user lists.
     std::unique_ptr<NetworkMachineFinder> finder;
@@ -29,6 +32,6 @@ int main(int argc, char** argv)
     theApp.SetMachineFinder(finder.get());
     theApp.SetCredentialSources(
         logins.get(), [] { return CurrentShareCredentials() == ShareCredentials::KerberosCcache; });
-    theApp.InitInstance(*source);
+    theApp.InitInstance(source);
     return 0;
 }

@@ -51,7 +51,9 @@ ShareListing EnumerateShareInfos(ShareSource& source, const std::u16string& serv
 
 // Calls `receive` once per share in the order the server gives them, at most
 // `limit` times. The server text is passed to the source unchanged.
-// The source is left at level 2.
+// A server text that names a port other than 445 is not listed: the cause
+// is PortNotSupported, and the source is not called. The source is left at
+// level 2.
 ShareListing EnumerateShares(ShareSource& source, const std::u16string& server,
                              const ShareReceiver& receive, std::size_t limit = kShareRecordLimit,
                              ShareLevels levels = ShareLevels::Auto);

@@ -12,7 +12,8 @@
 
 inline constexpr std::uint32_t NERR_Success = 0;
 inline constexpr std::uint32_t ERROR_MORE_DATA = 234;
-inline constexpr std::uint32_t kErrorInvalidLevel = 124;  // ERROR_INVALID_LEVEL
+inline constexpr std::uint32_t kErrorInvalidLevel = 124;     // ERROR_INVALID_LEVEL
+inline constexpr std::uint32_t kErrorInvalidParameter = 87;  // ERROR_INVALID_PARAMETER
 inline constexpr std::uint32_t MAX_PREFERRED_LENGTH = 0xFFFFFFFFu;
 
 // The fields of a share record that the program reads: all five at level 2,

@@ -15,6 +15,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 class CFoundMachinesFeed;
@@ -22,6 +23,7 @@ class CMachineEdit;
 class MachineFinder;
 class CShareListCtrl;
 class CShareRow;
+class QCloseEvent;
 class QLabel;
 class QModelIndex;
 class QPushButton;
@@ -110,6 +112,8 @@ public:
     // in the Secret Service.
     void OnConnectAs();
     const MachineLogins& Logins() const { return m_logins; }
+    // Whether a fill is running (it waits for the listing helper).
+    bool Filling() const { return m_filling; }
     // How the last fill ended.
     const ShareListing& LastListing() const { return m_lastListing; }
 
@@ -125,11 +129,16 @@ signals:
 
 protected:
     void setVisible(bool visible) override;
+    // While a fill runs, closing is held back and happens after it, as it
+    // would after a blocking call: the rows are never freed under it.
     void done(int result) override;
+    void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
+    // One fill, under the wait cursor.
+    void FillOnce();
     // The disk share's row that a context menu is for, or null.
     const CShareRow* ContextMenuRow(const QContextMenuEvent* event) const;
 
@@ -148,6 +157,13 @@ private:
     SavedLoginStore* m_store = nullptr;
     std::function<bool()> m_hasTicket;
     ShareListing m_lastListing;
+    // The login user that the last fill presented from Connect As
+    // ("DOMAIN\\user"), or empty.
+    QString m_triedUser;
+    bool m_filling = false;
+    bool m_refillAfter = false;
+    std::optional<int> m_doneAfter;  // a done() held back during a fill
+    bool m_closeAfter = false;       // a close request held back during a fill
     bool m_initialised = false;
     bool m_inDataExchange = false;
 };
