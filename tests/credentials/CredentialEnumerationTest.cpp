@@ -439,9 +439,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, CredentialEnumeration, testing::ValuesIn(kCases)
                              return name + "_" + std::to_string(info.index);
                          });
 
-// What OutcomeOf makes of each way a listing ends: only the two refusals
-// let the next source be tried.
-TEST(CredentialOutcome, RefusedOnlyForAccessDeniedAndLogonFailure)
+// What OutcomeOf makes of each way a listing ends: only the machine's
+// refusals of the caller let the next source be tried.
+TEST(CredentialOutcome, RefusedOnlyWhenTheMachineRefusedTheCaller)
 {
     const struct {
         ShareCause cause;
@@ -450,6 +450,8 @@ TEST(CredentialOutcome, RefusedOnlyForAccessDeniedAndLogonFailure)
         {ShareCause::None, AttemptOutcome::Listed},
         {ShareCause::AccessDenied, AttemptOutcome::Refused},
         {ShareCause::LogonFailure, AttemptOutcome::Refused},
+        {ShareCause::LoginRequired, AttemptOutcome::Refused},
+        {ShareCause::NtlmRefused, AttemptOutcome::Refused},
         {ShareCause::NameNotFound, AttemptOutcome::Failed},
         {ShareCause::ConnectionRefused, AttemptOutcome::Failed},
         {ShareCause::NoRoute, AttemptOutcome::Failed},
@@ -457,6 +459,10 @@ TEST(CredentialOutcome, RefusedOnlyForAccessDeniedAndLogonFailure)
         {ShareCause::ConnectionCut, AttemptOutcome::Failed},
         {ShareCause::ClientNotStarted, AttemptOutcome::Failed},
         {ShareCause::TooManyShares, AttemptOutcome::Failed},
+        {ShareCause::ClientFailed, AttemptOutcome::Failed},
+        {ShareCause::ClientExited, AttemptOutcome::Failed},
+        {ShareCause::Smb1Only, AttemptOutcome::Failed},
+        {ShareCause::PortNotSupported, AttemptOutcome::Failed},
         {ShareCause::Unknown, AttemptOutcome::Failed},
     };
     for (const auto& c : cases) {

@@ -1,6 +1,7 @@
 #include "testsupport/ScriptedShareSource.h"
 
 #include "shares/EnumerateShares.h"
+#include "shares/ShareCause.h"
 #include "shares/ShareItem.h"
 
 #include <gtest/gtest.h>
@@ -156,4 +157,171 @@ TEST(QueryComputerName, UpperCasesTheWholeHostName)
         source.hostName = c.host;
         EXPECT_EQ(QueryComputerName(source), c.expected) << c.host.value_or("(failure)");
     }
+}
+
+// Which levels an enumeration asks for, and what a level-1 record holds.
+TEST(EnumerateShares, AsksForLevelOneOnceWhereLevelTwoIsRefusedOrFailsTheClient)
+{
+    ShareFailure byCall(ShareCause::AccessDenied);
+    byCall.refusedByCall = true;
+    const ShareFailure treeConnect(ShareCause::AccessDenied, "NT_STATUS_ACCESS_DENIED");
+    const ShareFailure logon(ShareCause::LogonFailure, "NT_STATUS_LOGON_FAILURE");
+    ShareFailure crashed(ShareCause::ClientFailed);
+    crashed.detail = "the listing helper ended on signal 11, Segmentation fault";
+    struct Case {
+        const char* what;
+        ShareLevels levels;
+        ShareFailure level2Failure;  // cause None: level 2 lists
+        bool level2RecordsFirst;     // level 2 sends a batch before failing
+        bool listsLevel1;
+        std::vector<std::uint32_t> levelsAsked;
+        ShareCause cause;
+        std::uint32_t level;
+        ShareCause levelOneBecause;
+    };
+    const ShareFailure none(ShareCause::None);
+    const Case cases[] = {
+        {"level 2 lists",
+         ShareLevels::Auto,
+         none,
+         false,
+         true,
+         {2},
+         ShareCause::None,
+         2,
+         ShareCause::None},
+        {"refused by the call: level 1",
+         ShareLevels::Auto,
+         byCall,
+         false,
+         true,
+         {2, 1},
+         ShareCause::None,
+         1,
+         ShareCause::AccessDenied},
+        {"the client failed: level 1",
+         ShareLevels::Auto,
+         crashed,
+         false,
+         true,
+         {2, 1},
+         ShareCause::None,
+         1,
+         ShareCause::ClientFailed},
+        {"a refused tree connect is not the level",
+         ShareLevels::Auto,
+         treeConnect,
+         false,
+         true,
+         {2},
+         ShareCause::AccessDenied,
+         2,
+         ShareCause::None},
+        {"a refused logon is not the level",
+         ShareLevels::Auto,
+         logon,
+         false,
+         true,
+         {2},
+         ShareCause::LogonFailure,
+         2,
+         ShareCause::None},
+        {"records came first: no second list after them",
+         ShareLevels::Auto,
+         crashed,
+         true,
+         true,
+         {2, 2},
+         ShareCause::ClientFailed,
+         2,
+         ShareCause::None},
+        {"a source without level 1",
+         ShareLevels::Auto,
+         byCall,
+         false,
+         false,
+         {2},
+         ShareCause::AccessDenied,
+         2,
+         ShareCause::None},
+        {"level 2 only",
+         ShareLevels::Level2,
+         byCall,
+         false,
+         true,
+         {2},
+         ShareCause::AccessDenied,
+         2,
+         ShareCause::None},
+        {"level 1 only",
+         ShareLevels::Level1,
+         byCall,
+         false,
+         true,
+         {1},
+         ShareCause::None,
+         1,
+         ShareCause::None},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScriptedShareSource* self = nullptr;
+        ScriptedShareSource source([&](std::size_t, std::uint32_t resumeIn) -> ScriptedAnswer {
+            if (self->level == 1)
+                return {NERR_Success, {ScriptedRecord{"one", STYPE_DISKTREE, "first", 0, {}}}, 0};
+            if (c.level2Failure.cause == ShareCause::None)
+                return {NERR_Success, {Disk("two")}, 0};
+            if (c.level2RecordsFirst && resumeIn == 0)
+                return {ERROR_MORE_DATA, {Disk("two")}, 1};
+            self->failure = c.level2Failure;
+            return {c.level2Failure.cause == ShareCause::ClientFailed ? 1359u : 5u, {}, 0};
+        });
+        self = &source;
+        source.listsLevel1 = c.listsLevel1;
+        std::vector<std::unique_ptr<ShareItem>> items;
+        const ShareListing listing = EnumerateShares(
+            source, u"SERVER",
+            [&](std::unique_ptr<ShareItem> item) { items.push_back(std::move(item)); },
+            kShareRecordLimit, c.levels);
+        std::vector<std::uint32_t> asked;
+        for (const ScriptedShareSource::Call& call : source.calls)
+            asked.push_back(call.level);
+        EXPECT_EQ(asked, c.levelsAsked);
+        EXPECT_EQ(listing.cause, c.cause) << ShareCausePhrase(listing.cause);
+        EXPECT_EQ(listing.level, c.level);
+        EXPECT_EQ(listing.levelOneBecause, c.levelOneBecause);
+        EXPECT_EQ(source.level, 2u) << "the source is left at level 2";
+        if (c.levelOneBecause != ShareCause::None)
+            EXPECT_EQ(ShareListingText(listing), ShareLevelOneText(c.levelOneBecause) + u".");
+        EXPECT_EQ(source.outstanding(), 0u);
+        for (const auto& item : items) {
+            EXPECT_EQ(item->level, listing.level);
+            if (item->level == 1) {
+                // A level-1 record has neither a path nor a users count.
+                EXPECT_EQ(item->sharePath, u"");
+                EXPECT_EQ(UsersCellText(*item), u"");
+                EXPECT_EQ(item->shareComment, u"first");
+            } else {
+                EXPECT_EQ(UsersCellText(*item), u"0");
+            }
+        }
+    }
+}
+
+TEST(EnumerateShares, ANamedPortOtherThan445IsRefusedWithoutACall)
+{
+    ScriptedShareSource source;
+    source.servers[u"smb://host:4455/"] = {Disk("a")};
+    source.servers[u"smb://host:445/"] = {Disk("a")};
+    std::size_t received = 0;
+    const auto count = [&](std::unique_ptr<ShareItem>) { ++received; };
+    const ShareListing refused = EnumerateShares(source, u"smb://host:4455/", count);
+    EXPECT_EQ(refused.cause, ShareCause::PortNotSupported);
+    EXPECT_EQ(refused.detail, "port 4455");
+    EXPECT_TRUE(source.calls.empty());
+    EXPECT_EQ(ShareListingText(refused),
+              u"No shares: " + ShareCauseText(ShareCause::PortNotSupported) + u" (port 4455).");
+    const ShareListing listed = EnumerateShares(source, u"smb://host:445/", count);
+    EXPECT_TRUE(listed.Whole());
+    EXPECT_EQ(received, 1u);
 }

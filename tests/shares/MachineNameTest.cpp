@@ -94,6 +94,37 @@ TEST(MachineHost, TheLimitHoldsAFullUrlOfTheLongestHost)
     EXPECT_EQ(MachineHost(longest), std::u16string(kMachineHostMax, u'A'));
 }
 
+// The client library has no port setting: a port is refused unless it is
+// 445, never dropped.
+TEST(MachinePort, APortIsUsableOnlyAs445)
+{
+    struct Case {
+        std::u16string typed;
+        std::u16string port;
+        bool usable;
+    };
+    const Case cases[] = {
+        {u"FILESERVER", u"", true},
+        {u"smb://host/x", u"", true},
+        {u"smb://host:445/x", u"445", true},
+        {u"smb://alice@[fe80::1]:445/x", u"445", true},
+        {u"[::1]:445", u"445", true},
+        {u"//host:0445", u"0445", true},
+        {u"smb://host:4455/", u"4455", false},
+        {u"\\\\host:139\\share", u"139", false},
+        {u"[fe80::1]:8445", u"8445", false},
+        {u"smb://host:99999999999999999999/", u"99999999999999999999", false},
+        // A bare IPv6 address: its colons name no port.
+        {u"fe80::1:445", u"", true},
+        {u"smb://host:/x", u"", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Utf16ToUtf8(c.typed));
+        EXPECT_EQ(MachinePort(c.typed), c.port);
+        EXPECT_EQ(MachinePortUsable(c.typed), c.usable);
+    }
+}
+
 TEST(RecentMachines, NewestFirstOnceEachAtMostTen)
 {
     using List = std::vector<std::u16string>;

@@ -106,13 +106,73 @@ TEST(ShareCause, FromTheLinesLibnetapiWritesForEachFailure)
     }
 }
 
+// Lines captured against servers other than stock smbd: impacket's SMB
+// server (stock, refusing level 2, SMB1 only) and smbd with NTLM disabled,
+// SMB1 only, and encryption required.
+TEST(ShareCause, FromWhatOtherServersAnswer)
+{
+    struct Case {
+        const char* how;
+        std::uint32_t status;
+        const char* log;
+        bool anonymous;
+        ShareCause cause;
+        bool refusedByCall;
+    };
+    const Case cases[] = {
+        {"level 2 refused by the call (impacket, as Windows to a non-administrator)", 5, "", true,
+         ShareCause::AccessDenied, true},
+        {"the same with a login", 5, "", false, ShareCause::AccessDenied, true},
+        {"tree connect refused is the share, not the level", 1003,
+         "tree connect failed: NT_STATUS_ACCESS_DENIED\n", true, ShareCause::AccessDenied, false},
+        {"status 5 beside a refused session", 5, "session setup failed: NT_STATUS_ACCESS_DENIED\n",
+         false, ShareCause::LogonFailure, false},
+        {"ntlm auth = disabled, user and password", 1003,
+         "session setup failed: NT_STATUS_NTLM_BLOCKED\n", false, ShareCause::NtlmRefused, false},
+        {"smbd speaking SMB1 only", 1003,
+         "protocol negotiation failed: NT_STATUS_CONNECTION_DISCONNECTED\n", true,
+         ShareCause::Smb1Only, false},
+        {"impacket speaking SMB1 only", 1003,
+         "protocol negotiation failed: NT_STATUS_NOT_SUPPORTED\n", true, ShareCause::Smb1Only,
+         false},
+        {"a reset while negotiating is the network's", 1003,
+         "protocol negotiation failed: NT_STATUS_CONNECTION_RESET\n", true,
+         ShareCause::ConnectionCut, false},
+        {"server smb encrypt = required, anonymous", 1003,
+         "session setup failed: NT_STATUS_ACCESS_DENIED\n", true, ShareCause::LoginRequired, false},
+        {"the same refusal of a login is a refused logon", 1003,
+         "session setup failed: NT_STATUS_ACCESS_DENIED\n", false, ShareCause::LogonFailure, false},
+        {"a wrong password, anonymous or not", 1003,
+         "session setup failed: NT_STATUS_LOGON_FAILURE\n", true, ShareCause::LogonFailure, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        const ShareFailure f = ShareFailureFromLog(c.status, c.log, c.anonymous);
+        EXPECT_EQ(f.cause, c.cause) << CauseName(f.cause);
+        EXPECT_EQ(f.refusedByCall, c.refusedByCall);
+    }
+}
+
 TEST(ShareCause, EveryCauseHasItsOwnPhraseAndText)
 {
     const ShareCause all[] = {
-        ShareCause::None,          ShareCause::NameNotFound, ShareCause::ConnectionRefused,
-        ShareCause::NoRoute,       ShareCause::NoAnswer,     ShareCause::ConnectionCut,
-        ShareCause::AccessDenied,  ShareCause::LogonFailure, ShareCause::ClientNotStarted,
-        ShareCause::TooManyShares, ShareCause::Unknown,
+        ShareCause::None,
+        ShareCause::NameNotFound,
+        ShareCause::ConnectionRefused,
+        ShareCause::NoRoute,
+        ShareCause::NoAnswer,
+        ShareCause::ConnectionCut,
+        ShareCause::AccessDenied,
+        ShareCause::LogonFailure,
+        ShareCause::ClientNotStarted,
+        ShareCause::TooManyShares,
+        ShareCause::ClientFailed,
+        ShareCause::ClientExited,
+        ShareCause::Smb1Only,
+        ShareCause::LoginRequired,
+        ShareCause::NtlmRefused,
+        ShareCause::PortNotSupported,
+        ShareCause::Unknown,
     };
     std::vector<std::string> phrases;
     std::vector<std::u16string> texts;
@@ -130,6 +190,11 @@ TEST(ShareCause, EveryCauseHasItsOwnPhraseAndText)
     EXPECT_NE(ShareCauseText(ShareCause::ClientNotStarted).find(u"samba-common"),
               std::u16string::npos);
     EXPECT_EQ(ShareCauseText(ShareCause::TooManyShares), u"the server sent too many shares");
+    // The setting that would let the client speak SMB1; nothing changes it.
+    EXPECT_NE(ShareCauseText(ShareCause::Smb1Only).find(u"client min protocol"),
+              std::u16string::npos);
+    EXPECT_NE(ShareCauseText(ShareCause::LoginRequired).find(u"requires a login"),
+              std::u16string::npos);
 }
 
 TEST(ShareListing, TheCauseTravelsBesideTheRecords)

@@ -56,7 +56,8 @@ std::uint32_t ScriptedShareSource::NetShareEnum(const std::u16string& server,
                                                 std::uint32_t* totalEntries,
                                                 std::uint32_t* resumeHandle)
 {
-    calls.push_back({server, *resumeHandle, waitCursorUp && waitCursorUp(), m_buffers.size()});
+    calls.push_back(
+        {server, *resumeHandle, waitCursorUp && waitCursorUp(), m_buffers.size(), level});
     if (onCall)
         onCall();
     *buffer = nullptr;

@@ -54,6 +54,7 @@ public:
         std::uint32_t resumeIn = 0;  // the resume handle it was given
         bool waitCursor = false;     // what `waitCursorUp` answered (false without it)
         std::size_t unreleased = 0;  // buffers handed out and not yet released
+        std::uint32_t level = 2;     // the level selected at the time
     };
 
     // Makes answer number `index` (0 first) from the resume handle given.
@@ -120,4 +121,16 @@ public:
     // choice); a script reads the last one to answer for the login in use.
     std::vector<std::optional<Login>> logins;
     void PresentLogin(std::optional<Login> login) override { logins.push_back(std::move(login)); }
+
+    // Level 2 always; level 1 where `listsLevel1`. A script reads `level`
+    // to answer for the level selected.
+    bool listsLevel1 = false;
+    std::uint32_t level = 2;
+    bool SelectLevel(std::uint32_t wanted) override
+    {
+        if (wanted != 2 && !(wanted == 1 && listsLevel1))
+            return false;
+        level = wanted;
+        return true;
+    }
 };
