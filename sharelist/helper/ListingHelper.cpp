@@ -116,6 +116,7 @@ int main(int argc, char**)
     }
     request.login.password.Clear();
     source.SelectLevel(request.level);
+    source.SetFallbackAddress(request.fallbackAddress);
 
     std::atexit(ReportLibraryExit);
     bool writeFailed = false;

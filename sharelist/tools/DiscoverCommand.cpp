@@ -87,8 +87,8 @@ int RunDiscover(int argc, char** argv, int first, std::vector<ListTarget>* toLis
     }
     if (shares) {
         for (const DiscoveredMachine& m : finder.Machines().SortedByName())
-            toList->push_back(
-                {Utf8ToUtf16(m.name), Utf8ToUtf16(ListingServerFor(m, MachineNameResolves))});
+            toList->push_back({Utf8ToUtf16(m.name), Utf8ToUtf16(m.name),
+                               m.addresses.empty() ? std::string() : m.addresses.front()});
         return kDiscoverListShares;
     }
     bool writeFailed = false;

@@ -206,7 +206,7 @@ int main(int argc, char** argv)
                          EscapeField(typed).c_str(), EscapeField(MachinePort(typed)).c_str());
             return kExitUsage;
         }
-        targets.push_back({typed, typed});
+        targets.push_back({typed, typed, {}});
     }
     if (targets.empty() && !discovered)
         targets.push_back({});

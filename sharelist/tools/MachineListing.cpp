@@ -90,6 +90,7 @@ void ListOne(const ListTarget& target, const ListOptions& options,
         MachineHost(target.shown).empty() ? "this computer" : EscapeField(target.shown);
     const std::string prefix = options.machineField ? EscapeField(target.shown) + '\t' : "";
     HelperShareSource source(options.helperPath);
+    source.SetFallbackAddress(target.fallbackAddress);
     const CredentialListing attempts = EnumerateWithCredentials(
         source, target.server,
         [&](std::unique_ptr<ShareItem> item) { output.lines += prefix + FormatShareLine(*item); },

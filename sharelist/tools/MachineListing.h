@@ -26,11 +26,12 @@ inline constexpr int kExitClientFailed = 7;  // the client library crashed or hu
 inline constexpr int kExitSomeMachines = 8;  // of several machines, some were listed, some not
 
 // A machine to list: the text that names it in the output and the cause
-// lines (as typed, or as found), and the server text that is listed (the
-// same, or the address where it was found).
+// lines and the server text that is listed (as typed, or the name it was
+// found by), and for a found machine the address it was found at.
 struct ListTarget {
     std::u16string shown;
     std::u16string server;
+    std::string fallbackAddress;  // listed at where the server's name does not resolve
 };
 
 struct ListOptions {

@@ -113,16 +113,3 @@ TEST(DiscoveredMachines, SortedByFoldedName)
 }
 
 }  // namespace
-
-// A found machine whose name does not resolve is listed at its address.
-TEST(DiscoveredMachines, ListedAtTheNameWhereItResolvesElseAtTheAddress)
-{
-    const auto resolvesOnly = [](const char* known) {
-        return [known](const std::string& name) { return name == known; };
-    };
-    const DiscoveredMachine found{"NAS", {"169.254.7.9", "fe80::9%veth0"}, kSourceWsd, 0};
-    EXPECT_EQ(ListingServerFor(found, resolvesOnly("NAS")), "NAS");
-    EXPECT_EQ(ListingServerFor(found, resolvesOnly("OTHER")), "169.254.7.9");
-    const DiscoveredMachine noAddress{"NAS", {}, kSourceMdns, 0};
-    EXPECT_EQ(ListingServerFor(noAddress, resolvesOnly("OTHER")), "NAS");
-}

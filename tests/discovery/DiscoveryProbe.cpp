@@ -9,11 +9,12 @@
 #include "lanscry/LanscryApp.h"
 #include "lanscry/LanscryDlg.h"
 #include "lanscry/LanscryResources.h"
+#include "lanscry/ListingWait.h"
 #include "lanscry/MachineEdit.h"
 #include "lanscry/ShareListCtrl.h"
 #include "lanscry/ShareRow.h"
 #include "shares/CompareShares.h"
-#include "shares/NetapiShareSource.h"
+#include "shares/HelperShareSource.h"
 
 #include <QAbstractItemView>
 #include <QElapsedTimer>
@@ -97,7 +98,11 @@ private slots:
             qEnvironmentVariable("LANSCRY_EXPECT").split(u' ', Qt::SkipEmptyParts);
         QVERIFY(!expect.isEmpty());
 
-        const std::unique_ptr<ShareSource> source = CreatePlatformShareSource();
+        // The program's own source: the listing helper of the build.
+        HelperShareSource helperSource(qEnvironmentVariable("QM_BIN_DIR").toStdString() +
+                                           "/../libexec/lanscry/lanscry-enumerate",
+                                       WaitReadableInEventLoop);
+        ShareSource* source = &helperSource;
         NetworkMachineFinder finder;
         CLanscryApp app;
         app.SetMachineFinder(&finder);

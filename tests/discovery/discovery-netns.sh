@@ -213,6 +213,33 @@ if [[ "$mode" == hostile ]]; then
     kill -0 "${pids[-1]}" 2>/dev/null || fail "the responder died (it should outlive the test)"
 fi
 
+# 2b. The same machines with names that nothing resolves (no DNS entry, as
+# on a home network): each is listed at the address it was found at, by
+# lanscry-list --discover --shares and by a pick in the dialog.
+if [[ "$mode" == real ]]; then
+    echo "127.0.0.1 localhost" >"$work/hosts-bare"
+    in_client mount --bind "$work/hosts-bare" /etc/hosts
+    # The client library caches the names it resolved above for minutes.
+    in_client net cache flush >/dev/null 2>&1 || fail "net cache flush failed"
+    for name in $expect; do
+        in_client getent hosts "$name" >/dev/null && fail "$name still resolves in the client"
+    done
+    in_client "$QM_BIN_DIR/lanscry-list" --discover --shares --timeout 3 \
+        >"$work/shares.out" 2>"$work/shares.log"
+    status=$?
+    echo "lanscry-list --discover --shares (names unresolved): exit $status"
+    sed 's/^/  /' "$work/shares.out" "$work/shares.log"
+    [[ $status == 0 ]] || fail "lanscry-list --discover --shares exited $status"
+    for name in $expect; do
+        grep -q "^$name	public	Disk Drive	" "$work/shares.out" ||
+            fail "--discover --shares did not list $name's share public at its address"
+    done
+    in_client env QM_SHOT_DIR="$shots" LANSCRY_EXPECT="$expect" LANSCRY_MODE="$mode" \
+        bash "$support/xvfb-session.sh" "$QM_TEST_BIN_DIR/lanscry_discovery_probe" ||
+        fail "the dialog did not list the machines found at their addresses"
+    in_client mount --bind "$work/hosts" /etc/hosts
+fi
+
 # 3. No route and no daemon: exit 1 with a reason.
 if [[ "$mode" == real ]]; then
     unshare --net env DBUS_SYSTEM_BUS_ADDRESS=unix:path=/nonexistent/bus \

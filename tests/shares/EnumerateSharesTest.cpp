@@ -291,8 +291,9 @@ TEST(EnumerateShares, AsksForLevelOneOnceWhereLevelTwoIsRefusedOrFailsTheClient)
         EXPECT_EQ(listing.level, c.level);
         EXPECT_EQ(listing.levelOneBecause, c.levelOneBecause);
         EXPECT_EQ(source.level, 2u) << "the source is left at level 2";
-        if (c.levelOneBecause != ShareCause::None)
+        if (c.levelOneBecause != ShareCause::None) {
             EXPECT_EQ(ShareListingText(listing), ShareLevelOneText(c.levelOneBecause) + u".");
+        }
         EXPECT_EQ(source.outstanding(), 0u);
         for (const auto& item : items) {
             EXPECT_EQ(item->level, listing.level);

@@ -122,11 +122,3 @@ std::vector<DiscoveredMachine> DiscoveredMachines::SortedByName() const
                      });
     return sorted;
 }
-
-std::string ListingServerFor(const DiscoveredMachine& machine,
-                             const std::function<bool(const std::string& name)>& resolves)
-{
-    if (machine.addresses.empty() || resolves(machine.name))
-        return machine.name;
-    return machine.addresses.front();
-}

@@ -4,8 +4,6 @@
 #include "discovery/WsdProber.h"
 
 #include <chrono>
-#include <netdb.h>
-#include <sys/socket.h>
 
 namespace {
 
@@ -63,16 +61,4 @@ void NetworkMachineFinder::MaybeFinished()
 {
     if (!RoundRunning())
         emit roundFinished();
-}
-
-bool MachineNameResolves(const std::string& name)
-{
-    addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* found = nullptr;
-    const int rc = getaddrinfo(name.c_str(), nullptr, &hints, &found);
-    if (found)
-        freeaddrinfo(found);
-    return rc == 0;
 }

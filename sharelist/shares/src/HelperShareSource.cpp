@@ -244,6 +244,7 @@ void HelperShareSource::RunHelper(const std::u16string& server)
     request.server = Utf16ToUtf8(server);
     request.level = m_level;
     request.limit = m_maxRecords;
+    request.fallbackAddress = m_fallback;
     if (!m_presentLogin) {
         request.credentials = ListingRequest::Credentials::OwnChoice;
     } else if (m_presentLogin->user.empty() && m_presentLogin->password.empty()) {

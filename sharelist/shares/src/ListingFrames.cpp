@@ -136,6 +136,7 @@ std::string EncodeRequest(const ListingRequest& request)
     PutText(payload, request.login.domain);
     PutText(payload, request.login.password.view());
     PutU8(payload, std::uint8_t(request.login.kerberos));
+    PutText(payload, request.fallbackAddress);
     std::string frame = Frame(kFrameRequest, payload);
     WipeString(payload);
     return frame;
@@ -155,7 +156,8 @@ bool DecodeRequest(std::string_view frame, ListingRequest& request)
     std::string password;
     const bool read = in.Text(request.server) && in.U32(request.level) && in.U64(request.limit) &&
                       in.U8(credentials) && in.Text(request.login.user) &&
-                      in.Text(request.login.domain) && in.Text(password) && in.U8(kerberos);
+                      in.Text(request.login.domain) && in.Text(password) && in.U8(kerberos) &&
+                      in.Text(request.fallbackAddress);
     request.login.password.Assign(password);
     WipeString(password);
     if (!read || credentials > kLastRequestCredentials || kerberos > kLastKerberosUse ||

@@ -96,7 +96,12 @@ std::uint32_t NetapiShareSource::NetShareEnum(const std::u16string& server,
     m_last.credentials = m_session->Presented();
     m_session->ApplyCredentials();
 
-    const NetapiAnswer answer = m_session->Call(NetapiServerName(server), m_level, *resumeHandle);
+    std::optional<std::string> host = NetapiServerName(server);
+    // A machine found on the network often has a name that nothing
+    // resolves (no DNS entry, NetBIOS off): it is listed where it was found.
+    if (host && !m_fallback.empty() && !NameResolves(*host))
+        host = m_fallback;
+    const NetapiAnswer answer = m_session->Call(host, m_level, *resumeHandle);
     m_last.status = answer.status;
     if (answer.status != NERR_Success && answer.status != ERROR_MORE_DATA) {
         EndFailedCall(answer);

@@ -3,6 +3,7 @@
 #include "common/AboutDlg.h"
 #include "common/DialogFont.h"
 #include "common/WaitCursor.h"
+#include "discovery/MachineFinder.h"
 #include "lanscry/ConnectAsDlg.h"
 #include "lanscry/FoundMachinesFeed.h"
 #include "lanscry/LanscryResources.h"
@@ -150,6 +151,7 @@ CLanscryDlg::~CLanscryDlg()
 void CLanscryDlg::SetMachineFinder(MachineFinder* finder)
 {
     delete m_foundMachines;
+    m_finder = finder;
     m_foundMachines = finder ? new CFoundMachinesFeed(m_machineEdit, finder, this) : nullptr;
 }
 
@@ -482,8 +484,10 @@ void CLanscryDlg::FillOnce()
     sources.kerberosCcache = m_hasTicket && m_hasTicket();
     sources.savedLogin = m_store != nullptr;
     const SavedLoginFinder findSaved = m_store ? SavedLoginFinderFor(*m_store) : SavedLoginFinder();
+    m_source.SetFallbackAddress(FoundAddress(machine));
     const CredentialListing attempts = EnumerateWithCredentials(m_source, machine, addRow, sources,
                                                                 given, findSaved, m_shareLimit);
+    m_source.SetFallbackAddress({});
     m_lastListing = attempts.listing;
     m_triedUser.clear();
     if (given && !attempts.tried.empty() && attempts.tried.back() == CredentialSource::Explicit)
@@ -505,6 +509,17 @@ void CLanscryDlg::FillOnce()
         m_list->setUpdatesEnabled(true);
         m_list->viewport()->update();
     }
+}
+
+std::string CLanscryDlg::FoundAddress(const std::u16string& machine) const
+{
+    if (!m_finder)
+        return {};
+    const std::string key = MachineKey(Utf16ToUtf8(MachineHost(machine)));
+    for (const DiscoveredMachine& found : m_finder->Machines().Items())
+        if (!found.addresses.empty() && MachineKey(found.name) == key)
+            return found.addresses.front();
+    return {};
 }
 
 void CLanscryDlg::ShowListing(const ShareListing& listing)

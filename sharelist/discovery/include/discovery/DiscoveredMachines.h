@@ -6,7 +6,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,13 +40,6 @@ bool IsAcceptableAddress(std::string_view address);
 // ".local" (the mDNS domain) and one trailing dot dropped, so the NetBIOS
 // name "NAS" and the mDNS host "nas.local" are one machine.
 std::string MachineKey(std::string_view name);
-
-// The server text to list a found machine at: its name where `resolves`
-// says the name resolves, otherwise the first address it was found at (a
-// machine on a home network often has no DNS name and no NetBIOS), and the
-// name where none is known.
-std::string ListingServerFor(const DiscoveredMachine& machine,
-                             const std::function<bool(const std::string& name)>& resolves);
 
 // At most kMaxMachines machines in the order they were first found.
 class DiscoveredMachines {

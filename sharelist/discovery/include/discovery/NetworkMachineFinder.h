@@ -7,11 +7,6 @@
 
 #include <QString>
 
-#include <string>
-
-// Whether the system resolves `name` to an address (getaddrinfo).
-bool MachineNameResolves(const std::string& name);
-
 class MdnsBrowser;
 class WsdProber;
 

@@ -55,6 +55,8 @@ public:
     void PresentLogin(std::optional<Login> login) override;
     // Levels 1 and 2.
     bool SelectLevel(std::uint32_t level) override;
+    // The helper looks the name up, so a slow lookup never holds this process.
+    void SetFallbackAddress(std::string address) override { m_fallback = std::move(address); }
 
     // A call with resume handle 0 runs the helper for the whole enumeration
     // and hands out every record it sent as one batch: status 0 for a whole
@@ -83,6 +85,7 @@ private:
     ReadableWaiter m_wait;
     std::optional<Login> m_presentLogin;
     std::uint32_t m_level = 2;
+    std::string m_fallback;
     int m_silenceLimitMs = kSilenceLimitMs;
     std::size_t m_maxRecords = ListingFrameReader::kMaxRecords;
     std::size_t m_maxBytes = ListingFrameReader::kMaxBytes;

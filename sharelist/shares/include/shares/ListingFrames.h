@@ -41,6 +41,8 @@ struct ListingRequest {
     std::uint64_t limit = 0;  // the most records to send
     Credentials credentials = Credentials::OwnChoice;
     Login login;
+    // Where to list when the server's name does not resolve; empty: none.
+    std::string fallbackAddress;
 };
 
 // One share as the helper read it.

@@ -52,6 +52,7 @@ public:
     ShareFailure LastFailure() const override;
     // Levels 1 and 2.
     bool SelectLevel(std::uint32_t level) override;
+    void SetFallbackAddress(std::string address) override { m_fallback = std::move(address); }
 
     const ShareCallStatus& LastCall() const { return m_last; }
 
@@ -72,6 +73,7 @@ private:
     std::function<ShareCredentials()> m_chooseCredentials;
     std::optional<Login> m_presentLogin;
     std::uint32_t m_level = 2;
+    std::string m_fallback;
     std::unique_ptr<NetapiSession> m_session;
     bool m_closePending = false;  // close once the buffers still out are released
     bool m_atConnect = false;     // the last failure was reported on the connection line

@@ -54,4 +54,8 @@ public:
     // The information level of later calls, 2 (the default) or 1; false,
     // with the level unchanged, for a level the source cannot list.
     virtual bool SelectLevel(std::uint32_t level) { return level == 2; }
+    // Later enumerations list at `address` where the server text's host
+    // does not resolve (a machine found on the network, by the address it
+    // was found at); empty: none. A source that cannot tell ignores it.
+    virtual void SetFallbackAddress(std::string) {}
 };

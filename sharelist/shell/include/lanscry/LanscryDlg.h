@@ -139,6 +139,9 @@ protected:
 private:
     // One fill, under the wait cursor.
     void FillOnce();
+    // The address a machine named so was found at, or "": where its name
+    // does not resolve, the fill lists that address.
+    std::string FoundAddress(const std::u16string& machine) const;
     // The disk share's row that a context menu is for, or null.
     const CShareRow* ContextMenuRow(const QContextMenuEvent* event) const;
 
@@ -153,6 +156,7 @@ private:
     QString m_listedMachine;  // m_machine at the last fill
     RecentMachines m_recentMachines;
     CFoundMachinesFeed* m_foundMachines = nullptr;
+    MachineFinder* m_finder = nullptr;
     MachineLogins m_logins;
     SavedLoginStore* m_store = nullptr;
     std::function<bool()> m_hasTicket;
