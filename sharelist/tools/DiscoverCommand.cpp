@@ -19,7 +19,8 @@ constexpr int kExitFailure = 1;  // no source could look, or the output failed
 constexpr int kMaxTimeout = 300;
 
 const char kDiscoverUsage[] =
-    "Usage: lanscry-list [LOGIN OPTIONS] --discover [--shares] [--timeout SECONDS]\n"
+    "Usage: lanscry-list [LOGIN OPTIONS] [--level=1|2|auto] --discover [--shares]\n"
+    "                    [--timeout SECONDS]\n"
     "Look for machines on the local link for SECONDS (1 to 300, default 3) by WS-Discovery\n"
     "and through the Avahi daemon (_smb._tcp), then print one line per machine with three\n"
     "tab-separated fields: name, addresses (comma-separated), how it was found\n"

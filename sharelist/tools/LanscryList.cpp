@@ -32,8 +32,9 @@ const char kUsage[] =
     "lines together, each failure on a cause line of its own.\n"
     "MACHINE is a DNS or NetBIOS name or an IPv4 or IPv6 address, bare or as \\\\host,\n"
     "//host or smb://host (anything after the host is ignored); blanks around it go. A\n"
-    "port may be given only as 445 (smb://[fe80::1]:445/): the client library connects\n"
-    "to port 445 and has no setting for another, so any other port is a usage error.\n"
+    "port in those forms or after a bracketed address may be given only as 445\n"
+    "(smb://[fe80::1]:445/): the client library connects to port 445 and has no\n"
+    "setting for another, so any other port is a usage error.\n"
     "Levels: the shares are asked for at level 2 (all five fields). A machine that\n"
     "refuses level 2 to the caller (Windows does, to anyone but its administrators) or\n"
     "whose level-2 answer the client library fails on is asked at level 1: name, type\n"
@@ -44,10 +45,10 @@ const char kUsage[] =
     "printed escaped (\\\\, \\t, \\n, \\r, \\e, \\xHH, \\uHHHH), so every line can be\n"
     "unescaped exactly.\n"
     "Credentials: a login given with -U or -A is tried alone. Otherwise, in this order,\n"
-    "each only after the one before was refused (access denied, logon failure): the\n"
-    "Kerberos ticket of your credential cache (kinit), the login saved for MACHINE in\n"
-    "the desktop's Secret Service (as file managers save it; never unlocked, never\n"
-    "asked for), anonymous.\n"
+    "each only after the one before was refused (access denied, logon failure, a login\n"
+    "required, NTLM refused): the Kerberos ticket of your credential cache (kinit), the\n"
+    "login saved for MACHINE in the desktop's Secret Service (as file managers save it;\n"
+    "never unlocked, never asked for), anonymous.\n"
     "\n"
     "  -U, --user=[DOMAIN\\]USER[%PASSWORD]  log on as USER; without %PASSWORD the\n"
     "              password comes from PASSWD, else is asked for on the terminal\n"
@@ -90,7 +91,7 @@ std::string FailureHelp()
         "required, NTLM refused); 4 a partial list (shares came, then a failure or a bound:\n"
         "1,000,000 shares or 64 MiB of them); 5 the output could not be written; 6 the\n"
         "client library could not start, or ended its process; 7 the client library failed\n"
-        "on the machine's answer (crashed, or hung past 30 s); 8 of several machines, some\n"
+        "on the machine's answer (crashed, or hung past 60 s); 8 of several machines, some\n"
         "were listed whole and some not (otherwise the first machine's status).\n"
         "\n"
         "On a failure the first line on standard error is PHRASE: NT_STATUS_...: details, or\n"
@@ -146,10 +147,27 @@ int main(int argc, char** argv)
     rest.push_back(argv[0]);
     for (std::string& arg : restArgs)
         rest.push_back(arg.data());
+    // --level applies to every listing, also after --discover --shares: it
+    // is taken out first.
+    ShareLevels levels = ShareLevels::Auto;
+    for (std::size_t i = 1; i < rest.size() && std::strcmp(rest[i], "--") != 0;) {
+        const char* arg = rest[i];
+        if (std::strncmp(arg, "--level", 7) != 0 || (arg[7] != '\0' && arg[7] != '=')) {
+            ++i;
+            continue;
+        }
+        const bool separate = arg[7] == '\0';
+        const char* value = !separate ? arg + 8 : (i + 1 < rest.size() ? rest[i + 1] : "");
+        if (!ParseLevel(value, levels)) {
+            std::fprintf(stderr, "lanscry-list: --level takes 1, 2 or auto\n%s", kUsage);
+            return kExitUsage;
+        }
+        rest.erase(rest.begin() + std::ptrdiff_t(i),
+                   rest.begin() + std::ptrdiff_t(i + (separate ? 2 : 1)));
+    }
     const int restCount = int(rest.size());
 
     std::vector<const char*> machines;
-    ShareLevels levels = ShareLevels::Auto;
     std::vector<ListTarget> found;
     bool discovered = false;
     bool optionsEnded = false;
@@ -178,16 +196,6 @@ int main(int argc, char** argv)
         }
         if (!optionsEnded && std::strcmp(arg, "--") == 0) {
             optionsEnded = true;
-            continue;
-        }
-        if (!optionsEnded && std::strncmp(arg, "--level", 7) == 0 &&
-            (arg[7] == '\0' || arg[7] == '=')) {
-            const char* value =
-                arg[7] == '=' ? arg + 8 : (i + 1 < restCount ? rest[std::size_t(++i)] : "");
-            if (!ParseLevel(value, levels)) {
-                std::fprintf(stderr, "lanscry-list: --level takes 1, 2 or auto\n%s", kUsage);
-                return kExitUsage;
-            }
             continue;
         }
         if (!optionsEnded && arg[0] == '-' && arg[1] != '\0') {

@@ -454,9 +454,8 @@ void CLanscryDlg::FillList()
 void CLanscryDlg::FillOnce()
 {
     CWaitCursor wait;
-    const bool visible = m_list->isVisible();
-    if (visible)
-        m_list->setUpdatesEnabled(false);
+    // The list shows empty while the listing runs (the window repaints
+    // meanwhile), and the new rows appear at once.
     ClearList();
     m_listedMachine = m_machine;
     m_list->SetNote(QString());
@@ -495,6 +494,9 @@ void CLanscryDlg::FillOnce()
             given->domain.empty() ? given->user : given->domain + "\\" + given->user);
     given.reset();
     const ShareListing& listing = m_lastListing;
+    const bool visible = m_list->isVisible();
+    if (visible)
+        m_list->setUpdatesEnabled(false);
     m_list->addTopLevelItems(rows);
     if (ListedSuccessfully(std::size_t(rows.size()))) {
         m_recentMachines.Add(m_machine.toStdU16String());

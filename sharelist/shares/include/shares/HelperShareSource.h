@@ -38,9 +38,11 @@ inline constexpr std::uint32_t kErrorHelperFailed = 1359;
 
 class HelperShareSource final : public ShareSource {
 public:
-    // A helper that sends nothing for this long is ended: longer than the
-    // client library's own 20-second time-out, so only a hang reaches it.
-    static constexpr int kSilenceLimitMs = 30000;
+    // A helper that sends nothing for this long is ended. The client
+    // library's time-out is 20 s a step, and a machine that stalls in the
+    // middle of its answer takes it 31 s to give up (measured): only a
+    // hang reaches this limit.
+    static constexpr int kSilenceLimitMs = 60000;
 
     explicit HelperShareSource(std::string helperPath = DefaultListingHelperPath(),
                                ReadableWaiter wait = PollReadable);
