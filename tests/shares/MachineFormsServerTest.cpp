@@ -40,6 +40,8 @@ const char16_t* const kForms[] = {
     u"smb://127.0.0.1",
     u"SMB://127.0.0.1/PUBLIC",
     u"Smb://GUEST@LOCALHOST:445/x",
+    u"smb://127.0.0.1:445/x",
+    u"smb://[::1]:445/",
     u"::1",
     u"[::1]",
     u"SMB://[::1]/PUBLIC",
