@@ -1,8 +1,8 @@
 #!/bin/bash
 # Runs one libFuzzer target for a while and keeps its corpus minimal in the repo.
 #   scripts/fuzz.sh TARGET SECONDS
-# TARGET: settings_store, share_records, spot_file, packed_dib, wsd_replies (see
-# fuzz/CMakeLists.txt). Several targets may run at once, each in its own
+# TARGET: settings_store, share_records, spot_file, packed_dib, wsd_replies,
+# listing_frames (see fuzz/CMakeLists.txt). Several targets may run at once, each in its own
 # invocation.
 # Builds build-fuzz/ with clang (address + undefined sanitizers, coverage in
 # every library), fuzzes from fuzz/corpus/TARGET into a work folder, merges

@@ -11,6 +11,7 @@
 #include <poll.h>
 #include <spawn.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -53,6 +54,29 @@ public:
         kill(m_pid, SIGKILL);
         Reap();
     }
+    // Reaps the process once it ends, waiting at most `timeoutMs` for that
+    // (a helper may hang in its exit handlers after its last frame); past
+    // that it is ended with SIGKILL, and Killed() says so. Its wait status,
+    // or -1.
+    int ReapWithin(const ReadableWaiter& wait, int timeoutMs)
+    {
+        if (m_pid <= 0)
+            return m_status;
+        // A process descriptor reads as ready when the process has ended.
+        // (The system call itself: glibc 2.36's <sys/pidfd.h> declares
+        // pidfd_open without C linkage.)
+        const int process = int(syscall(SYS_pidfd_open, m_pid, 0));
+        if (process >= 0) {
+            const bool ended = wait(process, timeoutMs);
+            close(process);
+            if (!ended) {
+                kill(m_pid, SIGKILL);
+                m_killed = true;
+            }
+        }
+        return Reap();
+    }
+    bool Killed() const { return m_killed; }
     // Waits for the process to end; its wait status, or -1.
     int Reap()
     {
@@ -71,6 +95,7 @@ public:
 private:
     pid_t m_pid;
     int m_status = -1;
+    bool m_killed = false;
 };
 
 bool SendAll(int fd, std::string_view bytes)
@@ -84,6 +109,12 @@ bool SendAll(int fd, std::string_view bytes)
         bytes.remove_prefix(std::size_t(n));
     }
     return true;
+}
+
+std::string SilenceText(int ms)
+{
+    return "no answer from the listing helper for " +
+           (ms % 1000 == 0 ? std::to_string(ms / 1000) + " s" : std::to_string(ms) + " ms");
 }
 
 std::string SignalText(int signal)
@@ -326,7 +357,7 @@ void HelperShareSource::RunHelper(const std::u16string& server)
 
     using Event = ListingFrameReader::Event;
     if (event == Event::End) {
-        helper.Reap();
+        helper.ReapWithin(m_wait, m_silenceLimitMs);
         const ListingEnd& end = reader.End();
         m_last.status = end.status;
         m_last.cause = end.cause;
@@ -355,17 +386,21 @@ void HelperShareSource::RunHelper(const std::u16string& server)
     }
     if (silent) {
         helper.Kill();
-        Failed(ShareCause::ClientFailed, "no answer from the listing helper for " +
-                                             std::to_string(m_silenceLimitMs / 1000) + " s");
+        Failed(ShareCause::ClientFailed, SilenceText(m_silenceLimitMs));
         return;
     }
-    const int status = helper.Reap();
+    const int status = helper.ReapWithin(m_wait, m_silenceLimitMs);
     if (event == Event::Exit) {
         std::string detail = LastWords(reader.ExitMessage());
         if (status >= 0 && WIFEXITED(status))
             detail += (detail.empty() ? "" : "; ") + std::string("exit status ") +
                       std::to_string(WEXITSTATUS(status));
         Failed(ShareCause::ClientExited, std::move(detail));
+        return;
+    }
+    if (helper.Killed()) {
+        // It closed its end of the socket and went on.
+        Failed(ShareCause::ClientFailed, SilenceText(m_silenceLimitMs));
         return;
     }
     if (status >= 0 && WIFSIGNALED(status)) {
