@@ -1,5 +1,6 @@
 #include "shares/HelperShareSource.h"
 
+#include "shares/HostName.h"
 #include "shares/Utf.h"
 
 #include <cerrno>
@@ -256,11 +257,7 @@ void HelperShareSource::NetApiBufferFree(const ShareInfo2* buffer)
 
 bool HelperShareSource::HostName(std::string& name)
 {
-    char host[HOST_NAME_MAX + 1] = {};
-    if (gethostname(host, sizeof host - 1) != 0)
-        return false;
-    name = host;
-    return !name.empty();
+    return SystemHostName(name);
 }
 
 void HelperShareSource::RunHelper(const std::u16string& server)

@@ -1,5 +1,6 @@
 #include "shares/NetapiShareSource.h"
 
+#include "shares/HostName.h"
 #include "shares/MachineName.h"
 #include "shares/Utf.h"
 
@@ -192,11 +193,7 @@ void NetapiShareSource::NetApiBufferFree(const ShareInfo2* buffer)
 
 bool NetapiShareSource::HostName(std::string& name)
 {
-    char host[HOST_NAME_MAX + 1] = {};
-    if (gethostname(host, sizeof host - 1) != 0)
-        return false;
-    name = host;
-    return !name.empty();
+    return SystemHostName(name);
 }
 
 std::string LibnetapiOutputSoFar()

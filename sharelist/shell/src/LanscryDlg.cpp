@@ -454,8 +454,12 @@ void CLanscryDlg::FillList()
 void CLanscryDlg::FillOnce()
 {
     CWaitCursor wait;
-    // The list shows empty while the listing runs (the window repaints
-    // meanwhile), and the new rows appear at once.
+    // The list's redrawing stays off for the whole fill, the wait for the
+    // listing included: the window repaints meanwhile from what the list
+    // showed last, and the new rows appear at once.
+    const bool visible = m_list->isVisible();
+    if (visible)
+        m_list->setUpdatesEnabled(false);
     ClearList();
     m_listedMachine = m_machine;
     m_list->SetNote(QString());
@@ -494,9 +498,6 @@ void CLanscryDlg::FillOnce()
             given->domain.empty() ? given->user : given->domain + "\\" + given->user);
     given.reset();
     const ShareListing& listing = m_lastListing;
-    const bool visible = m_list->isVisible();
-    if (visible)
-        m_list->setUpdatesEnabled(false);
     m_list->addTopLevelItems(rows);
     if (ListedSuccessfully(std::size_t(rows.size()))) {
         m_recentMachines.Add(m_machine.toStdU16String());

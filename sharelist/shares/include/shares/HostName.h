@@ -1,0 +1,7 @@
+#pragma once
+// This machine's host name, as gethostname() gives it.
+
+#include <string>
+
+// False when there is none (the call failed or the name is empty).
+bool SystemHostName(std::string& name);
