@@ -142,19 +142,23 @@ TEST(ListingFrames, RequestsComeBackAsTheyWent)
         ListingRequest::Credentials credentials;
         std::string user, domain, password;
         KerberosUse kerberos;
+        std::string fallbackAddress;
     };
     using C = ListingRequest::Credentials;
     const std::string bytes("p\0ss\xFF\x01word", 10);
     const Case cases[] = {
         {"the local computer, own choice", "", 2, 1000000, C::OwnChoice, "", "", "",
-         KerberosUse::Desired},
-        {"anonymous at level 1", "fileserver", 1, 0, C::Anonymous, "", "", "", KerberosUse::Off},
+         KerberosUse::Desired, ""},
+        {"anonymous at level 1", "fileserver", 1, 0, C::Anonymous, "", "", "", KerberosUse::Off,
+         ""},
         {"a password login", "\\\\nas.example.org", 2, 7, C::Password, "alice", "WORKGROUP",
-         "s3cret pass", KerberosUse::Required},
+         "s3cret pass", KerberosUse::Required, ""},
         {"non-ASCII everywhere", "сервер-ファイル", 2, 1, C::Password, "Jürgen", "DOMÄNE",
-         "pässwörd €", KerberosUse::Desired},
+         "pässwörd €", KerberosUse::Desired, ""},
         {"a password of any bytes", "10.0.0.1", 1, std::numeric_limits<std::uint64_t>::max(),
-         C::Password, "bob", "", bytes, KerberosUse::Off},
+         C::Password, "bob", "", bytes, KerberosUse::Off, ""},
+        {"a found machine with its address", "NAS", 2, 5, C::OwnChoice, "", "", "",
+         KerberosUse::Desired, "fe80::9%veth0"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -167,6 +171,7 @@ TEST(ListingFrames, RequestsComeBackAsTheyWent)
         sent.login.domain = c.domain;
         sent.login.password.Assign(c.password);
         sent.login.kerberos = c.kerberos;
+        sent.fallbackAddress = c.fallbackAddress;
         const std::string frame = EncodeRequest(sent);
         ASSERT_FALSE(frame.empty());
         EXPECT_EQ(frame[0], kFrameRequest);
@@ -181,6 +186,7 @@ TEST(ListingFrames, RequestsComeBackAsTheyWent)
         EXPECT_EQ(got.login.domain, c.domain);
         EXPECT_EQ(std::string(got.login.password.view()), c.password);
         EXPECT_EQ(got.login.kerberos, c.kerberos);
+        EXPECT_EQ(got.fallbackAddress, c.fallbackAddress);
     }
 }
 
@@ -428,13 +434,15 @@ TEST(ListingFrames, DecodeRequestRefusesAnythingButOneWholeRequest)
     good.credentials = ListingRequest::Credentials::Password;
     good.login.user = "alice";
     good.login.password.Assign("pw");
+    good.fallbackAddress = "169.254.7.9";
     const std::string frame = EncodeRequest(good);
     const std::string payload = frame.substr(5);
     // Offsets in the payload: server text (4 + 4), level, limit, credentials,
-    // then user, domain and password texts, then Kerberos.
+    // then user, domain and password texts, then Kerberos, then the
+    // fallback address text.
     const std::size_t levelAt = 8;
     const std::size_t credentialsAt = levelAt + 4 + 8;
-    const std::size_t kerberosAt = payload.size() - 1;
+    const std::size_t kerberosAt = payload.size() - 1 - 4 - good.fallbackAddress.size();
     const auto with = [&](std::size_t at, std::uint8_t value) {
         std::string p = payload;
         p[at] = char(value);
@@ -477,4 +485,5 @@ TEST(ListingFrames, DecodeRequestRefusesAnythingButOneWholeRequest)
     EXPECT_TRUE(DecodeRequest(RawFrame(kFrameRequest, payload + "later"), request));
     EXPECT_EQ(request.login.user, "alice");
     EXPECT_EQ(std::string(request.login.password.view()), "pw");
+    EXPECT_EQ(request.fallbackAddress, "169.254.7.9");
 }
