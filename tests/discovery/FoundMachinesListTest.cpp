@@ -14,6 +14,7 @@
 #include "shares/CompareShares.h"
 
 #include <QAbstractItemView>
+#include <QSignalSpy>
 #include <QtTest>
 
 #include <memory>
@@ -72,6 +73,20 @@ QStringList Entries(CMachineEdit* edit, int role = Qt::DisplayRole)
 QString Current(CMachineEdit* edit)
 {
     return Popup(edit)->currentIndex().data().toString();
+}
+
+// The centre of the open list's row `row`, in the coordinates of the list's
+// window (for the QWindow overloads of QTest's mouse functions).
+QPoint RowCentre(CMachineEdit* edit, int row)
+{
+    QAbstractItemView* view = Popup(edit);
+    const QRect rect = view->visualRect(view->model()->index(row, 0));
+    return view->viewport()->mapTo(view->window(), rect.center());
+}
+
+int RowOf(CMachineEdit* edit, const QString& shown)
+{
+    return int(Entries(edit).indexOf(shown));
 }
 
 }  // namespace
@@ -194,6 +209,149 @@ private slots:
         QTest::qWait(CFoundMachinesFeed::kPauseMs + 200);
         QCOMPARE(m_finder->rounds, 4);
         QVERIFY(dlg->isVisible());
+    }
+
+    // Answers arriving between aiming at a found machine and picking it:
+    // Return picks the current entry, which stays that machine; a click
+    // pressed before an answer and released after it picks the machine
+    // pressed, and the list shows the answer afterwards.
+    void pickWhileAnswersArrive_data()
+    {
+        QTest::addColumn<bool>("click");
+        QTest::addColumn<QString>("name");     // announced between aim and pick
+        QTest::addColumn<QString>("address");  // ... at this address
+        QTest::addColumn<unsigned>("source");  // ... by this source
+        QTest::addColumn<QString>("shown");    // the list's entry for it afterwards
+        const struct {
+            const char* what;
+            const char* name;
+            const char* address;
+            unsigned source;
+            const char* shown;
+        } changes[] = {
+            {"nothing", "", "", 0, "mid (WS-Discovery)"},
+            {"a machine after it", "zeta", "10.0.0.9", kSourceWsd, "zeta (WS-Discovery)"},
+            {"a machine before it", "aardvark", "10.0.0.6", kSourceMdns, "aardvark (mDNS)"},
+            {"a new address of it", "mid", "10.0.0.15", kSourceWsd, "mid (WS-Discovery)"},
+            {"a new source of it", "MID.local", "10.0.0.5", kSourceMdns,
+             "mid (WS-Discovery, mDNS)"},
+        };
+        for (bool click : {false, true})
+            for (const auto& c : changes)
+                QTest::addRow("%s, %s", click ? "click" : "Return", c.what)
+                    << click << c.name << c.address << c.source << c.shown;
+    }
+
+    void pickWhileAnswersArrive()
+    {
+        QFETCH(bool, click);
+        QFETCH(QString, name);
+        QFETCH(QString, address);
+        QFETCH(unsigned, source);
+        QFETCH(QString, shown);
+        m_source->servers[u"MID"] = {Share("middata")};
+        auto dlg = Shown();
+        CMachineEdit* edit = Edit(*dlg);
+        QSignalSpy chosen(edit, &CMachineEdit::machineChosen);
+        // The list as the pick puts the name in the field, before the
+        // listing makes the machine a recent one.
+        QStringList atPick, tipsAtPick;
+        connect(edit, &QLineEdit::textChanged, this, [&](const QString& text) {
+            if (text == QLatin1String("MID") && atPick.isEmpty()) {
+                atPick = Entries(edit);
+                tipsAtPick = Entries(edit, Qt::ToolTipRole);
+            }
+        });
+        m_finder->Announce("kilo", "10.0.0.4", kSourceWsd);
+        m_finder->Announce("mid", "10.0.0.5", kSourceWsd);
+        m_finder->Announce("yankee", "10.0.0.8", kSourceWsd);
+        QTest::keyClick(edit, Qt::Key_Down);
+        QVERIFY(Open(edit));
+        QWindow* list = Popup(edit)->window()->windowHandle();
+        QVERIFY(list);
+        while (Current(edit) != QLatin1String("mid (WS-Discovery)") &&
+               Popup(edit)->currentIndex().row() < 3)
+            QTest::keyClick(list, Qt::Key_Down);
+        QCOMPARE(Current(edit), QStringLiteral("mid (WS-Discovery)"));
+        const size_t calls = m_source->calls.size();
+
+        const auto announce = [&] {
+            if (!name.isEmpty())
+                m_finder->Announce(qPrintable(name), qPrintable(address), source);
+        };
+        if (click) {
+            const QPoint at = RowCentre(edit, RowOf(edit, QStringLiteral("mid (WS-Discovery)")));
+            QTest::mousePress(list, Qt::LeftButton, {}, at);
+            announce();
+            QTest::mouseRelease(list, Qt::LeftButton, {}, at);
+        } else {
+            announce();
+            QVERIFY(Open(edit));
+            QCOMPARE(Current(edit).left(5), QStringLiteral("mid ("));
+            QTest::keyClick(list, Qt::Key_Return);
+        }
+        QVERIFY(!Open(edit));
+        QCOMPARE(edit->text(), QStringLiteral("MID"));
+        QCOMPARE(chosen.count(), 1);
+        QCOMPARE(m_source->calls.size(), calls + 1);
+        QCOMPARE(m_source->calls.back().server, std::u16string(u"MID"));
+        QCOMPARE(dlg->m_list->GetRow(0)->text(kNameColumn), QStringLiteral("middata"));
+        // What arrived was in the list when the pick was made.
+        const int row = int(atPick.indexOf(shown));
+        QVERIFY2(row >= 0, qPrintable(atPick.join(u'|')));
+        QVERIFY2(tipsAtPick[row].contains(address), qPrintable(tipsAtPick[row]));
+        // Picked, it is a recent machine.
+        QTest::keyClick(edit, Qt::Key_Down);
+        QCOMPARE(Entries(edit).value(0), QStringLiteral("MID"));
+        QTest::keyClick(list, Qt::Key_Escape);
+        QVERIFY(!Open(edit));
+    }
+
+    // Escape in the open list, sent to its window as the window system
+    // would, closes the list and nothing else: the field keeps its text,
+    // nothing is listed, the dialog stays. The next Escape closes the dialog.
+    void escapeClosesOnlyTheList_data()
+    {
+        QTest::addColumn<bool>("recent");                 // the local machine was listed
+        QTest::addColumn<bool>("found");                  // a machine was found
+        QTest::addColumn<Qt::KeyboardModifiers>("mods");  // of the Down that opens
+        const struct {
+            const char* what;
+            bool recent;
+            bool found;
+        } lists[] = {
+            {"recent", true, false}, {"recent and found", true, true}, {"found", false, true}};
+        for (const auto& l : lists) {
+            QTest::addRow("%s, Down", l.what) << l.recent << l.found << Qt::KeyboardModifiers();
+            QTest::addRow("%s, Alt+Down", l.what)
+                << l.recent << l.found << Qt::KeyboardModifiers(Qt::AltModifier);
+        }
+    }
+
+    void escapeClosesOnlyTheList()
+    {
+        QFETCH(bool, recent);
+        QFETCH(bool, found);
+        QFETCH(Qt::KeyboardModifiers, mods);
+        if (!recent)
+            m_source->hostName.reset();
+        auto dlg = Shown();
+        CMachineEdit* edit = Edit(*dlg);
+        QSignalSpy chosen(edit, &CMachineEdit::machineChosen);
+        if (found)
+            m_finder->Announce("alpha.local", "169.254.10.1", kSourceMdns);
+        const QString text = edit->text();
+        const size_t calls = m_source->calls.size();
+        QTest::keyClick(dlg->windowHandle(), Qt::Key_Down, mods);
+        QVERIFY(Open(edit));
+        QTest::keyClick(Popup(edit)->window()->windowHandle(), Qt::Key_Escape);
+        QVERIFY(!Open(edit));
+        QVERIFY(dlg->isVisible());
+        QCOMPARE(edit->text(), text);
+        QCOMPARE(m_source->calls.size(), calls);
+        QCOMPARE(chosen.count(), 0);
+        QTest::keyClick(dlg->windowHandle(), Qt::Key_Escape);
+        QVERIFY(!dlg->isVisible());
     }
 
     // With found machines in the closed list, Enter and F5 still list what
