@@ -51,6 +51,9 @@ private:
 
 using lanscry_test::Edit;
 
+// The list's line while nothing has been found.
+const QString kSearching = QStringLiteral("Searching the network...");
+
 QAbstractItemView* Popup(CMachineEdit* edit)
 {
     return qobject_cast<QAbstractItemView*>(edit->RecentMachinesPopup());
@@ -140,15 +143,18 @@ private slots:
         QVERIFY(dlg->isVisible());
     }
 
-    // With nothing recent (no machine listed), a found machine alone lets
-    // Down open the list; picking it puts its name in the field upper-cased
-    // and lists it as Refresh does, and it becomes a recent machine.
+    // With nothing recent (no machine listed), Down opens the list with
+    // the searching line only, and then with a found machine alone; picking
+    // it puts its name in the field upper-cased and lists it as Refresh
+    // does, and it becomes a recent machine.
     void pickingAFoundMachineListsIt()
     {
         m_source->hostName.reset();
         auto dlg = Shown();
         CMachineEdit* edit = Edit(*dlg);
         QTest::keyClick(edit, Qt::Key_Down);
+        QCOMPARE(Entries(edit), QStringList{kSearching});
+        QTest::keyClick(Popup(edit), Qt::Key_Escape);
         QVERIFY(!Open(edit));
         m_finder->Announce("alpha.local", "169.254.10.1", kSourceMdns);
         QTest::keyClick(edit, Qt::Key_Down);
@@ -319,8 +325,10 @@ private slots:
             const char* what;
             bool recent;
             bool found;
-        } lists[] = {
-            {"recent", true, false}, {"recent and found", true, true}, {"found", false, true}};
+        } lists[] = {{"recent", true, false},
+                     {"recent and found", true, true},
+                     {"found", false, true},
+                     {"searching line", false, false}};
         for (const auto& l : lists) {
             QTest::addRow("%s, Down", l.what) << l.recent << l.found << Qt::KeyboardModifiers();
             QTest::addRow("%s, Alt+Down", l.what)
@@ -352,6 +360,93 @@ private slots:
         QCOMPARE(chosen.count(), 0);
         QTest::keyClick(dlg->windowHandle(), Qt::Key_Escape);
         QVERIFY(!dlg->isVisible());
+    }
+
+    // While nothing has been found and nothing was listed, Down and
+    // Alt+Down open the list with one line saying that the search runs,
+    // and opening it starts a round. The line cannot be picked: Return,
+    // Enter, a click on it, or an arrow key then Return leave the field as
+    // it was, list nothing, pick nothing and leave the list open and the
+    // dialog up; Escape then closes the list only.
+    void searchingLineCannotBePicked_data()
+    {
+        QTest::addColumn<Qt::KeyboardModifiers>("mods");  // of the Down that opens
+        QTest::addColumn<QString>("press");               // on the line
+        for (const char* press : {"Return", "Enter", "click", "Down, Return", "Up, Return"}) {
+            QTest::addRow("Down, %s", press) << Qt::KeyboardModifiers() << QString(press);
+            QTest::addRow("Alt+Down, %s", press)
+                << Qt::KeyboardModifiers(Qt::AltModifier) << QString(press);
+        }
+    }
+
+    void searchingLineCannotBePicked()
+    {
+        QFETCH(Qt::KeyboardModifiers, mods);
+        QFETCH(QString, press);
+        m_source->hostName.reset();
+        auto dlg = Shown();
+        CMachineEdit* edit = Edit(*dlg);
+        QTest::keyClicks(edit, "typed");
+        QSignalSpy chosen(edit, &CMachineEdit::machineChosen);
+        const size_t calls = m_source->calls.size();
+        m_finder->EndRound();
+        QTest::keyClick(dlg->windowHandle(), Qt::Key_Down, mods);
+        QVERIFY(Open(edit));
+        QCOMPARE(m_finder->rounds, 2);
+        QCOMPARE(Entries(edit), QStringList{kSearching});
+        QVERIFY(!Popup(edit)->currentIndex().isValid());
+        QWindow* list = Popup(edit)->window()->windowHandle();
+        if (press == QLatin1String("click")) {
+            QTest::mouseClick(list, Qt::LeftButton, {}, RowCentre(edit, 0));
+        } else {
+            const std::pair<const char*, Qt::Key> keys[] = {{"Down", Qt::Key_Down},
+                                                            {"Up", Qt::Key_Up},
+                                                            {"Enter", Qt::Key_Enter},
+                                                            {"Return", Qt::Key_Return}};
+            for (const QString& name : press.split(QStringLiteral(", ")))
+                for (const auto& [keyName, key] : keys)
+                    if (name == QLatin1String(keyName))
+                        QTest::keyClick(list, key);
+        }
+        QVERIFY(Open(edit));
+        QVERIFY(!Popup(edit)->currentIndex().isValid());
+        QVERIFY(dlg->isVisible());
+        QCOMPARE(edit->text(), QStringLiteral("TYPED"));
+        QCOMPARE(chosen.count(), 0);
+        QCOMPARE(m_source->calls.size(), calls);
+        QTest::keyClick(list, Qt::Key_Escape);
+        QVERIFY(!Open(edit));
+        QVERIFY(dlg->isVisible());
+        QCOMPARE(edit->text(), QStringLiteral("TYPED"));
+    }
+
+    // Machines that arrive while the searching line shows replace it; the
+    // first becomes current, as when the list opens with them, and answers
+    // that follow leave it current. Return picks it.
+    void machinesReplaceTheSearchingLine()
+    {
+        m_source->hostName.reset();
+        m_source->servers[u"MID"] = {Share("middata")};
+        auto dlg = Shown();
+        CMachineEdit* edit = Edit(*dlg);
+        QSignalSpy chosen(edit, &CMachineEdit::machineChosen);
+        QTest::keyClick(edit, Qt::Key_Down);
+        QCOMPARE(Entries(edit), QStringList{kSearching});
+        m_finder->Announce("mid", "10.0.0.5", kSourceWsd);
+        QVERIFY(Open(edit));
+        QCOMPARE(Entries(edit), QStringList{"mid (WS-Discovery)"});
+        QCOMPARE(Current(edit), QStringLiteral("mid (WS-Discovery)"));
+        m_finder->Announce("aardvark", "10.0.0.6", kSourceWsd);
+        m_finder->Announce("zulu", "10.0.0.7", kSourceWsd);
+        QCOMPARE(Entries(edit), (QStringList{"aardvark (WS-Discovery)", "mid (WS-Discovery)",
+                                             "zulu (WS-Discovery)"}));
+        QCOMPARE(Current(edit), QStringLiteral("mid (WS-Discovery)"));
+        QTest::keyClick(Popup(edit)->window()->windowHandle(), Qt::Key_Return);
+        QVERIFY(!Open(edit));
+        QCOMPARE(edit->text(), QStringLiteral("MID"));
+        QCOMPARE(chosen.count(), 1);
+        QCOMPARE(m_source->calls.back().server, std::u16string(u"MID"));
+        QVERIFY(dlg->isVisible());
     }
 
     // With found machines in the closed list, Enter and F5 still list what

@@ -136,9 +136,10 @@ private:
     bool m_buttonDown = false;
 };
 
-// One row of the list; kind and name tell rows apart across updates.
+// One row of the list; kind and name tell rows apart across updates. A
+// note is a line of text that cannot be picked.
 struct CMachineEdit::ListRow {
-    enum Kind { Recent, Found };
+    enum Kind { Recent, Found, Note };
     Kind kind = Recent;
     QString name;
     QString shown;
@@ -192,6 +193,13 @@ void CMachineEdit::SetFoundMachines(const QList<FoundMachineEntry>& machines)
     UpdateList();
 }
 
+void CMachineEdit::SetSearchingText(const QString& text)
+{
+    EnsureList();
+    m_searchingText = text;
+    UpdateList();
+}
+
 QList<CMachineEdit::ListRow> CMachineEdit::ListRows() const
 {
     QList<ListRow> rows;
@@ -206,6 +214,8 @@ QList<CMachineEdit::ListRow> CMachineEdit::ListRows() const
             rows.append({ListRow::Found, m.name, QStringLiteral("%1 (%2)").arg(m.name, m.how),
                          m.addresses});
     }
+    if (rows.isEmpty() && !m_searchingText.isEmpty())
+        rows.append({ListRow::Note, QString(), m_searchingText, QString()});
     return rows;
 }
 
@@ -287,7 +297,8 @@ void CMachineEdit::SetRow(QStandardItem* item, const ListRow& row)
     set(kNameRole, row.name);
     set(kKindRole, int(row.kind));
     set(Qt::ToolTipRole, row.tip.isEmpty() ? QVariant() : QVariant(row.tip));
-    const Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    const Qt::ItemFlags flags =
+        row.kind == ListRow::Note ? Qt::NoItemFlags : Qt::ItemIsEnabled | Qt::ItemIsSelectable;
     if (item->flags() != flags)
         item->setFlags(flags);
 }

@@ -5,6 +5,13 @@
 // list of the recent machines, then the machines found on the network, each
 // with how it was found; it never opens by itself while the user types.
 //
+// With nothing to list, Down opens the list with the one line that
+// SetSearchingText gives: the dialog gives one while it has a finder, since
+// opening the list then starts a round and rounds follow each other while it
+// is open. That line cannot be picked; machines that arrive replace it.
+// Without such a line (no finder, so nothing is being looked for) Down with
+// nothing to list opens nothing, and the field's keys are the dialog's.
+//
 // The open list takes the keys: Up, Down, Page Up, Page Down, Ctrl+Home and
 // Ctrl+End move in it, Return or Enter picks the current entry, a click
 // picks the entry clicked, Escape closes the list and nothing else; other
@@ -46,6 +53,9 @@ public:
     // The machines found, listed after the recent ones; one whose name is a
     // recent machine's (letters A-Z folded) is listed once, as recent.
     void SetFoundMachines(const QList<FoundMachineEntry>& machines);
+    // The line the list shows while it has nothing else to show (empty:
+    // none). When machines replace it, the first of them becomes current.
+    void SetSearchingText(const QString& text);
     // The list's popup (a QListView), or null before there is one.
     QWidget* RecentMachinesPopup() const;
 
@@ -89,6 +99,7 @@ private:
     MachineListView* m_list = nullptr;          // the popup over them
     QStringList m_recentNames;
     QList<FoundMachineEntry> m_found;
+    QString m_searchingText;
     bool m_updateHeld = false;  // a change came while a button was down on the list
     int m_limit = 0x7FFFFFFE;
     bool m_settingWhole = false;
