@@ -3,6 +3,7 @@
 // when the dialog opens and, while the list is open, one after another;
 // picking a found machine lists it.
 #include "testsupport/LanscryDlgFixture.h"
+#include "testsupport/ScriptedMachineFinder.h"
 
 #include "discovery/MachineFinder.h"
 #include "lanscry/FoundMachinesFeed.h"
@@ -20,34 +21,6 @@
 #include <memory>
 
 namespace {
-
-// Rounds run until the test ends them; machines appear when it says.
-class FakeFinder : public MachineFinder {
-public:
-    void StartRound() override
-    {
-        if (!m_running)
-            ++rounds;
-        m_running = true;
-    }
-    bool RoundRunning() const override { return m_running; }
-
-    void EndRound()
-    {
-        m_running = false;
-        emit roundFinished();
-    }
-    void Announce(const char* name, const char* address, unsigned source)
-    {
-        if (m_machines.Add(name, address, source, 0))
-            emit machinesChanged();
-    }
-
-    int rounds = 0;
-
-private:
-    bool m_running = false;
-};
 
 using lanscry_test::Edit;
 
@@ -97,7 +70,7 @@ int RowOf(CMachineEdit* edit, const QString& shown)
 class FoundMachinesListTest : public QObject, LanscryDlgFixture {
     Q_OBJECT
 
-    std::unique_ptr<FakeFinder> m_finder;
+    std::unique_ptr<ScriptedMachineFinder> m_finder;
 
     std::unique_ptr<CLanscryDlg> Shown()
     {
@@ -112,7 +85,7 @@ private slots:
         NewSource();
         m_source->servers[u"FILESERVER"] = {Share("public"), Share("IPC$", 0x80000003u)};
         m_source->servers[u"ALPHA.LOCAL"] = {Share("alphadata"), Share("IPC$", 0x80000003u)};
-        m_finder = std::make_unique<FakeFinder>();
+        m_finder = std::make_unique<ScriptedMachineFinder>();
     }
 
     void cleanup() { CheckNothingLeft(); }
