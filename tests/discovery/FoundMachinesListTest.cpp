@@ -3,6 +3,7 @@
 // when the dialog opens and, while the list is open, one after another;
 // picking a found machine lists it.
 #include "testsupport/LanscryDlgFixture.h"
+#include "testsupport/ScriptedMachineFinder.h"
 
 #include "discovery/MachineFinder.h"
 #include "lanscry/FoundMachinesFeed.h"
@@ -14,41 +15,17 @@
 #include "shares/CompareShares.h"
 
 #include <QAbstractItemView>
+#include <QSignalSpy>
 #include <QtTest>
 
 #include <memory>
 
 namespace {
 
-// Rounds run until the test ends them; machines appear when it says.
-class FakeFinder : public MachineFinder {
-public:
-    void StartRound() override
-    {
-        if (!m_running)
-            ++rounds;
-        m_running = true;
-    }
-    bool RoundRunning() const override { return m_running; }
-
-    void EndRound()
-    {
-        m_running = false;
-        emit roundFinished();
-    }
-    void Announce(const char* name, const char* address, unsigned source)
-    {
-        if (m_machines.Add(name, address, source, 0))
-            emit machinesChanged();
-    }
-
-    int rounds = 0;
-
-private:
-    bool m_running = false;
-};
-
 using lanscry_test::Edit;
+
+// The list's line while nothing has been found.
+const QString kSearching = QStringLiteral("Searching the network...");
 
 QAbstractItemView* Popup(CMachineEdit* edit)
 {
@@ -74,12 +51,26 @@ QString Current(CMachineEdit* edit)
     return Popup(edit)->currentIndex().data().toString();
 }
 
+// The centre of the open list's row `row`, in the coordinates of the list's
+// window (for the QWindow overloads of QTest's mouse functions).
+QPoint RowCentre(CMachineEdit* edit, int row)
+{
+    QAbstractItemView* view = Popup(edit);
+    const QRect rect = view->visualRect(view->model()->index(row, 0));
+    return view->viewport()->mapTo(view->window(), rect.center());
+}
+
+int RowOf(CMachineEdit* edit, const QString& shown)
+{
+    return int(Entries(edit).indexOf(shown));
+}
+
 }  // namespace
 
 class FoundMachinesListTest : public QObject, LanscryDlgFixture {
     Q_OBJECT
 
-    std::unique_ptr<FakeFinder> m_finder;
+    std::unique_ptr<ScriptedMachineFinder> m_finder;
 
     std::unique_ptr<CLanscryDlg> Shown()
     {
@@ -94,7 +85,7 @@ private slots:
         NewSource();
         m_source->servers[u"FILESERVER"] = {Share("public"), Share("IPC$", 0x80000003u)};
         m_source->servers[u"ALPHA.LOCAL"] = {Share("alphadata"), Share("IPC$", 0x80000003u)};
-        m_finder = std::make_unique<FakeFinder>();
+        m_finder = std::make_unique<ScriptedMachineFinder>();
     }
 
     void cleanup() { CheckNothingLeft(); }
@@ -125,15 +116,18 @@ private slots:
         QVERIFY(dlg->isVisible());
     }
 
-    // With nothing recent (no machine listed), a found machine alone lets
-    // Down open the list; picking it puts its name in the field upper-cased
-    // and lists it as Refresh does, and it becomes a recent machine.
+    // With nothing recent (no machine listed), Down opens the list with
+    // the searching line only, and then with a found machine alone; picking
+    // it puts its name in the field upper-cased and lists it as Refresh
+    // does, and it becomes a recent machine.
     void pickingAFoundMachineListsIt()
     {
         m_source->hostName.reset();
         auto dlg = Shown();
         CMachineEdit* edit = Edit(*dlg);
         QTest::keyClick(edit, Qt::Key_Down);
+        QCOMPARE(Entries(edit), QStringList{kSearching});
+        QTest::keyClick(Popup(edit), Qt::Key_Escape);
         QVERIFY(!Open(edit));
         m_finder->Announce("alpha.local", "169.254.10.1", kSourceMdns);
         QTest::keyClick(edit, Qt::Key_Down);
@@ -193,6 +187,238 @@ private slots:
         m_finder->EndRound();
         QTest::qWait(CFoundMachinesFeed::kPauseMs + 200);
         QCOMPARE(m_finder->rounds, 4);
+        QVERIFY(dlg->isVisible());
+    }
+
+    // Answers arriving between aiming at a found machine and picking it:
+    // Return picks the current entry, which stays that machine; a click
+    // pressed before an answer and released after it picks the machine
+    // pressed, and the list shows the answer afterwards.
+    void pickWhileAnswersArrive_data()
+    {
+        QTest::addColumn<bool>("click");
+        QTest::addColumn<QString>("name");     // announced between aim and pick
+        QTest::addColumn<QString>("address");  // ... at this address
+        QTest::addColumn<unsigned>("source");  // ... by this source
+        QTest::addColumn<QString>("shown");    // the list's entry for it afterwards
+        const struct {
+            const char* what;
+            const char* name;
+            const char* address;
+            unsigned source;
+            const char* shown;
+        } changes[] = {
+            {"nothing", "", "", 0, "mid (WS-Discovery)"},
+            {"a machine after it", "zeta", "10.0.0.9", kSourceWsd, "zeta (WS-Discovery)"},
+            {"a machine before it", "aardvark", "10.0.0.6", kSourceMdns, "aardvark (mDNS)"},
+            {"a new address of it", "mid", "10.0.0.15", kSourceWsd, "mid (WS-Discovery)"},
+            {"a new source of it", "MID.local", "10.0.0.5", kSourceMdns,
+             "mid (WS-Discovery, mDNS)"},
+        };
+        for (bool click : {false, true})
+            for (const auto& c : changes)
+                QTest::addRow("%s, %s", click ? "click" : "Return", c.what)
+                    << click << c.name << c.address << c.source << c.shown;
+    }
+
+    void pickWhileAnswersArrive()
+    {
+        QFETCH(bool, click);
+        QFETCH(QString, name);
+        QFETCH(QString, address);
+        QFETCH(unsigned, source);
+        QFETCH(QString, shown);
+        m_source->servers[u"MID"] = {Share("middata")};
+        auto dlg = Shown();
+        CMachineEdit* edit = Edit(*dlg);
+        QSignalSpy chosen(edit, &CMachineEdit::machineChosen);
+        // The list as the pick puts the name in the field, before the
+        // listing makes the machine a recent one.
+        QStringList atPick, tipsAtPick;
+        connect(edit, &QLineEdit::textChanged, this, [&](const QString& text) {
+            if (text == QLatin1String("MID") && atPick.isEmpty()) {
+                atPick = Entries(edit);
+                tipsAtPick = Entries(edit, Qt::ToolTipRole);
+            }
+        });
+        m_finder->Announce("kilo", "10.0.0.4", kSourceWsd);
+        m_finder->Announce("mid", "10.0.0.5", kSourceWsd);
+        m_finder->Announce("yankee", "10.0.0.8", kSourceWsd);
+        QTest::keyClick(edit, Qt::Key_Down);
+        QVERIFY(Open(edit));
+        QWindow* list = Popup(edit)->window()->windowHandle();
+        QVERIFY(list);
+        while (Current(edit) != QLatin1String("mid (WS-Discovery)") &&
+               Popup(edit)->currentIndex().row() < 3)
+            QTest::keyClick(list, Qt::Key_Down);
+        QCOMPARE(Current(edit), QStringLiteral("mid (WS-Discovery)"));
+        const size_t calls = m_source->calls.size();
+
+        const auto announce = [&] {
+            if (!name.isEmpty())
+                m_finder->Announce(qPrintable(name), qPrintable(address), source);
+        };
+        if (click) {
+            const QPoint at = RowCentre(edit, RowOf(edit, QStringLiteral("mid (WS-Discovery)")));
+            QTest::mousePress(list, Qt::LeftButton, {}, at);
+            announce();
+            QTest::mouseRelease(list, Qt::LeftButton, {}, at);
+        } else {
+            announce();
+            QVERIFY(Open(edit));
+            QCOMPARE(Current(edit).left(5), QStringLiteral("mid ("));
+            QTest::keyClick(list, Qt::Key_Return);
+        }
+        QVERIFY(!Open(edit));
+        QCOMPARE(edit->text(), QStringLiteral("MID"));
+        QCOMPARE(chosen.count(), 1);
+        QCOMPARE(m_source->calls.size(), calls + 1);
+        QCOMPARE(m_source->calls.back().server, std::u16string(u"MID"));
+        QCOMPARE(dlg->m_list->GetRow(0)->text(kNameColumn), QStringLiteral("middata"));
+        // What arrived was in the list when the pick was made.
+        const int row = int(atPick.indexOf(shown));
+        QVERIFY2(row >= 0, qPrintable(atPick.join(u'|')));
+        QVERIFY2(tipsAtPick[row].contains(address), qPrintable(tipsAtPick[row]));
+        // Picked, it is a recent machine.
+        QTest::keyClick(edit, Qt::Key_Down);
+        QCOMPARE(Entries(edit).value(0), QStringLiteral("MID"));
+        QTest::keyClick(list, Qt::Key_Escape);
+        QVERIFY(!Open(edit));
+    }
+
+    // Escape in the open list, sent to its window as the window system
+    // would, closes the list and nothing else: the field keeps its text,
+    // nothing is listed, the dialog stays. The next Escape closes the dialog.
+    void escapeClosesOnlyTheList_data()
+    {
+        QTest::addColumn<bool>("recent");                 // the local machine was listed
+        QTest::addColumn<bool>("found");                  // a machine was found
+        QTest::addColumn<Qt::KeyboardModifiers>("mods");  // of the Down that opens
+        const struct {
+            const char* what;
+            bool recent;
+            bool found;
+        } lists[] = {{"recent", true, false},
+                     {"recent and found", true, true},
+                     {"found", false, true},
+                     {"searching line", false, false}};
+        for (const auto& l : lists) {
+            QTest::addRow("%s, Down", l.what) << l.recent << l.found << Qt::KeyboardModifiers();
+            QTest::addRow("%s, Alt+Down", l.what)
+                << l.recent << l.found << Qt::KeyboardModifiers(Qt::AltModifier);
+        }
+    }
+
+    void escapeClosesOnlyTheList()
+    {
+        QFETCH(bool, recent);
+        QFETCH(bool, found);
+        QFETCH(Qt::KeyboardModifiers, mods);
+        if (!recent)
+            m_source->hostName.reset();
+        auto dlg = Shown();
+        CMachineEdit* edit = Edit(*dlg);
+        QSignalSpy chosen(edit, &CMachineEdit::machineChosen);
+        if (found)
+            m_finder->Announce("alpha.local", "169.254.10.1", kSourceMdns);
+        const QString text = edit->text();
+        const size_t calls = m_source->calls.size();
+        QTest::keyClick(dlg->windowHandle(), Qt::Key_Down, mods);
+        QVERIFY(Open(edit));
+        QTest::keyClick(Popup(edit)->window()->windowHandle(), Qt::Key_Escape);
+        QVERIFY(!Open(edit));
+        QVERIFY(dlg->isVisible());
+        QCOMPARE(edit->text(), text);
+        QCOMPARE(m_source->calls.size(), calls);
+        QCOMPARE(chosen.count(), 0);
+        QTest::keyClick(dlg->windowHandle(), Qt::Key_Escape);
+        QVERIFY(!dlg->isVisible());
+    }
+
+    // While nothing has been found and nothing was listed, Down and
+    // Alt+Down open the list with one line saying that the search runs,
+    // and opening it starts a round. The line cannot be picked: Return,
+    // Enter, a click on it, or an arrow key then Return leave the field as
+    // it was, list nothing, pick nothing and leave the list open and the
+    // dialog up; Escape then closes the list only.
+    void searchingLineCannotBePicked_data()
+    {
+        QTest::addColumn<Qt::KeyboardModifiers>("mods");  // of the Down that opens
+        QTest::addColumn<QString>("press");               // on the line
+        for (const char* press : {"Return", "Enter", "click", "Down, Return", "Up, Return"}) {
+            QTest::addRow("Down, %s", press) << Qt::KeyboardModifiers() << QString(press);
+            QTest::addRow("Alt+Down, %s", press)
+                << Qt::KeyboardModifiers(Qt::AltModifier) << QString(press);
+        }
+    }
+
+    void searchingLineCannotBePicked()
+    {
+        QFETCH(Qt::KeyboardModifiers, mods);
+        QFETCH(QString, press);
+        m_source->hostName.reset();
+        auto dlg = Shown();
+        CMachineEdit* edit = Edit(*dlg);
+        QTest::keyClicks(edit, "typed");
+        QSignalSpy chosen(edit, &CMachineEdit::machineChosen);
+        const size_t calls = m_source->calls.size();
+        m_finder->EndRound();
+        QTest::keyClick(dlg->windowHandle(), Qt::Key_Down, mods);
+        QVERIFY(Open(edit));
+        QCOMPARE(m_finder->rounds, 2);
+        QCOMPARE(Entries(edit), QStringList{kSearching});
+        QVERIFY(!Popup(edit)->currentIndex().isValid());
+        QWindow* list = Popup(edit)->window()->windowHandle();
+        if (press == QLatin1String("click")) {
+            QTest::mouseClick(list, Qt::LeftButton, {}, RowCentre(edit, 0));
+        } else {
+            const std::pair<const char*, Qt::Key> keys[] = {{"Down", Qt::Key_Down},
+                                                            {"Up", Qt::Key_Up},
+                                                            {"Enter", Qt::Key_Enter},
+                                                            {"Return", Qt::Key_Return}};
+            for (const QString& name : press.split(QStringLiteral(", ")))
+                for (const auto& [keyName, key] : keys)
+                    if (name == QLatin1String(keyName))
+                        QTest::keyClick(list, key);
+        }
+        QVERIFY(Open(edit));
+        QVERIFY(!Popup(edit)->currentIndex().isValid());
+        QVERIFY(dlg->isVisible());
+        QCOMPARE(edit->text(), QStringLiteral("TYPED"));
+        QCOMPARE(chosen.count(), 0);
+        QCOMPARE(m_source->calls.size(), calls);
+        QTest::keyClick(list, Qt::Key_Escape);
+        QVERIFY(!Open(edit));
+        QVERIFY(dlg->isVisible());
+        QCOMPARE(edit->text(), QStringLiteral("TYPED"));
+    }
+
+    // Machines that arrive while the searching line shows replace it; the
+    // first becomes current, as when the list opens with them, and answers
+    // that follow leave it current. Return picks it.
+    void machinesReplaceTheSearchingLine()
+    {
+        m_source->hostName.reset();
+        m_source->servers[u"MID"] = {Share("middata")};
+        auto dlg = Shown();
+        CMachineEdit* edit = Edit(*dlg);
+        QSignalSpy chosen(edit, &CMachineEdit::machineChosen);
+        QTest::keyClick(edit, Qt::Key_Down);
+        QCOMPARE(Entries(edit), QStringList{kSearching});
+        m_finder->Announce("mid", "10.0.0.5", kSourceWsd);
+        QVERIFY(Open(edit));
+        QCOMPARE(Entries(edit), QStringList{"mid (WS-Discovery)"});
+        QCOMPARE(Current(edit), QStringLiteral("mid (WS-Discovery)"));
+        m_finder->Announce("aardvark", "10.0.0.6", kSourceWsd);
+        m_finder->Announce("zulu", "10.0.0.7", kSourceWsd);
+        QCOMPARE(Entries(edit), (QStringList{"aardvark (WS-Discovery)", "mid (WS-Discovery)",
+                                             "zulu (WS-Discovery)"}));
+        QCOMPARE(Current(edit), QStringLiteral("mid (WS-Discovery)"));
+        QTest::keyClick(Popup(edit)->window()->windowHandle(), Qt::Key_Return);
+        QVERIFY(!Open(edit));
+        QCOMPARE(edit->text(), QStringLiteral("MID"));
+        QCOMPARE(chosen.count(), 1);
+        QCOMPARE(m_source->calls.back().server, std::u16string(u"MID"));
         QVERIFY(dlg->isVisible());
     }
 

@@ -19,6 +19,7 @@
 namespace {
 
 using lanscry_test::Edit;
+using lanscry_test::Refresh;
 
 // Types `text` over the field's contents and presses Enter.
 void List(CLanscryDlg& dlg, const QString& text)
@@ -190,6 +191,35 @@ private slots:
         auto bare = Shown();
         QTest::keyClick(Edit(*bare), Qt::Key_Down);
         QVERIFY(!PopupOpen(Edit(*bare)));
+    }
+
+    // The open list keeps the keys it moves with, picks and closes with;
+    // the others, sent to its window as the window system would, go to the
+    // field: typed letters upper-cased, Backspace, Home. Tab moves the
+    // focus on and closes the list, picking nothing.
+    void openListPassesOtherKeysToTheField()
+    {
+        auto dlg = Shown();
+        CMachineEdit* edit = Edit(*dlg);
+        edit->SetWindowText(QString());
+        QTest::keyClick(edit, Qt::Key_Down);
+        QVERIFY(PopupOpen(edit));
+        QWindow* list = edit->RecentMachinesPopup()->windowHandle();
+        const size_t calls = m_source->calls.size();
+        for (char c : {'a', 'b', 'c'})
+            QTest::keyClick(list, c);
+        QTest::keyClick(list, Qt::Key_Backspace);
+        QTest::keyClick(list, Qt::Key_Home);
+        QTest::keyClick(list, 'x');
+        QVERIFY(PopupOpen(edit));
+        QCOMPARE(edit->text(), QStringLiteral("XAB"));
+        QCOMPARE(m_source->calls.size(), calls);
+        QTest::keyClick(list, Qt::Key_Tab);
+        QVERIFY(!PopupOpen(edit));
+        QVERIFY(Refresh(*dlg)->hasFocus());
+        QCOMPARE(edit->text(), QStringLiteral("XAB"));
+        QCOMPARE(m_source->calls.size(), calls);
+        QVERIFY(dlg->isVisible());
     }
 
     // While the list is closed, Enter refreshes, F5 refreshes and Escape

@@ -153,6 +153,8 @@ void CLanscryDlg::SetMachineFinder(MachineFinder* finder)
     delete m_foundMachines;
     m_finder = finder;
     m_foundMachines = finder ? new CFoundMachinesFeed(m_machineEdit, finder, this) : nullptr;
+    // The feed starts a round whenever the list opens.
+    m_machineEdit->SetSearchingText(finder ? LoadString(IDS_SEARCHING) : QString());
 }
 
 QWidget* CLanscryDlg::GetDlgItem(int id) const

@@ -28,6 +28,7 @@ QString LoadString(int id)
     case IDS_CONNECT_AS: return QStringLiteral("Co&nnect As...");
     case IDS_CONNECT_AS_HINT:
         return QStringLiteral(" To log on, choose Connect As... in the context menu.");
+    case IDS_SEARCHING: return QStringLiteral("Searching the network...");
     default: return QString();
     }
 }

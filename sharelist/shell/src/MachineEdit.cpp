@@ -1,14 +1,18 @@
 #include "lanscry/MachineEdit.h"
 
-#include <QAbstractItemView>
-#include <QCompleter>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QListView>
 #include <QMenu>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QSet>
 #include <QStandardItemModel>
 #include <QValidator>
 
 #include <algorithm>
+#include <functional>
+#include <utility>
 
 // Sees every change of the field's text before it stands: compares it with
 // the text before the change to find what was inserted, then trims and
@@ -77,36 +81,104 @@ void CMachineEdit::SetWindowText(const QString& text)
 
 namespace {
 
-// The list's roles: the name a pick puts in the field, and whether the row
-// is a found machine.
+// The list's roles: the name a pick puts in the field, and the kind of row.
 constexpr int kNameRole = Qt::UserRole + 1;
-constexpr int kFoundRole = Qt::UserRole + 2;
+constexpr int kKindRole = Qt::UserRole + 2;
+
+// At most this many rows show at once; more scroll.
+constexpr int kVisibleRows = 7;
 
 }  // namespace
 
+// The open list: a popup list view over the field's model. It says when a
+// mouse button goes down on it and when the press has been handled, so that
+// the model can hold its changes in between: a row inserted above the one
+// pressed would otherwise move it from under the pointer, and the release
+// would fall on another row.
+class MachineListView : public QListView {
+public:
+    MachineListView(QWidget* owner, std::function<void()> pressEnded)
+        : QListView(owner), m_pressEnded(std::move(pressEnded))
+    {
+    }
+
+    bool ButtonDown() const { return m_buttonDown; }
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        m_buttonDown = true;
+        QListView::mousePressEvent(event);
+    }
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        // A click is picked inside the base class's handler; the held
+        // changes come after it.
+        QListView::mouseReleaseEvent(event);
+        EndPress();
+    }
+    void hideEvent(QHideEvent* event) override
+    {
+        QListView::hideEvent(event);
+        EndPress();
+    }
+
+private:
+    void EndPress()
+    {
+        if (!m_buttonDown)
+            return;
+        m_buttonDown = false;
+        m_pressEnded();
+    }
+
+    std::function<void()> m_pressEnded;
+    bool m_buttonDown = false;
+};
+
+// One row of the list; kind and name tell rows apart across updates. A
+// note is a line of text that cannot be picked.
+struct CMachineEdit::ListRow {
+    enum Kind { Recent, Found, Note };
+    Kind kind = Recent;
+    QString name;
+    QString shown;
+    QString tip;
+};
+
 void CMachineEdit::EnsureList()
 {
-    if (m_recent)
+    if (m_list)
         return;
-    // Attached with setWidget, not setCompleter: the field would open
-    // the list at every keystroke, and Enter would then pick an entry
-    // instead of pressing the default button.
-    m_recentModel = new QStandardItemModel(this);
-    m_recent = new QCompleter(m_recentModel, this);
-    m_recent->setCompletionMode(QCompleter::UnfilteredPopupCompletion);
-    m_recent->setCaseSensitivity(Qt::CaseInsensitive);
-    m_recent->setCompletionRole(kNameRole);
-    m_recent->setWidget(this);
-    m_recent->popup()->installEventFilter(this);
-    connect(m_recent, qOverload<const QModelIndex&>(&QCompleter::activated), this,
-            &CMachineEdit::PickEntry);
+    // A popup of our own rather than a QCompleter's: the completer's model
+    // is rebuilt at every change of the rows it completes from, which drops
+    // the press in progress, so a click made while machines arrive picks
+    // nothing. Nor is the field given a completer: it would open the list at
+    // every keystroke, and Enter would pick an entry instead of pressing the
+    // default button.
+    m_list = new MachineListView(this, [this] {
+        if (m_updateHeld)
+            UpdateList();
+    });
+    m_listModel = new QStandardItemModel(this);
+    m_list->setWindowFlag(Qt::Popup);
+    m_list->setFocusPolicy(Qt::NoFocus);
+    m_list->setFocusProxy(this);
+    m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_list->setUniformItemSizes(true);
+    m_list->setModel(m_listModel);
+    m_list->installEventFilter(this);
+    connect(m_list, &QAbstractItemView::clicked, this, &CMachineEdit::PickEntry);
 }
 
 void CMachineEdit::SetRecentMachines(const QStringList& machines)
 {
     EnsureList();
     m_recentNames = machines;
-    RebuildList();
+    UpdateList();
 }
 
 QStringList CMachineEdit::GetRecentMachines() const
@@ -118,65 +190,167 @@ void CMachineEdit::SetFoundMachines(const QList<FoundMachineEntry>& machines)
 {
     EnsureList();
     m_found = machines;
-    RebuildList();
+    UpdateList();
 }
 
-void CMachineEdit::RebuildList()
+void CMachineEdit::SetSearchingText(const QString& text)
 {
-    QAbstractItemView* view = m_recent->popup();
-    const bool open = view->isVisible();
-    const QModelIndex current = view->currentIndex();
-    const QString currentName = current.isValid() ? current.data(kNameRole).toString() : QString();
+    EnsureList();
+    m_searchingText = text;
+    UpdateList();
+}
 
-    m_recentModel->clear();
-    auto add = [this](const QString& name, const QString& shown, const QString& tip, bool found) {
-        auto* item = new QStandardItem(shown);
-        item->setData(name, kNameRole);
-        item->setData(found, kFoundRole);
-        if (!tip.isEmpty())
-            item->setToolTip(tip);
-        item->setEditable(false);
-        m_recentModel->appendRow(item);
-    };
+QList<CMachineEdit::ListRow> CMachineEdit::ListRows() const
+{
+    QList<ListRow> rows;
     for (const QString& name : m_recentNames)
-        add(name, name, QString(), false);
+        rows.append({ListRow::Recent, name, name, QString()});
     for (const FoundMachineEntry& m : m_found) {
         const bool recent =
             std::any_of(m_recentNames.begin(), m_recentNames.end(), [&](const QString& r) {
                 return r.compare(m.name, Qt::CaseInsensitive) == 0;
             });
         if (!recent)
-            add(m.name, QStringLiteral("%1 (%2)").arg(m.name, m.how), m.addresses, true);
+            rows.append({ListRow::Found, m.name, QStringLiteral("%1 (%2)").arg(m.name, m.how),
+                         m.addresses});
     }
+    if (rows.isEmpty() && !m_searchingText.isEmpty())
+        rows.append({ListRow::Note, QString(), m_searchingText, QString()});
+    return rows;
+}
 
-    if (!open)
-        return;
-    if (m_recentModel->rowCount() == 0) {
-        view->hide();
+void CMachineEdit::UpdateList()
+{
+    if (m_list->ButtonDown()) {
+        m_updateHeld = true;
         return;
     }
-    // The open list keeps its place: the same machine stays current.
-    m_recent->complete();
-    QAbstractItemModel* shown = m_recent->completionModel();
-    int row = 0;
-    for (int i = 0; i < shown->rowCount(); ++i)
-        if (shown->index(i, 0).data(kNameRole).toString() == currentName) {
-            row = i;
-            break;
+    m_updateHeld = false;
+    SyncModel(ListRows());
+    if (!m_list->isVisible())
+        return;
+    if (m_listModel->rowCount() == 0) {
+        m_list->hide();
+        return;
+    }
+    if (!IsPickable(m_list->currentIndex()))
+        MakeFirstPickableCurrent();
+    PlaceList();
+}
+
+namespace {
+
+QString RowKey(int kind, const QString& name)
+{
+    return QString::number(kind) + u':' + name;
+}
+
+QString RowKey(const QStandardItem* item)
+{
+    return RowKey(item->data(kKindRole).toInt(), item->data(kNameRole).toString());
+}
+
+}  // namespace
+
+void CMachineEdit::SyncModel(const QList<ListRow>& rows)
+{
+    // The model is changed row by row, never reset: the view's current
+    // entry, selection and scroll position follow the rows they belong to.
+    QSet<QString> wanted;
+    for (const ListRow& row : rows)
+        wanted.insert(RowKey(row.kind, row.name));
+    QSet<QString> present;
+    for (int i = m_listModel->rowCount() - 1; i >= 0; --i) {
+        const QString key = RowKey(m_listModel->item(i));
+        if (wanted.contains(key))
+            present.insert(key);
+        else
+            m_listModel->removeRow(i);
+    }
+    // Rows before `i` are in their places; a wanted row already present
+    // stands at `i` or after it.
+    for (int i = 0; i < rows.size(); ++i) {
+        const QString key = RowKey(rows[i].kind, rows[i].name);
+        if (!present.contains(key)) {
+            auto* item = new QStandardItem;
+            SetRow(item, rows[i]);
+            m_listModel->insertRow(i, item);
+            continue;
         }
-    view->setCurrentIndex(shown->index(row, 0));
+        int at = i;
+        while (RowKey(m_listModel->item(at)) != key)
+            ++at;
+        if (at != i)
+            m_listModel->insertRow(i, m_listModel->takeRow(at));
+        SetRow(m_listModel->item(i), rows[i]);
+    }
+}
+
+void CMachineEdit::SetRow(QStandardItem* item, const ListRow& row)
+{
+    // Only what differs is set: every change repaints the open list.
+    const auto set = [item](int role, const QVariant& value) {
+        if (item->data(role) != value)
+            item->setData(value, role);
+    };
+    set(Qt::DisplayRole, row.shown);
+    set(kNameRole, row.name);
+    set(kKindRole, int(row.kind));
+    set(Qt::ToolTipRole, row.tip.isEmpty() ? QVariant() : QVariant(row.tip));
+    const Qt::ItemFlags flags =
+        row.kind == ListRow::Note ? Qt::NoItemFlags : Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    if (item->flags() != flags)
+        item->setFlags(flags);
+}
+
+bool CMachineEdit::IsPickable(const QModelIndex& index) const
+{
+    return index.isValid() && index.model() == m_listModel && (index.flags() & Qt::ItemIsEnabled);
+}
+
+void CMachineEdit::MakeFirstPickableCurrent()
+{
+    for (int i = 0; i < m_listModel->rowCount(); ++i) {
+        const QModelIndex index = m_listModel->index(i, 0);
+        if (IsPickable(index)) {
+            m_list->setCurrentIndex(index);
+            return;
+        }
+    }
+    m_list->setCurrentIndex(QModelIndex());
+}
+
+void CMachineEdit::PlaceList()
+{
+    // Below the field and as wide as it, or above it where the screen has
+    // no room below.
+    const QRect screen = this->screen()->availableGeometry();
+    const int rows = std::min(kVisibleRows, m_listModel->rowCount());
+    int h = m_list->sizeHintForRow(0) * rows + 2 * m_list->frameWidth();
+    const int w = std::min(width(), screen.width());
+    QPoint pos = mapToGlobal(QPoint(0, height() - 2));
+    pos.setX(std::clamp(pos.x(), screen.left(), screen.right() + 1 - w));
+    const int above = pos.y() - height() - screen.top() + 2;
+    const int below = screen.bottom() - pos.y();
+    if (h > below) {
+        h = std::min(std::max(above, below), h);
+        if (above > below)
+            pos.setY(pos.y() - h - height() + 2);
+    }
+    m_list->setGeometry(pos.x(), pos.y(), w, h);
 }
 
 QWidget* CMachineEdit::RecentMachinesPopup() const
 {
-    return m_recent ? m_recent->popup() : nullptr;
+    return m_list;
 }
 
 void CMachineEdit::ShowRecentMachines()
 {
-    m_recent->setCompletionPrefix(QString());
-    m_recent->complete();
-    m_recent->popup()->setCurrentIndex(m_recent->completionModel()->index(0, 0));
+    MakeFirstPickableCurrent();
+    m_list->scrollToTop();
+    PlaceList();
+    m_list->show();
 }
 
 void CMachineEdit::PickRecentMachine(const QString& machine)
@@ -188,22 +362,65 @@ void CMachineEdit::PickRecentMachine(const QString& machine)
 
 void CMachineEdit::PickEntry(const QModelIndex& index)
 {
+    if (!IsPickable(index))
+        return;
     // Upper-cased here rather than by the validator: a text the validator
     // changes would cost the field its undo history.
     QString name = index.data(kNameRole).toString();
     for (QChar& c : name)
         c = c.toUpper();
+    m_list->hide();
     PickRecentMachine(name);
     emit machineChosen();
 }
 
+bool CMachineEdit::ListKeyPress(QKeyEvent* event)
+{
+    const bool ctrl = event->modifiers() & Qt::ControlModifier;
+    switch (event->key()) {
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown: return false;  // the view moves the current entry
+    case Qt::Key_Home:
+    case Qt::Key_End:
+        if (ctrl)
+            return false;
+        break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: PickEntry(m_list->currentIndex()); return true;
+    case Qt::Key_Escape: m_list->hide(); return true;
+    default: break;
+    }
+    // The field handles the rest as if the list were closed, past the
+    // application's event filters (its F5 would refresh), and the list
+    // closes when the focus leaves the field (Tab).
+    event->setAccepted(true);
+    QLineEdit::event(event);
+    if (!hasFocus())
+        m_list->hide();
+    return true;
+}
+
 bool CMachineEdit::eventFilter(QObject* watched, QEvent* event)
 {
-    if (m_recent && watched == m_recent->popup()) {
-        if (event->type() == QEvent::Show)
-            emit machineListShown();
-        else if (event->type() == QEvent::Hide)
-            emit machineListHidden();
+    if (m_list && watched == m_list) {
+        switch (event->type()) {
+        case QEvent::Show: emit machineListShown(); break;
+        case QEvent::Hide: emit machineListHidden(); break;
+        case QEvent::KeyPress: return ListKeyPress(static_cast<QKeyEvent*>(event));
+        case QEvent::ShortcutOverride:
+        case QEvent::InputMethod: QLineEdit::event(event); return true;
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+            // A popup receives the presses outside it too; they close it.
+            if (!m_list->rect().contains(static_cast<QMouseEvent*>(event)->position().toPoint())) {
+                m_list->hide();
+                return true;
+            }
+            break;
+        default: break;
+        }
     }
     return QLineEdit::eventFilter(watched, event);
 }
@@ -214,7 +431,7 @@ void CMachineEdit::keyPressEvent(QKeyEvent* event)
         event->modifiers() &
         (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
     if (event->key() == Qt::Key_Down && (mods == Qt::NoModifier || mods == Qt::AltModifier) &&
-        m_recentModel && m_recentModel->rowCount() > 0 && !m_recent->popup()->isVisible()) {
+        m_list && m_listModel->rowCount() > 0 && !m_list->isVisible()) {
         ShowRecentMachines();
         event->accept();
         return;
@@ -231,6 +448,15 @@ void CMachineEdit::keyPressEvent(QKeyEvent* event)
         return;
     }
     QLineEdit::keyPressEvent(event);
+}
+
+void CMachineEdit::focusOutEvent(QFocusEvent* event)
+{
+    // The list opening takes no focus from the field: its cursor and
+    // selection stay as they are.
+    if (event->reason() == Qt::PopupFocusReason && m_list && m_list->isVisible())
+        return;
+    QLineEdit::focusOutEvent(event);
 }
 
 void CMachineEdit::contextMenuEvent(QContextMenuEvent* event)

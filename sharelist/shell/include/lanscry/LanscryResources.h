@@ -33,6 +33,8 @@ inline constexpr int IDS_COPY_ADDRESS = 108;
 inline constexpr int IDS_CONNECT_AS = 109;
 // Added to the reason line after a refused listing.
 inline constexpr int IDS_CONNECT_AS_HINT = 110;
+// The Machine field's list while nothing has been found.
+inline constexpr int IDS_SEARCHING = 111;
 
 // The system-menu command of the About entry.
 inline constexpr unsigned IDM_ABOUTBOX = 0x0010;
