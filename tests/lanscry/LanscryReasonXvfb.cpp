@@ -4,6 +4,8 @@
 // (ImageMagick's import) where the list says it is drawn. The screenshots
 // stay in the working folder for a look. Runs under
 // tests/support/smbd-fixture.sh refused tests/support/xvfb-session.sh.
+#include "testsupport/LanscryScreen.h"
+
 #include "lanscry/LanscryDlg.h"
 #include "lanscry/LanscryResources.h"
 #include "lanscry/ShareListCtrl.h"
@@ -16,26 +18,12 @@
 
 namespace {
 
+using lanscry_screen::DarkPixels;
+
+// The root window, saved in the working folder as `name`.
 QImage Screenshot(const QString& name)
 {
-    const QString path = QDir::current().filePath(name);
-    QProcess import;
-    import.start(QStringLiteral("import"),
-                 {QStringLiteral("-window"), QStringLiteral("root"), path});
-    if (!import.waitForFinished(20000))
-        return QImage();
-    return QImage(path).convertToFormat(QImage::Format_RGB32);
-}
-
-// Pixels of `area` (screen coordinates) darker than mid-grey: the text.
-int DarkPixels(const QImage& shot, const QRect& area)
-{
-    int dark = 0;
-    const QRect inside = area.intersected(shot.rect());
-    for (int y = inside.top(); y <= inside.bottom(); ++y)
-        for (int x = inside.left(); x <= inside.right(); ++x)
-            dark += qGray(shot.pixel(x, y)) < 128;
-    return dark;
+    return lanscry_screen::Screenshot(QDir::current().filePath(name));
 }
 
 }  // namespace

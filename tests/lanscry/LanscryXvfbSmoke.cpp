@@ -2,6 +2,7 @@
 // manager, driven by real X input (xdotool) and checked on screenshots.
 // Runs under tests/support/xvfb-session.sh.
 #include "testsupport/ArrowPattern.h"
+#include "testsupport/LanscryScreen.h"
 
 #include "common/DialogFont.h"
 #include "common/DialogUnits.h"
@@ -16,55 +17,14 @@
 
 namespace {
 
-QString Run(const QString& program, const QStringList& args, int timeoutMs = 10000)
-{
-    QProcess p;
-    p.start(program, args);
-    if (!p.waitForFinished(timeoutMs)) {
-        p.kill();
-        p.waitForFinished();
-        return QString();
-    }
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
+using lanscry_screen::FindRowImage;
+using lanscry_screen::RowImage;
+using lanscry_screen::Run;
+using lanscry_screen::Screenshot;
 
 QString Xdotool(const QStringList& args)
 {
     return Run(QStringLiteral("xdotool"), args);
-}
-
-// Cell `index` of the 256-colour row-image strip; magenta stays see-through.
-QImage RowImage(int index)
-{
-    const QImage strip(qEnvironmentVariable("QM_SOURCE_DIR") +
-                       QStringLiteral("/sharelist/resources/bitmaps/129.bmp"));
-    return strip.convertToFormat(QImage::Format_RGB32).copy(index * 16, 0, 16, 16);
-}
-
-// The rows (top y) where row image `cell` is drawn inside `area`: every
-// pixel of it that is not magenta matches.
-QList<int> FindRowImage(const QImage& shot, const QRect& area, const QImage& cell)
-{
-    QList<int> rows;
-    for (int y = area.top(); y + 16 <= area.bottom() + 1; ++y)
-        for (int x = area.left(); x + 16 <= area.right() + 1; ++x) {
-            bool match = true;
-            for (int cy = 0; match && cy < 16; ++cy)
-                for (int cx = 0; match && cx < 16; ++cx) {
-                    const QRgb want = cell.pixel(cx, cy) & 0xFFFFFFu;
-                    if (want != 0xFF00FFu && (shot.pixel(x + cx, y + cy) & 0xFFFFFFu) != want)
-                        match = false;
-                }
-            if (match)
-                rows << y;
-        }
-    return rows;
-}
-
-QImage Screenshot(const QString& path)
-{
-    Run(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), path});
-    return QImage(path).convertToFormat(QImage::Format_RGB32);
 }
 
 }  // namespace
