@@ -27,6 +27,10 @@ constexpr int kExitWriteFailed = 5;
 int g_out = -1;
 // True while the client library may run: an exit() then is its own.
 bool g_listing = false;
+// Record frames not yet written: they go out in blocks of kFlushBytes, not
+// one write a record.
+std::string g_pending;
+constexpr std::size_t kFlushBytes = 64 * 1024;
 
 bool WriteAll(int fd, std::string_view bytes)
 {
@@ -41,6 +45,14 @@ bool WriteAll(int fd, std::string_view bytes)
     return true;
 }
 
+// Writes the pending frames; false when the program is gone.
+bool Flush()
+{
+    const bool written = g_pending.empty() || WriteAll(g_out, g_pending);
+    g_pending.clear();
+    return written;
+}
+
 // The client library calls exit() where it cannot go on (no usable network
 // interface, say): its last words go to the program as an exit frame.
 void ReportLibraryExit()
@@ -50,7 +62,8 @@ void ReportLibraryExit()
     g_listing = false;
     const std::string said = LibnetapiOutputSoFar();
     const std::size_t keep = 4096;
-    WriteAll(g_out, EncodeExit(said.size() > keep ? said.substr(said.size() - keep) : said));
+    g_pending += EncodeExit(said.size() > keep ? said.substr(said.size() - keep) : said);
+    Flush();
 }
 
 bool ReadRequest(ListingRequest& request)
@@ -75,6 +88,31 @@ bool ReadRequest(ListingRequest& request)
     WipeString(frame);
     return ok;
 }
+
+// The libnetapi source, with the records of every batch written before the
+// next call: what came before a crash in a later batch reaches the program.
+class FlushingSource final : public ShareSource {
+public:
+    explicit FlushingSource(NetapiShareSource& inner) : m_inner(inner) {}
+    std::uint32_t NetShareEnum(const std::u16string& server, const ShareInfo2** buffer,
+                               std::uint32_t* entriesRead, std::uint32_t* totalEntries,
+                               std::uint32_t* resumeHandle) override
+    {
+        if (!Flush())
+            std::exit(kExitWriteFailed);
+        g_listing = true;
+        const std::uint32_t status =
+            m_inner.NetShareEnum(server, buffer, entriesRead, totalEntries, resumeHandle);
+        g_listing = false;
+        return status;
+    }
+    void NetApiBufferFree(const ShareInfo2* buffer) override { m_inner.NetApiBufferFree(buffer); }
+    bool HostName(std::string& name) override { return m_inner.HostName(name); }
+    ShareFailure LastFailure() const override { return m_inner.LastFailure(); }
+
+private:
+    NetapiShareSource& m_inner;
+};
 
 std::optional<std::string> Text(const char* text)
 {
@@ -120,20 +158,17 @@ int main(int argc, char**)
 
     std::atexit(ReportLibraryExit);
     bool writeFailed = false;
-    g_listing = true;
+    FlushingSource flushing(source);
     const ShareListing listing = EnumerateShareInfos(
-        source, Utf8ToUtf16(request.server),
+        flushing, Utf8ToUtf16(request.server),
         [&](const ShareInfo2& info) {
-            if (writeFailed)
-                return;
             const ListingRecord record{Text(info.netname), info.type, Text(info.remark),
                                        info.currentUses, Text(info.path)};
-            g_listing = false;
-            writeFailed = !WriteAll(g_out, EncodeRecord(record));
-            g_listing = true;
+            g_pending += EncodeRecord(record);
+            if (g_pending.size() >= kFlushBytes && !Flush())
+                writeFailed = true;
         },
         std::size_t(request.limit));
-    g_listing = false;
     source.PresentLogin(std::nullopt);
 
     const ShareCallStatus& last = source.LastCall();
@@ -147,7 +182,8 @@ int main(int argc, char**)
     end.reason = last.reason;
     end.credentials = last.credentials;
     end.records = listing.records;
-    if (writeFailed || !WriteAll(g_out, EncodeEnd(end)))
+    g_pending += EncodeEnd(end);
+    if (writeFailed || !Flush())
         return kExitWriteFailed;
     return 0;
 }
