@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // renderer_bench: the escape-time renderer's figures. For each view it
 // times the literal algorithm (one thread), a plain std::complex loop, and
 // the fast path on one thread and on all threads, with and without the

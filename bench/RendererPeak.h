@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Instruction-throughput probes behind the renderer benchmark's peak figure.
 

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # lanscry_list_bench.sh LANSCRY_LIST [RUNS]
 #
 # Lists the 3,000-share server of the smbd fixture with lanscry-list and with

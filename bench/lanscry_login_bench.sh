@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # lanscry_login_bench.sh LANSCRY_LIST [RUNS]
 #
 # A protected listing: the smbd fixture that refuses anonymous listing, the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Takes typed values off the front of a fuzz input; reads past the end give
 // zeros, so every input decodes to some case.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The entry points every fuzz target defines, shared by the libFuzzer build
 // and the corpus replay, and the check that turns a broken invariant into a

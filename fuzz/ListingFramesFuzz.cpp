@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzz target: what a listing helper that lost its mind can send back, read
 // by ListingFrameReader under small bounds, in pieces of any size. The input
 // is four bytes of set-up (the record bound, the byte bound, the seed of the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzz target: MakePackedDib over any bitmap description and palette, and
 // WriteBmpFile over any block with any header values. A packed DIB is
 // exactly 40 + T + S bytes with the header the data model gives and rows

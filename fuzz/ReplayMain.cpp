@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs a fuzz target over the files of its checked-in corpus, once each, in
 // name order: the regression run of the fuzz targets for the normal build.
 //   fuzz_replay_NAME CORPUS_DIR_OR_FILE...

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzz target: any bytes as the settings file. Loading never fails and gives
 // a picture size within 128..1024; every reader agrees; writing the six
 // values into the garbled file and reading them back gives them exactly; a

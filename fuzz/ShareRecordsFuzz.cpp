@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzz target: what a hostile server can make the platform hand back, as a
 // script of batches behind the ShareSource interface: any status, any number
 // of records, null or long texts of any bytes, any type codes and counts,

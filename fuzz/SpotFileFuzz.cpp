@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzz target: any bytes as a Spot file. Fewer than 40 bytes give no record;
 // otherwise the record holds exactly the first 40 bytes' values (padding and
 // the rest ignored), saving it and loading it again gives the same bits, and

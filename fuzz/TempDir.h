@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A private folder for the files a fuzz target writes, on a memory file
 // system where there is one (the writers flush to the disk), removed at exit.

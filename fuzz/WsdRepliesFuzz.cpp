@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzz target: what a WS-Discovery peer can send us, as a datagram, as a
 // metadata body and as an HTTP response, through every reader. Checks that
 // nothing taken from a reply breaks the rules the fetch and the model rely

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs CPack once per package on a configured and built tree.
 #   make-debs.sh BUILD_DIR OUT_DIR [PACKAGE...]   (default: setscape lanscry)
 # OUT_DIR receives PACKAGE_VERSION_ARCH.deb; CPack works in OUT_DIR/.cpack.

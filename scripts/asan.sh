@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the whole tree with address and undefined-behaviour sanitizers
 # (the asan preset, build-asan/) and runs every test there, GUI tests
 # included. Leaks that Qt, fontconfig, glib and Samba's talloc keep for the

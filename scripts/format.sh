@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Formats every C and C++ file of the tree with the checked-in .clang-format.
 # With --check, changes nothing and fails, listing the files, when any drifts.
 set -euo pipefail

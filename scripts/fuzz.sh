@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs one libFuzzer target for a while and keeps its corpus minimal in the repo.
 #   scripts/fuzz.sh TARGET SECONDS
 # TARGET: settings_store, share_records, spot_file, packed_dib, wsd_replies,

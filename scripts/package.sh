@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the Debian packages setscape and lanscry from the release build into
 # build/packages/ (installs what is missing and builds first).
 #   scripts/package.sh            set-up, build, then both packages

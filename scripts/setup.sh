@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the Debian packages of scripts/packages.txt that are missing.
 # Run as root (or with sudo available). Does nothing when all are present.
 set -euo pipefail

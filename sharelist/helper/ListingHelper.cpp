@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // lanscry-enumerate: lists the shares of one machine for the program that
 // started it, in a process of its own, so that whatever the client library
 // does on a machine's answer cannot take that program down. It takes no

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // lanscry-list's login options, as Samba 4.17's client tools take them:
 //   -U, --user=[DOMAIN\]USER[%PASSWORD]   (DOMAIN/USER too; "%" alone: anonymous)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // lanscry-list --discover [--shares] [--timeout SECONDS]: the machines found
 // on the local link, one tab-separated line each (name, addresses,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // lanscry-list [MACHINE...]: prints the shares of each MACHINE (default:
 // this computer), one tab-separated line each, in the order the server gives.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // lanscry-list's output format: one line per share, five tab-separated
 // fields (name, type text, users, path, comment), UTF-8. Characters that

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // lanscry-list's listing of one or more machines: each machine in a
 // listing helper of its own, at most kParallelListings at once; each

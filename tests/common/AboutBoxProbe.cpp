@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Shows a program's About box over an owner window for the X11 session test
 // and reports on stdout: the global rectangles of its parts once it is
 // active, each URL the link asks to open, the clipboard after a failed open,

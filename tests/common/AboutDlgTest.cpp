@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CAboutDlg run modally on real windows: the values of both programs, the
 // geometry converted from dialog units, the ways it closes, its link, and
 // that a showing leaves no widget behind.

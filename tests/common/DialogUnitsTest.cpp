@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Dialog-unit conversion against hand-computed pixel values.
 #include "common/DialogUnits.h"
 

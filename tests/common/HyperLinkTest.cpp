@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CHyperLink on a real widget tree: opening, the clipboard fallback, the style
 // rule read from rendered pixels, the underlined font and the hand cursor.
 #include "common/HyperLink.h"

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The About box on a real X server with real input: the link opens on a
 # click, a failed open leaves the address on the clipboard, the link is drawn
 # blue, and Escape and OK close the box with their results.

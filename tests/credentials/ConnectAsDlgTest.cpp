@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Connect As dialog offscreen: its mnemonics, a password field that
 // shows and copies nothing, Remember and Forget against a store that can or
 // cannot save, and once against the real keyring of a private D-Bus session.

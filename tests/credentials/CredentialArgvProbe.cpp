@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // credential_argv_probe [LOGIN OPTIONS] [--spawn]: takes the login options as
 // lanscry-list does at its start (parse, settle the password, overwrite it in
 // the argument memory and the environment), then prints

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A password given to the login options is gone from the process's argument
 // memory and environment (as /proc/PID/cmdline and /proc/PID/environ show
 // them to other processes) once the options are taken, and from what a child

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // EnumerateWithCredentials over a scripted server that answers for the
 // login presented: which logins reach the server in which order, which
 // records the receiver gets, and what the last attempt says.

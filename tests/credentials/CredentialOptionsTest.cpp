@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // lanscry-list's login options: parsing, the authentication file, settling
 // the password (PASSWD, the terminal, -N) and the sources left to the plan.
 

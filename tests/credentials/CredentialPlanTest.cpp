@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The order of the credential sources: which comes first, which comes after
 // each outcome, each at most once, a given login alone.
 

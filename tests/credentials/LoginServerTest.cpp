@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A given login presented through libnetapi to the smbd fixture that refuses
 // anonymous listing (tests/support/smbd-fixture.sh refused): the right login
 // lists the protected share, a wrong one lists nothing, each source call

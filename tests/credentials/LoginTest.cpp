@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Logins: the password's holder, and the logins of a run by machine.
 
 #include "shares/Login.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Secret Service layer against a real gnome-keyring-daemon in a private
 // D-Bus session (secret-session.sh), and the rule that picks one of several
 // saved items. Each suite runs under the mode it is written for.

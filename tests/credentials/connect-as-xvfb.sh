@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # connect-as-xvfb.sh LANSCRY
 #
 # Lanscry with real X input against the smbd that refuses anonymous listing,

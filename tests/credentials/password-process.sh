@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # password-process.sh LANSCRY_LIST TCP_FAULT_PROXY
 #
 # Run inside tests/support/smbd-fixture.sh refused. While lanscry-list waits

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # secret-session.sh MODE CMD [ARG...]
 #
 # Runs CMD in a private D-Bus session with a Secret Service of its own, in a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The model of the machines found: which names and addresses stand, how
 // names merge, the caps, the order.
 #include "discovery/DiscoveredMachines.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Lanscry's dialog with the real discovery sources and libnetapi, on an X
 // server, driven by real X input (xdotool). Runs in the client namespace of
 // discovery-netns.sh: LANSCRY_EXPECT names the machines the Machine field's

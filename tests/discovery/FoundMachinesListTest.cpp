@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Machine field's list with the machines a finder reports: recent
 // machines first, then the ones found with how they were found; a round
 // when the dialog opens and, while the list is open, one after another;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // wsd_hostile_responder IFACE ADDRESS TRAP_ADDRESS TRAP_LOG
 //
 // A WS-Discovery device that answers every Probe on IFACE with what a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The WS-Discovery messages we send and the readers of what peers send:
 // replies as wsdd and Windows write them, and what a hostile peer may try.
 #include "discovery/WsdMessages.h"

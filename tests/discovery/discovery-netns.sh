@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # discovery-netns.sh real|hostile
 #
 # Discovery against real parts, in network namespaces made here and joined

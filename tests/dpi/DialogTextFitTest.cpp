@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every text of the Options dialog, both About boxes and Lanscry's dialog
 // fits its control at the font DPI this run was started with (QT_FONT_DPI:
 // the tests run it at 96, 120, 144 and 192). A text fits when the space the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Takes the lock beside a settings file as the store's writer would, then
 //   settings_lock_holder LOCKFILE hold   prints "locked" and keeps the lock
 //                                        until its standard input closes;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings store's write against the lock file beside its file: a lock
 // nobody can own (garbage) or whose owner is dead is removed and the write
 // made; a lock a live process holds, or one of another host, is never

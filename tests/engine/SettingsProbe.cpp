@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Loads the settings in a fresh process and prints them, or writes given values.
 //   settings_probe                 -> "in out force24 zoom maxiter size halfsize windowsize"
 //   settings_probe --write I O F Z M S

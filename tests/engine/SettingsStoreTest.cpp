@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings store through real files: each case writes a settings file
 // into a private config folder and reads it back in a fresh process.
 #include "testsupport/RunProgram.h"

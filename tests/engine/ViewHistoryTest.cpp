@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The history of positions for Back and Forward: bit-for-bit equality, the
 // dropping of forward positions by a new move, and the bound of 1,000.
 #include "engine/ViewHistory.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Wheel notches as navigation: a notch away from the user is a left release
 // at the same pixel, toward the user a right release, to the last bit; small
 // deltas add up to notches.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The fast path against the literal algorithm: whole grids, every
 // instruction set this processor runs, with and without threads, and the
 // exact shortcuts shown to be taken where they apply.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The render's count of rows done: polled from another thread while the
 // render runs it only grows, stays within the band, ends at the band's rows,
 // and asking for it never changes a pixel.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The escape-time algorithm written out again for the tests, from its
 // arithmetic rules and apart from the engine's code: the literal path and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The exact shortcuts against inputs that miss them by the least amount: rows
 // whose imaginary parts are one last-bit step from a mirror image, and
 // orbits that come back within one step, or equal in one part only. Neither

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The viewer's file commands through its real frame and view (offscreen):
 // spots, BMP export and the clipboard, reached by their keys, with the
 // settings from a real settings file, every picture checked against the

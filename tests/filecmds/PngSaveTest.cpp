@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The viewer's Save command writing PNG (offscreen, through the real frame
 // and view): the file's suffix chooses the format, a PNG holds exactly the
 // picture (read back by the tests' zlib-only decoder and compared with the

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # End to end under a private X server (run through tests/support/xvfb-session.sh):
 # the viewer's file commands with Qt's file dialogs, typed into with real X
 # input. Load Spot (F8) must show the spot's picture, the one setscape-render

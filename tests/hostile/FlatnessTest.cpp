@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Resource use over long runs in one process: 1,000 renders, 1,000 spot
 // saves and loads, 1,000 BMP saves (through the view's own commands) and
 // 1,000 list refreshes of Lanscry's dialog against the smbd fixture. After a

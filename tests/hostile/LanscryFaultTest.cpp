@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Lanscry's enumeration against a server whose connection breaks in the
 // middle: a relay of our own (tcp_fault_proxy) sits on 127.0.0.5:445 in
 // front of the smbd fixture (3,000 shares) and cuts or stalls the first

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Options dialog over a settings file that is garbage, unreadable, on a
 // read-only file system or a folder: the view starts from the defaults (or
 // what it could read), a confirmed dialog still takes its values into the

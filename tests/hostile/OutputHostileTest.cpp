@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Picture output over values no display gives: depth products that wrap
 // around 16 bits. The product of two 16-bit numbers overflows int; clang's
 // undefined-behaviour sanitizer (the fuzz build, corpus file

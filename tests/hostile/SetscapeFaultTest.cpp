@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Setscape's file commands where the system refuses: a full file system, a
 // read-only one, a file that cannot be replaced (a mount point) and, as
 // root, a folder and a file that only CAP_DAC_OVERRIDE would let us write

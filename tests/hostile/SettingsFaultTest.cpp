@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings store when its file is garbage, huge, unreadable, unwritable,
 // a folder or locked by someone else: reads give the defaults (or what can be
 // read), writes fail silently, nothing crashes or waits without end. Every

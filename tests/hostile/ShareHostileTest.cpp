@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Share enumeration against answers no sound server gives: "more data" for
 // ever, the same batch again and again, huge texts and record counts. Each
 // enumeration ends, delivers what the batches held up to where it stopped,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The share list's ordering and column widths.
 #include "shares/CompareShares.h"
 #include "shares/ColumnWidths.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Closing Lanscry's dialog while a fill waits for the listing helper, on the
 // offscreen platform: the dialog over the real HelperShareSource and the
 // real event-loop wait, with a stand-in helper (a shell script) that holds

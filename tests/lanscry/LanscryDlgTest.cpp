@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Lanscry's dialog on the offscreen platform, over a scripted share source.
 #include "testsupport/ArrowPattern.h"
 #include "testsupport/LanscryDlgFixture.h"

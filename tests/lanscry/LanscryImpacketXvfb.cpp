@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Lanscry against impacket's SMB server (tests/support/impacket-fixture.sh
 // stock or level1, on 127.0.0.1:445) under Xvfb. The local computer is the
 // fixture's server, so the first fill, before the window shows, lists it.

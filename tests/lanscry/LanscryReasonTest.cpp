@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The line that says why Lanscry's list is empty or ended early, on the
 // offscreen platform over a scripted share source: its text for each cause,
 // where it is drawn (in the viewport, below the rows, reachable by scrolling)

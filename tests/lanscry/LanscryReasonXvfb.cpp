@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The reason line on a real X server: the dialog over libnetapi inside the
 // smbd fixture "refused" (anonymous listing refused), shown under Xvfb with a
 // window manager, and the line checked on a screenshot of the root window

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The reason line of Lanscry's dialog against real smbd configurations
 // (tests/support/smbd-fixture.sh encrypt|ntlmoff|smb1), over the listing
 // helper as the program lists: one table, each row run inside its own

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Lanscry's dialog over the real libnetapi source against a running smbd:
 // type the server's address, press F5, and the list shows the shares the
 // server announces, in name order. Runs inside tests/support/smbd-fixture.sh

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // build/bin/lanscry while a listing waits on a server that does not answer:
 // the smbd fixture "kinds" behind tcp_fault_proxy in stall mode on
 // 127.0.0.9:445, where the client library gives up after its 20-second

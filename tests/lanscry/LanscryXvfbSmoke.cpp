@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Lanscry as a user meets it: build/bin/lanscry on an X server with a window
 // manager, driven by real X input (xdotool) and checked on screenshots.
 // Runs under tests/support/xvfb-session.sh.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Machine field's room for the names users type, and its list of the
 // machines listed in this run.
 #include "testsupport/LanscryDlgFixture.h"

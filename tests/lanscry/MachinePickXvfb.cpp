@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Machine field's list on an X server with openbox, driven by real X
 // input (xdotool), in the dialog as the program runs it (modal, with its
 // accelerators). First, with nothing found and nothing listed, Down opens

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The sort arrow stands out on Fusion's header gradient: its face against
 // the header, its white and its shadow edge against its face, measured in
 // a rendered header.

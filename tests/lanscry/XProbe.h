@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the X server shows and what a window manager sends, read and sent on
 // a connection of the test's own (Xlib): the cursor on the screen

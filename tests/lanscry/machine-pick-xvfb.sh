@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # machine-pick-xvfb.sh PROGRAM [STARTS]
 #
 # Runs PROGRAM (lanscry_machine_pick_xvfb) STARTS times (5), each a fresh

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The modal windows of Setscape and Lanscry offer no minimise or maximise
 // and are owned by the window they block (offscreen): Options, both About
 // boxes, the Options dialog's message and a file error's message box, each

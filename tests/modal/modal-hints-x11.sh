@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Setscape's modal windows under openbox (run through
 # tests/support/xvfb-session.sh): Options, the About box and a message box
 # are dialogs owned by the frame (WM_TRANSIENT_FOR) whose Motif hints offer

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Widget tests of the Options dialog on the offscreen platform: template
 // layout, tab order and mnemonics, the clamps on leaving an edit and at OK,
 // values handed in out of range, Defaults, the colour pickers, edits that are

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Options dialog under a real X server with a window manager (run through
 // tests/support/xvfb-session.sh): real keys and clicks from xdotool, the
 // message of an edit that is not an integer with real window activation, and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Options dialog's rules without windows: clamps, the integer exchange of
 // an edit's text, up-down steps, and what a confirmed dialog changes in the view.
 #include "options/OptionsRules.h"

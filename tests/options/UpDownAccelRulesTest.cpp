@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The acceleration of a held up-down control as a rule: the step for the
 // time held, and accelerated steps that stop on the range's bounds.
 #include "options/OptionsRules.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A held up-down control with a clock of the test's own: the button's
 // auto-repeat and the keys' auto-repeat step by 1, by 5 after 2 s and by 20
 // after 5 s, a new press starts again at 1, and no step passes a bound.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The view's Options command with the real frame, view, dialog and settings
 // file (offscreen): what OK writes, when the picture is drawn again, the new
 // size, Cancel, and the settings read back in a fresh process.

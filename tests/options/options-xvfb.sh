@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The Options command end to end under a private X server (run through
 # tests/support/xvfb-session.sh): Ctrl+O, a new Max Iterations typed and
 # Enter, then a new Screen Size; each time the picture on the screen must be

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The physical size of a copied picture and the density that carries it.
 #include "output/ClipboardSize.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Saving into a read-only directory, onto a full file system and over a file
 // that cannot be replaced: the error is reported in the system's words and
 // the old file survives whole. Each case mounts a private tmpfs.

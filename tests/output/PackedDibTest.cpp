@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Packed DIBs and BMP files through the pure functions: the depth rule, the
 // size examples, every depth's pixel layout and the writer's header rules.
 #include "output/PackedDib.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // PNG output: the streamed writer and the picture save, each file read back
 // by the tests' own decoder (zlib only) and compared pixel by pixel; the
 // choice of format by suffix; failures that keep the old file.

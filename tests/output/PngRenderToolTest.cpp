@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // setscape-render writing PNG: OUT ending in .png in any case gives a PNG
 // whose every pixel is the engine's, with the pHYs of a copy at 96 dpi;
 // --bits is refused with a PNG; a 16384-pixel PNG is measured with

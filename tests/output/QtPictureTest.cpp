@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Qt layer of picture output: Save from a QImage of any format, read
 // back by Qt's own BMP reader; the copied image's density; the clipboard.
 #include "output/QtPicture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // setscape-render's progress line: drawn on a terminal (a pseudo-terminal
 // made by script(1)) with rows, percentage, elapsed time and an estimate, at
 // most ten times a second, never falling back, ending at 100%; silent with

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the tests of setscape-render start from: a case folder with an empty
 // settings folder (config) and a spot file (a.spt) whose state the literal

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // setscape-render end to end: real spot and settings files in, a BMP file
 // out whose every pixel is the literal algorithm's; its errors; its memory.
 #include "RenderToolFixture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The spot record's 40 bytes, the six values it carries into a render state,
 // and spot files on disk (short files, long files, errors).
 #include "engine/SpotRecord.h"

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Checks one Debian package made from this build.
 #   check-package.sh DEB_DIR PACKAGE VERSION FILES_LIST [options]
 #     --depends PKG      Depends names PKG (repeatable)

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs lintian on every package in a folder and fails on any error tag (or
 # when lintian itself fails). All tags, info included, are printed.
 #   lintian-check.sh DEB_DIR

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Widget tests of the colour picker and its popup on the offscreen platform:
 // notification order and colours, pointer and key handling under the grab,
 // the custom colour dialog, deactivation and the drawing of both windows.

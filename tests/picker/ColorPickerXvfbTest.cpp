@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The picker under a real X server with a window manager (run through
 // tests/support/xvfb-session.sh): real pointer and key input from xdotool,
 // the popup's X pointer grab, and the application's deactivation by another

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Tables for the popup's pure core: arrow-key navigation, hit test, layout,
 // screen placement and the chosen entry.
 #include "picker/PopupGeometry.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Listing a server that refuses anonymous listing with the user's own
 // credentials, against the real parts: smbd with "restrict anonymous = 2"
 // (tests/support/smbd-fixture.sh refused) and gnome-keyring in a private

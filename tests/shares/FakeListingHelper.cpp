@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A stand-in for the listing helper in the tests of HelperShareSource: it
 // reads the request from descriptor 0 as the helper does, then answers on
 // descriptor 1 as its environment says, without any client library.

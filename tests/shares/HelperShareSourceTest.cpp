@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // HelperShareSource with real processes: a fake helper
 // (FakeListingHelper.cpp) that answers, crashes, hangs, exits or floods as
 // its environment says, and what the enumeration makes of it: the records

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // lanscry-list --version: the version on standard output, status 0, and no
 // enumeration (it answers without a server, before or after a machine name).
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // lanscry-list's lines can be read back exactly: every field unescapes to
 // the text the server sent.
 #include "ListFormat.h"

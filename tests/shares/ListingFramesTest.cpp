@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The pipe protocol between the programs and the listing helper: frames
 // that come back as they went, a reader that gives the same events however
 // the bytes arrive, its bounds, and what it refuses.

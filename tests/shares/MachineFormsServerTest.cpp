@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The forms users type for a machine, against the smbd fixture's "kinds"
 // server (tests/support/smbd-fixture.sh kinds): each lists the same shares
 // as the bare address, through the backend and through lanscry-list.

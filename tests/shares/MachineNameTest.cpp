@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The host derived from a typed machine text, and the run's recent machines.
 #include "shares/MachineName.h"
 #include "shares/RecentMachines.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Each cause of a failed listing produced for real, and found by the libnetapi
 // backend and lanscry-list: inside tests/support/smbd-fixture.sh refused (a
 // server that refuses anonymous listing, a user whose password is known, a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Why an enumeration ended: the cause read from libnetapi's output (lines
 // captured from Samba 4.17 against the smbd fixture, the TCP fault relay and
 // private network namespaces), how EnumerateShares reports it beside the

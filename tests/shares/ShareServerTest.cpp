@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The libnetapi backend and lanscry-list against a real smbd. Run inside
 // tests/support/smbd-fixture.sh, which says which server configuration is up
 // through LANSCRY_FIXTURE; outside it every case skips.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Rules of the libnetapi backend and lanscry-list that need no server: the
 // choice of credentials, the server text libnetapi gets, the output format.
 

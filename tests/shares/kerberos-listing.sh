@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # kerberos-listing.sh, run by tests/support/smbd-fixture.sh kerberos
 #
 # lanscry-list against a server that refuses anonymous listing and has no

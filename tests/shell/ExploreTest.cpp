@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The view as an explorer, offscreen: wheel notches zoom as the releases at
 // the same pixel do, notches made during a render are dropped, and Back and
 // Forward walk the positions shown, from the menu, the keys and the mouse's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the viewer carries besides its windows' behaviour: the frame's icons,
 // the application's names and version, the desktop entry.
 #include "setscape/MainFrame.h"

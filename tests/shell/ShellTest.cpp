@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The viewer's frame and view as real widgets (offscreen), with their settings
 // read from a real settings file and every picture checked against the
 // engine's literal grid.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Finds the viewer's picture in screenshots of the root window: the picture
 // the engine's literal grid gives for the stored settings after a sequence of
 // clicks. Takes screenshots with ImageMagick's `import` until the picture

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Prints, as hexadecimal, bytes 0-23 of the spot the viewer saves after a
 // sequence of clicks from the full view: the scale and the centre, each a
 // little-endian double. Zoom Rate and size come from the stored settings.

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # End to end under a private X server (run through tests/support/xvfb-session.sh):
 # wheel notches made with real X input (buttons 4 and 5) must show exactly the
 # pictures of left and right releases at the same pixels, a burst of notches

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the build into a prefix of its own and checks what the viewer
 # puts there.   install-check.sh BUILD_DIR PREFIX
 set -eu

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # End to end under a private X server (run through tests/support/xvfb-session.sh):
 # starts the viewer, clicks and types with real X input, and checks every
 # screenshot's picture against the engine's grid.

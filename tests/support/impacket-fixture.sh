@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # impacket-fixture.sh CONFIG CMD [ARG...]
 #
 # Runs CMD next to impacket's SMB server (impacket-server.py beside this

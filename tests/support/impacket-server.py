@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """A second SMB server for tests: impacket's SimpleSMBServer on
 127.0.0.1:445 with a few disk shares, run by impacket-fixture.sh inside its
 namespaces. It serves until it is killed.

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # smbd-fixture.sh CONFIG CMD [ARG...]
 #
 # Runs CMD next to a real smbd listening on 127.0.0.1:445, inside private

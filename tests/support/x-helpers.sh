@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Shell functions for the end-to-end tests that drive a program with real X
 # input (source it from a script run through xvfb-session.sh).
 # The sourcing script may set `pid` (the program under test, killed on

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs a command on a private Xvfb display (1920x1280x24) with openbox as the
 # window manager, then stops both. The display number is chosen by Xvfb, so
 # several sessions can run at once.

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Draws the program icon: the outline of the full view of the set (the
 heart-shaped body, the round bulb and the spike to its left) in dark green
 with a pale cyan rim, on black. Writes icons/setscape-<size>.png for each size.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A progress line for a terminal: rows done of a total, the percentage, the
 // time elapsed and an estimate of the time left, redrawn in place by a thread

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // setscape-render: the viewer's picture of a spot, or of the full view with
 // the stored colours and iteration limit, written as a BMP or PNG file of
 // any size from 16 to 16384 pixels. The picture is rendered in bands of rows

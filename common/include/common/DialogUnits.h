@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Dialog units: template coordinates measured in a quarter of the dialog
 // font's average character width (x) and an eighth of its height (y).

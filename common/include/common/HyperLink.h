@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // CHyperLink: a static text that draws itself as a link (blue, underlined,
 // on its parent's background), shows the hand cursor over all of itself and,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The application's wait cursor for the lifetime of the object, taken down
 // however the scope is left.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "shares/ColumnWidths.h"
 
 NameTypeWidths ComputeColumnWidths(int clientWidth, int usersWidth, int scrollWidth)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Samba credential objects for libnetapi. Samba's credential headers are C
 // and clash with netapi.h, so these live in a C file of their own.

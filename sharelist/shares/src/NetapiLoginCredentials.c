@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "NetapiLoginCredentials.h"
 
 /* Samba's headers need the standard types and talloc first. */

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Samba credential objects for a given login (user, domain, password), in a
 // C file of its own beside NetapiCredentials.c for the same reason: Samba's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One libnetapi context with the credentials it presents and the record
 // buffers it handed out, and the one guard over libnetapi's use in the

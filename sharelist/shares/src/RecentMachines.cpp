@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "shares/RecentMachines.h"
 
 #include "shares/CompareShares.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "lanscry/ShareUrl.h"
 
 QUrl ShareUrl(const QString& host, const QString& share)

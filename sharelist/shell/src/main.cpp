@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Lanscry: lists the shares of a machine on the network.
 
 #include "discovery/NetworkMachineFinder.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // GoogleTest entry point that gives every test the same private environment
 // as the CTest properties give the Qt tests (settings and runtime folders in
 // the build tree, offscreen Qt), also when a test binary is run by hand.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tcp_fault_proxy: a TCP relay that breaks its first connections in a set
 // way, for tests of clients against a server that fails mid-conversation.
 //

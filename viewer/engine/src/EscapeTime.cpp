@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "engine/EscapeTime.h"
 
 ColorSteps ComputeColorSteps(COLORREF inColor, COLORREF outColor, std::int32_t limit)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The fast path of the grid: the plan (column table, row copies, segments),
 // the choice of kernel, and the threads.
 

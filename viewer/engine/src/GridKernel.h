@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The fast path's kernels: one per instruction set, the same algorithm in
 // each (GridKernelBody.inc), fed with pixels from a shared list of row

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The kernels of GridKernelBody.inc for each instruction set. Every header
 // is included before the target regions, so that nothing but this file's own
 // functions is compiled for a wider instruction set than the x86-64

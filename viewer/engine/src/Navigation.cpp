@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "engine/Navigation.h"
 
 void ApplyClick(RenderState& state, MouseButton button, std::int32_t x, std::int32_t y)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The render's helper threads: created once, on the first render that wants
 // them, and asleep between renders. A render publishes one job, the caller

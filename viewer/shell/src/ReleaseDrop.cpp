@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "setscape/ReleaseDrop.h"
 
 void EventClock::Observe(std::uint32_t eventTime, std::int64_t localMs)

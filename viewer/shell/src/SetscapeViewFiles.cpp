@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The view's file commands: spots, BMP and PNG export and the clipboard.
 #include "setscape/SetscapeView.h"
 

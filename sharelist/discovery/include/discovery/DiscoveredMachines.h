@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The machines that discovery found on the local link: each with its name,
 // its addresses, the sources that announced it and when it was last seen.

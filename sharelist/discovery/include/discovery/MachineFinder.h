@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // MachineFinder: what the Machine field's list asks for machines on the
 // network. A round looks for machines for a bounded time beside the event

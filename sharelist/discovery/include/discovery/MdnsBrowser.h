@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // MdnsBrowser: one round of browsing _smb._tcp through the Avahi daemon's
 // client library, in a thread of its own (Avahi's simple poll), so that a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // NetworkMachineFinder: the MachineFinder of the programs. A round runs
 // WS-Discovery and the mDNS browse side by side for kRoundMs (or the time

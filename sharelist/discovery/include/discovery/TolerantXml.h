@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A small XML reader for messages from untrusted peers. It builds a tree of
 // elements by local name (namespace prefixes dropped) with their character

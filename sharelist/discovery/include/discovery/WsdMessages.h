@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // WS-Discovery (SOAP over UDP) and the WS-Transfer metadata Get that gives
 // a device's computer name: the messages we send, and readers for the

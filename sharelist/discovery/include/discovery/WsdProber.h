@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // WsdProber: one WS-Discovery round on the Qt event loop. It probes
 // 239.255.255.250:3702 and ff02::c:3702 on every multicast interface,

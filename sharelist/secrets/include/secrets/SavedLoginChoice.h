@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Which of several saved items for a server wins: a pure rule over what the
 // Secret Service reports about each item.

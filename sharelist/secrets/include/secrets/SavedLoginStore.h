@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The saved logins as the programs reach them: the Secret Service in use,
 // a scripted store in tests. Server names are UTF-8 host names.

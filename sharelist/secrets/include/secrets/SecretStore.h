@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // SMB logins in the desktop's Secret Service (GNOME's keyring, KDE's wallet),
 // under the schema org.gnome.keyring.NetworkPassword with protocol "smb",

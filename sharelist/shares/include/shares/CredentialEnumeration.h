@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // An enumeration that presents the user's credentials in their order (see
 // CredentialPlan.h): each source is presented to the share source, the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The order in which an enumeration presents the user's credentials, as a
 // pure plan: given which sources there are and how the previous attempt

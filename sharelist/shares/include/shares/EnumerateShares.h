@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Enumeration of a machine's shares into ShareItem records, and the local
 // computer's name. The receiver is never told of a failure: it gets fewer

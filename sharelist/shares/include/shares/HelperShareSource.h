@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The share source that lists in a helper process. Each enumeration starts
 // the listing helper (lanscry-enumerate, a program of ours linked to the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The pipe protocol between a program and its listing helper, the process
 // that makes the client library's calls for one enumeration.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A login for a machine: user name, domain and password, and the logins that
 // Connect As gave for the machines of one run. The password is held in a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The machine a user names. The text stays as typed; the host that the
 // network calls need is derived from it.

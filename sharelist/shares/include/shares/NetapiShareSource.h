@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The share source on Samba's libnetapi. libnetapi keeps one context per
 // process and crashes when two threads call it at once: while one object

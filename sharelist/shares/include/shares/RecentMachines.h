@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The machines whose shares were listed in this run, for the Machine
 // field's completion. Kept in memory only.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What a share source tells of its most recent call, for tools that report
 // why an enumeration ended early.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Why an enumeration ended before the whole list was read, found from what
 // the client library says about a failed call: its status, and the NT status

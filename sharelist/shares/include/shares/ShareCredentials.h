@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Which credentials an enumeration call presents. Nothing here asks the user:
 // a Kerberos ticket is used when the user already has a credential cache,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One share of a machine, as the list shows it. Texts are UTF-16, copied in
 // full from what the server sent.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The narrow interface through which the share model reaches the platform's
 // network management calls. The libnetapi backend implements it; tests script

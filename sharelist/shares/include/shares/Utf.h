@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // UTF-8 and UTF-16 conversion for texts that cross the network boundary:
 // invalid sequences (bad bytes, lone surrogates) become U+FFFD, never a

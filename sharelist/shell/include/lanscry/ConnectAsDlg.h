@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // CConnectAsDlg: the login that Lanscry presents to one machine: user name,
 // domain, password (echoing nothing) and "Remember password", which saves it

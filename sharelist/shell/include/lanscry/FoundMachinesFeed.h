@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // CFoundMachinesFeed: keeps the Machine field's list supplied with the
 // machines a MachineFinder finds. Start() runs a round (the dialog calls it

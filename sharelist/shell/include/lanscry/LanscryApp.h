@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // CLanscryApp: runs the dialog as the program's main window, with the
 // accelerator table (F5 = Refresh) applied to every key press for it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // CLanscryDlg: Lanscry's one dialog (template 102): the share list, the
 // Machine field, Refresh and Close.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // How the dialog waits for the listing helper: in an event loop that keeps
 // user input queued, so the window repaints and answers the window manager

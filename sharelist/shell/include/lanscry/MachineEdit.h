@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // CMachineEdit: the Machine field. Text set by the program stands whole;
 // what the user types, pastes or drops is cut so the field holds at most

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // CShareListCtrl: the report list of shares. Qt's tree defaults are off (no
 // text sort, no root decoration, no stretched last column), and the copy

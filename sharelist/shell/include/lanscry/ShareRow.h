@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // CShareRow: one row of the share list; it owns the record it shows.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // CSortHeader: the list's header. A section may carry a bitmap drawn to the
 // right of its heading text (the sort arrow); Qt's own sort indicator is off.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // An independent reader of the BMP files under test: every header field,
 // the colour table, and the pixels as COLORREFs, top row first. It checks

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Runs a piece of a test in a child process with a private mount namespace,
 // where it may mount a small, read-only or full tmpfs without touching the

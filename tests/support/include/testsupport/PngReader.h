@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // An independent reader of the PNG files under test, on zlib's inflate
 // alone (no libpng, no Qt): it checks the signature, every chunk's CRC and

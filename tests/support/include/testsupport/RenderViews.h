@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Render states built for the engine's tests (needs setscape_engine).
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Runs a program the way a user or a script would, with a bound on time:
 // stdin closed (/dev/null), an open pipe that never delivers a byte, or a

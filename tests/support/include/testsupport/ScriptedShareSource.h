@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The ShareSource of every test that does not talk to a real server: the
 // share model's, the dialog's, the hostile-server cases' and the fuzz

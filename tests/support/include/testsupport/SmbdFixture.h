@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the tests run inside tests/support/smbd-fixture.sh share: which
 // server configuration is up, where the test programs are, and the TCP fault

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Drops CAP_DAC_OVERRIDE and CAP_DAC_READ_SEARCH from the effective set while
 // it lives, so that root meets file modes as any owner does.

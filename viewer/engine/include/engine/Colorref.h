@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // COLORREF: a colour as 0x00BBGGRR, red in the low byte. All 32 bits are kept
 // wherever a colour is stored; drawing code reads the three low bytes only.

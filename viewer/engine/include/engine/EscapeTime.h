@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The escape-time core: colour steps, frame values, the point of a pixel, the
 // iteration count and the colour of a count. Every operation is one IEEE

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The picture grid: size x size colours, rows from the top, columns from the
 // left, each pixel EscapeCount then ShadeForCount. RenderGrid is the fast path

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Navigation by clicks and the two view commands, as operations on the render
 // state. Each one leaves the state ready for a render; the caller renders.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The render state of the viewer: the region shown, the colour ramp and the
 // picture size. The view window derives from it and adds the off-screen

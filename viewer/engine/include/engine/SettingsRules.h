@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The six persistent settings: names, defaults, read/write order and the
 // rules applied to a stored value. Platform-free; SettingsStore.h holds the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The per-user settings store ($XDG_CONFIG_HOME/Quillmoor/Setscape.conf),
 // six 32-bit values at the top level.

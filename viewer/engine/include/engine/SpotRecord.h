@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The record of a Spot file: the region shown, the two colours and the
 // iteration limit, stored as exactly 40 little-endian bytes:

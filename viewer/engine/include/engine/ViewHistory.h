@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The positions the view has shown in this run, for Back and Forward. A
 // position is the scale and the centre; two positions are equal when their

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // POSIX file access for spots and pictures. Reads are plain; writes go to a
 // temporary file in the target's directory, are flushed to the disk and then

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // BMP files: the 14-byte file header (bfType "BM", bfSize, two zero
 // reserved words, bfOffBits) followed by a packed DIB. Files are written

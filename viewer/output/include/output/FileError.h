@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The one exception type of file operations: a file that cannot be opened,
 // created, read, written or put in place. It carries the operating system's

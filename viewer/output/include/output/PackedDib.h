@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Packed DIBs: one block holding a 40-byte BITMAPINFOHEADER, a colour table
 // of RGBQUAD entries (blue, green, red, zero) for 1, 4 and 8 bits per pixel,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // PNG files: 8-bit RGB without alpha, not interlaced, with a pHYs chunk in
 // dots per metre. Written through AtomicFileWriter, so a file that cannot be

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The Qt side of picture output: paths from QString, a QImage as the source
 // of Save, error text for message boxes, and the picture on the clipboard.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Save as BMP or PNG of a picture held as 32-bit pixels.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // CColorPicker: a push button whose face shows a colour swatch and a
 // drop-down arrow. A click opens a CColorPopup below it; when the popup ends

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // CColorPopup: the frameless window a CColorPicker drops down, a 4 x 4 grid of
 // POPUP_COLORS and a custom entry "Other ..." that opens a colour dialog. It

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The colour picker's private messages: popup to picker (hover, accepted,
 // cancelled) and picker to its parent (opened, closed, accepted, cancelled).

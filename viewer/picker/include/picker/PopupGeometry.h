@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Qt-free core of the colour popup: the colour table, the layout and its
 // placement on the screen, the hit test of a client point and the arrow-key

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The viewer's file dialogs: Qt's own dialog, never the desktop's, so that
 // the default suffix and the question before replacing a file behave the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // CMainFrame: the program's only top-level window. A fixed-size window with
 // title, system menu, minimise box and menu bar, whose client area the view

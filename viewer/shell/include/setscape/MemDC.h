@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The drawing side of the view's off-screen picture: it draws into the bitmap
 // selected into it (a QImage of Format_RGB32) and gives the grid renderer that

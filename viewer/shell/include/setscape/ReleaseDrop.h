@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Dropping the button releases made while a render ran. Qt delivers them
 // after the render returns, mixed with later ones, so they are told apart by

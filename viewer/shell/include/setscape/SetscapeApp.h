@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // CSetscapeApp: the viewer's application object. It names the settings'
 // company, creates and shows the main frame, and handles About.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // CSetscapeView: the child window that fills the main frame. It owns the
 // render state and the off-screen picture, shows the picture inside a sunken

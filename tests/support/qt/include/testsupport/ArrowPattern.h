@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Finds the header's sort arrow in a picture by its outline: an 8-pixel
 // base and 7 rows (rows 4-10, columns 4-11 of its 16 x 16 cell), left slope

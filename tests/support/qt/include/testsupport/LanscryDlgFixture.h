@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Lanscry's dialog opened for a test (needs lanscry_ui) over a scripted
 // share source whose computer is "fileserver", noting the wait cursor at

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Reading Lanscry's window off an X server (the Xvfb tests): screenshots of
 // the root window with ImageMagick's `import`, a window's place from

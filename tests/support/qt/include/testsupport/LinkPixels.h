@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Reading link text out of a rendered image: the background is a known
 // colour, link text is blended towards pure blue, default text towards black.

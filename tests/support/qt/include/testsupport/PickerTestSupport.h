@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Shared pieces of the picker's widget tests: a host window holding one
 // picker, a recorder of its notifications and of the popup's messages, and a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A MachineFinder whose rounds run until the test ends them and whose
 // machines appear when the test announces them (needs lanscry_discovery,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Checks, shared by the viewer's widget tests, that a picture shows exactly the
 // literal grid of a render state.

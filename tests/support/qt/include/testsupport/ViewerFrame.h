@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The viewer's main frame and its settings file as widget tests use them
 // (needs setscape_shell): the file written under $XDG_CONFIG_HOME, the frame

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The viewer's main frame opened for a test (needs setscape_shell): shown
 // and exposed, every file dialog answered with `m_answer` without showing

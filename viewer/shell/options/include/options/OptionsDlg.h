@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // COptionsDlg: the viewer's modal Options dialog (template 130). It fills its
 // controls from six members, keeps the three numbers inside their ranges by

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The Options dialog's rules without any window: the ranges of its three
 // numbers, the clamp applied to an edit's value, the integer exchange of an

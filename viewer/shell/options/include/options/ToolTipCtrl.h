@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // CToolTipCtrl: tool tips for a set of controls of one window. Each tool is
 // a whole control with its text; the delay before a tip appears comes from a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // CUpDownCtrl: a pair of arrow buttons bound to a number edit (its buddy).
 // Placed at the buddy's right edge, which it narrows by its own width; each
