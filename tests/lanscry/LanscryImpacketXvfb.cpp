@@ -179,12 +179,12 @@ private slots:
         const QString path = QDir::current().filePath(
             QStringLiteral("lanscry-impacket-%1-dialog.png").arg(Config()));
         int ink = 0;
-        QElapsedTimer wait;
-        wait.start();
-        do {
-            QTest::qWait(100);
-            ink = DarkPixels(Screenshot(path), note);
-        } while (ink <= 100 && wait.elapsed() < 10000);
+        [[maybe_unused]] const bool inked = QTest::qWaitFor(
+            [&] {
+                ink = DarkPixels(Screenshot(path), note);
+                return ink > 100;
+            },
+            10000);
         std::printf("[ measured ] note at %d,%d %dx%d: %d dark pixels\n", note.x(), note.y(),
                     note.width(), note.height(), ink);
         QVERIFY2(ink > 100, qPrintable(QString::number(ink)));

@@ -176,11 +176,9 @@ class LanscryWaitXvfb : public QObject {
         Xdotool({"key", "ctrl+a"});
         Xdotool({"type", "--delay", "20", machine});
         Xdotool({"key", "Return"});
-        QElapsedTimer wait;
-        wait.start();
         qint64 helper = 0;
-        while (!(helper = HelperOf(m_lanscry.processId())) && wait.elapsed() < 10000)
-            QTest::qWait(20);
+        [[maybe_unused]] const bool started =
+            QTest::qWaitFor([&] { return (helper = HelperOf(m_lanscry.processId())) != 0; }, 10000);
         return helper;
     }
 
@@ -272,15 +270,19 @@ private slots:
                     picture.setPixel(x, y, 0);
             return picture;
         };
+        // Settled: the same picture for 300 ms on end (at most 5 s).
         QImage before = blankField(m_x.Grab(m_client));
-        QElapsedTimer settle;
-        settle.start();
-        for (int alike = 0; alike < 3 && settle.elapsed() < 5000;) {
-            QTest::qWait(100);
-            const QImage now = blankField(m_x.Grab(m_client));
-            alike = now == before ? alike + 1 : 0;
-            before = now;
-        }
+        QElapsedTimer unchanged;
+        unchanged.start();
+        [[maybe_unused]] const bool settled = QTest::qWaitFor(
+            [&] {
+                const QImage now = blankField(m_x.Grab(m_client));
+                if (now != before)
+                    unchanged.restart();
+                before = now;
+                return unchanged.elapsed() >= 300;
+            },
+            5000);
         const QImage fieldBefore = m_x.Grab(MachineField());
         Save(QStringLiteral("lanscry-wait-before-cover.png"));
         QVERIFY(Alive(helper));
@@ -301,13 +303,13 @@ private slots:
         redraw.start();
         QImage after;
         int differing = -1;
-        while (redraw.elapsed() < 10000) {
-            after = m_x.Grab(m_client);
-            differing = Differing(blankField(after), before);
-            if (differing == 0)
-                break;
-            QTest::qWait(50);
-        }
+        [[maybe_unused]] const bool redrawn = QTest::qWaitFor(
+            [&] {
+                after = m_x.Grab(m_client);
+                differing = Differing(blankField(after), before);
+                return differing == 0;
+            },
+            10000);
         const bool stillWaiting = Alive(helper);
         Save(QStringLiteral("lanscry-wait-uncovered.png"));
         std::printf("[ measured ] drawn again %lld ms after the cover moved (%d pixels apart "
@@ -340,14 +342,17 @@ private slots:
         int mostChanged = 0;
         QElapsedTimer wait;
         wait.start();
-        while (Alive(helper) && wait.elapsed() < 40000) {
-            const QImage now = m_x.Grab(MachineField());
-            if (!Alive(helper))
-                break;
-            mostChanged = std::max(mostChanged, Differing(now, fieldBefore));
-            ++looks;
-            QTest::qWait(100);
-        }
+        // Looks at the field until the listing has ended (at most 40 s).
+        [[maybe_unused]] const bool ended = QTest::qWaitFor(
+            [&] {
+                const QImage now = m_x.Grab(MachineField());
+                if (!Alive(helper))
+                    return true;
+                mostChanged = std::max(mostChanged, Differing(now, fieldBefore));
+                ++looks;
+                return false;
+            },
+            40000);
         const qint64 waited = sinceEnter.elapsed();
         std::printf("[ measured ] the listing of 127.0.0.9 waited %lld ms; the field looked at "
                     "%d times meanwhile, at most %d pixels changed\n",
@@ -380,15 +385,18 @@ private slots:
         wait.start();
         int looks = 0;
         std::optional<qint64> goneWhileWaiting;
-        while (Alive(helper) && wait.elapsed() < 40000) {
-            const bool shown = m_x.Viewable(m_id.toULong());
-            if (!Alive(helper))
-                break;
-            if (!shown && !goneWhileWaiting)
-                goneWhileWaiting = wait.elapsed();
-            ++looks;
-            QTest::qWait(100);
-        }
+        // Watches the window until the listing has ended (at most 40 s).
+        [[maybe_unused]] const bool ended = QTest::qWaitFor(
+            [&] {
+                const bool shown = m_x.Viewable(m_id.toULong());
+                if (!Alive(helper))
+                    return true;
+                if (!shown && !goneWhileWaiting)
+                    goneWhileWaiting = wait.elapsed();
+                ++looks;
+                return false;
+            },
+            40000);
         const qint64 listingEnded = wait.elapsed();
         QVERIFY2(!goneWhileWaiting,
                  qPrintable(QStringLiteral("the window closed %1 ms after the request, while the "

@@ -47,14 +47,7 @@ constexpr int kPicks = int(std::size(kTargets));
 // at most `ms`.
 bool WaitFor(const std::function<bool()>& done, int ms)
 {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms)
-            return false;
-        QTest::qWait(5);
-    }
-    return true;
+    return QTest::qWaitFor(done, ms);
 }
 
 // Runs xdotool and waits for it with the event loop running.

@@ -103,10 +103,8 @@ server_stop() {
     local i
     [[ -n "$server_pid" ]] || return 0
     kill -TERM "$server_pid" 2>/dev/null
-    for ((i = 0; i < 100; ++i)); do
-        kill -0 "$server_pid" 2>/dev/null || break
-        sleep 0.05
-    done
+    # Up to 5 s for it to end, then it is killed.
+    timeout 5 tail --pid="$server_pid" -s 0.05 -f /dev/null 2>/dev/null
     kill -KILL "$server_pid" 2>/dev/null
     wait "$server_pid" 2>/dev/null
     server_pid=""

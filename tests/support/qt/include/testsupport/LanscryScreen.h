@@ -43,19 +43,18 @@ inline QImage Screenshot(const QString& path)
 // `timeoutMs`; an empty text when none came.
 inline QString WindowNamed(const QString& title, int timeoutMs = 20000)
 {
-    QElapsedTimer wait;
-    wait.start();
-    for (;;) {
-        const QString id =
-            Run(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--name",
-                                            "^" + QRegularExpression::escape(title) + "$"})
-                .split(u'\n')
-                .value(0)
-                .trimmed();
-        if (!id.isEmpty() || wait.elapsed() > timeoutMs)
-            return id;
-        QTest::qWait(100);
-    }
+    QString id;
+    [[maybe_unused]] const bool found = QTest::qWaitFor(
+        [&] {
+            id = Run(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--name",
+                                                 "^" + QRegularExpression::escape(title) + "$"})
+                     .split(u'\n')
+                     .value(0)
+                     .trimmed();
+            return !id.isEmpty();
+        },
+        timeoutMs);
+    return id;
 }
 
 // The client area of window `id` on the screen (xwininfo's absolute
