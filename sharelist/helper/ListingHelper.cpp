@@ -10,6 +10,7 @@
 #include "shares/EnumerateShares.h"
 #include "shares/ListingFrames.h"
 #include "shares/NetapiShareSource.h"
+#include "shares/SocketSend.h"
 #include "shares/Utf.h"
 
 #include <cerrno>
@@ -33,23 +34,10 @@ bool g_listing = false;
 std::string g_pending;
 constexpr std::size_t kFlushBytes = 64 * 1024;
 
-bool WriteAll(int fd, std::string_view bytes)
-{
-    while (!bytes.empty()) {
-        const ssize_t n = write(fd, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        bytes.remove_prefix(std::size_t(n));
-    }
-    return true;
-}
-
 // Writes the pending frames; false when the program is gone.
 bool Flush()
 {
-    const bool written = g_pending.empty() || WriteAll(g_out, g_pending);
+    const bool written = g_pending.empty() || SendAll(g_out, g_pending);
     g_pending.clear();
     return written;
 }

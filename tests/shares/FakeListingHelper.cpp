@@ -26,6 +26,7 @@
 //   LANSCRY_FAKE_HELPER_LEVEL1  what to do instead at level 1, when set
 //   LANSCRY_FAKE_LOG            a file that gets "PID LEVEL" for every request
 #include "shares/ListingFrames.h"
+#include "shares/SocketSend.h"
 
 #include <cerrno>
 #include <csignal>
@@ -39,19 +40,6 @@
 #include <unistd.h>
 
 namespace {
-
-bool WriteAll(std::string_view bytes)
-{
-    while (!bytes.empty()) {
-        const ssize_t n = write(1, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        bytes.remove_prefix(std::size_t(n));
-    }
-    return true;
-}
 
 std::string ReadAll(int fd)
 {
@@ -80,7 +68,7 @@ void WriteRecords(unsigned count, std::size_t remarkSize = 0)
         const std::string n = std::to_string(i);
         const std::string remark =
             remarkSize ? std::string(remarkSize, 'r') : std::string("comment ") + n;
-        WriteAll(EncodeRecord({"share" + n, i % 2, remark, i, "C:\\share" + n}));
+        SendAll(1, EncodeRecord({"share" + n, i % 2, remark, i, "C:\\share" + n}));
     }
 }
 
@@ -89,13 +77,13 @@ void WriteEnd(std::uint64_t records)
     ListingEnd end;
     end.records = records;
     end.reason = "fake";
-    WriteAll(EncodeEnd(end));
+    SendAll(1, EncodeEnd(end));
 }
 
 void WriteExitFrame()
 {
-    WriteAll(EncodeExit("lp_load_ex: refreshing parameters\nCould not determine network "
-                        "interfaces, exiting\n"));
+    SendAll(1, EncodeExit("lp_load_ex: refreshing parameters\nCould not determine network "
+                          "interfaces, exiting\n"));
 }
 
 void Hang()
@@ -148,7 +136,7 @@ int main()
                         " limit=" + std::to_string(request.limit);
         record.path = "password=" + password + " in-cmdline=" + (inCmdline ? "1" : "0") +
                       " in-environ=" + (inEnviron ? "1" : "0");
-        WriteAll(EncodeRecord(record));
+        SendAll(1, EncodeRecord(record));
         WriteEnd(1);
     } else if (name == "refuse") {
         ListingEnd end;
@@ -156,7 +144,7 @@ int main()
         end.cause = ShareCause::AccessDenied;
         end.refusedByCall = true;
         end.reason = "Access denied";
-        WriteAll(EncodeEnd(end));
+        SendAll(1, EncodeEnd(end));
     } else if (name == "crash") {
         WriteRecords(count);
         std::signal(SIGSEGV, SIG_DFL);
@@ -165,7 +153,7 @@ int main()
         WriteRecords(count);
         Hang();
     } else if (name == "garbage") {
-        WriteAll(std::string("\0garbage\xFF\xFE", 10));
+        SendAll(1, std::string("\0garbage\xFF\xFE", 10));
     } else if (name == "exit") {
         WriteRecords(count);
         std::atexit(WriteExitFrame);

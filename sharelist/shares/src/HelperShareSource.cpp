@@ -2,6 +2,7 @@
 #include "shares/HelperShareSource.h"
 
 #include "shares/HostName.h"
+#include "shares/SocketSend.h"
 #include "shares/Utf.h"
 
 #include <cerrno>
@@ -99,19 +100,6 @@ private:
     int m_status = -1;
     bool m_killed = false;
 };
-
-bool SendAll(int fd, std::string_view bytes)
-{
-    while (!bytes.empty()) {
-        const ssize_t n = send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        bytes.remove_prefix(std::size_t(n));
-    }
-    return true;
-}
 
 std::string SilenceText(int ms)
 {
