@@ -117,27 +117,12 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 143' TERM INT HUP
 
+# shellcheck source=samba-namespace.sh
+source "$(dirname "${BASH_SOURCE[0]}")/samba-namespace.sh"
 set -e
-mount --make-rprivate /
-# The namespace's own /proc, so that what runs inside sees only its processes.
-mount -t proc proc /proc
-ip link set lo up
-for dir in /run/samba /var/log/samba /var/lib/samba /var/cache/samba /etc/samba; do
-    mkdir -p "$dir"
-    mount -t tmpfs -o mode=0755 tmpfs "$dir"
-done
+samba_namespace_setup
 mkdir -p "$state_dir/shares"
 
-# The clients' configuration (libnetapi, smbclient): no broadcasts, no
-# NetBIOS, quiet.
-cat >/etc/samba/smb.conf <<'EOF'
-[global]
-   workgroup = WORKGROUP
-   netbios name = LANSCRYCLIENT
-   name resolve order = host
-   disable netbios = yes
-   log level = 0
-EOF
 set +e
 
 LANSCRY_USER="$fixture_user" LANSCRY_PASSWORD="$fixture_password" \

@@ -237,15 +237,10 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 143' TERM INT HUP
 
+# shellcheck source=samba-namespace.sh
+source "$(dirname "${BASH_SOURCE[0]}")/samba-namespace.sh"
 set -e
-mount --make-rprivate /
-# The namespace's own /proc, so that what runs inside sees only its processes.
-mount -t proc proc /proc
-ip link set lo up
-for dir in /run/samba /var/log/samba /var/lib/samba /var/cache/samba /etc/samba; do
-    mkdir -p "$dir"
-    mount -t tmpfs -o mode=0755 tmpfs "$dir"
-done
+samba_namespace_setup
 mkdir -p /var/lib/samba/private /var/lib/samba/shares /var/lib/samba/spool
 chmod 1777 /var/lib/samba/spool
 
@@ -257,16 +252,6 @@ cp /etc/group /var/lib/samba/group
 echo "$fixture_user:x:4242:" >>/var/lib/samba/group
 mount --bind /var/lib/samba/group /etc/group
 
-# The clients' configuration (libnetapi, smbclient): no broadcasts, no
-# NetBIOS, quiet.
-cat >/etc/samba/smb.conf <<'EOF'
-[global]
-   workgroup = WORKGROUP
-   netbios name = LANSCRYCLIENT
-   name resolve order = host
-   disable netbios = yes
-   log level = 0
-EOF
 
 cat >"$server_conf" <<EOF
 [global]
