@@ -134,6 +134,61 @@ std::string LastWords(std::string_view message)
     return text;
 }
 
+// Starts the helper at `path` with `socket` as its descriptors 0 and 1 and
+// /dev/null as 2, its signals unblocked and SIGPIPE at its default. 0, or
+// posix_spawn's error.
+int SpawnHelper(const std::string& path, int socket, pid_t& pid)
+{
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, socket, 0);
+    posix_spawn_file_actions_adddup2(&actions, socket, 1);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t none;
+    sigemptyset(&none);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    std::string program = path;
+    char* const argv[] = {program.data(), nullptr};
+    const int spawned = posix_spawn(&pid, path.c_str(), &actions, &attributes, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    return spawned;
+}
+
+// Reads the helper's frames from `fd` into `records` until the answer ends
+// (End, Exit, Bound, Malformed), the stream ends (NeedMore) or nothing came
+// for `silenceMs` (NeedMore, and `silent`).
+ListingFrameReader::Event ReadAnswer(int fd, const ReadableWaiter& wait, int silenceMs,
+                                     ListingFrameReader& reader,
+                                     std::vector<ListingRecord>& records, bool& silent)
+{
+    using Event = ListingFrameReader::Event;
+    Event event = Event::NeedMore;
+    std::string chunk(65536, '\0');
+    for (;;) {
+        if (!wait(fd, silenceMs)) {
+            silent = true;
+            return event;
+        }
+        const ssize_t n = read(fd, chunk.data(), chunk.size());
+        if (n < 0 && (errno == EINTR || errno == EAGAIN))
+            continue;
+        if (n > 0)
+            reader.Feed(std::string_view(chunk.data(), std::size_t(n)));
+        for (event = reader.Next(); event == Event::Record; event = reader.Next())
+            records.push_back(reader.Record());
+        if (event != Event::NeedMore || n <= 0)
+            return event;
+    }
+}
+
 }  // namespace
 
 bool PollReadable(int fd, int timeoutMs)
@@ -249,14 +304,8 @@ bool HelperShareSource::HostName(std::string& name)
     return SystemHostName(name);
 }
 
-void HelperShareSource::RunHelper(const std::u16string& server)
+ListingRequest HelperShareSource::RequestFor(const std::u16string& server) const
 {
-    m_last = ShareCallStatus();
-    m_last.called = true;
-    m_last.level = m_level;
-    m_finalStatus = NERR_Success;
-    m_finalFailure = ShareFailure(ShareCause::None);
-
     ListingRequest request;
     request.server = Utf16ToUtf8(server);
     request.level = m_level;
@@ -270,6 +319,18 @@ void HelperShareSource::RunHelper(const std::u16string& server)
         request.credentials = ListingRequest::Credentials::Password;
         request.login = *m_presentLogin;
     }
+    return request;
+}
+
+void HelperShareSource::RunHelper(const std::u16string& server)
+{
+    m_last = ShareCallStatus();
+    m_last.called = true;
+    m_last.level = m_level;
+    m_finalStatus = NERR_Success;
+    m_finalFailure = ShareFailure(ShareCause::None);
+
+    ListingRequest request = RequestFor(server);
     m_last.credentials = request.credentials == ListingRequest::Credentials::Password
                              ? ShareCredentials::Password
                              : ShareCredentials::Anonymous;
@@ -285,27 +346,8 @@ void HelperShareSource::RunHelper(const std::u16string& server)
     }
     Fd ours(pair[0]);
     Fd theirs(pair[1]);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, theirs.Get(), 0);
-    posix_spawn_file_actions_adddup2(&actions, theirs.Get(), 1);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    sigset_t none;
-    sigemptyset(&none);
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    sigaddset(&defaults, SIGPIPE);
-    posix_spawnattr_setsigmask(&attributes, &none);
-    posix_spawnattr_setsigdefault(&attributes, &defaults);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-    char* const argv[] = {m_helperPath.data(), nullptr};
     pid_t pid = -1;
-    const int spawned =
-        posix_spawn(&pid, m_helperPath.c_str(), &actions, &attributes, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
+    const int spawned = SpawnHelper(m_helperPath, theirs.Get(), pid);
     theirs.Reset();
     if (spawned != 0) {
         WipeString(frame);
@@ -319,27 +361,9 @@ void HelperShareSource::RunHelper(const std::u16string& server)
     shutdown(ours.Get(), SHUT_WR);
 
     ListingFrameReader reader(m_maxRecords, m_maxBytes);
-    ListingFrameReader::Event event = ListingFrameReader::Event::NeedMore;
-    bool endOfStream = false;
     bool silent = false;
-    std::string chunk(65536, '\0');
-    while (event == ListingFrameReader::Event::NeedMore && !endOfStream) {
-        if (!m_wait(ours.Get(), m_silenceLimitMs)) {
-            silent = true;
-            break;
-        }
-        const ssize_t n = read(ours.Get(), chunk.data(), chunk.size());
-        if (n < 0 && (errno == EINTR || errno == EAGAIN))
-            continue;
-        if (n <= 0) {
-            endOfStream = true;
-        } else {
-            reader.Feed(std::string_view(chunk.data(), std::size_t(n)));
-        }
-        for (event = reader.Next(); event == ListingFrameReader::Event::Record;
-             event = reader.Next())
-            m_records.push_back(reader.Record());
-    }
+    const ListingFrameReader::Event event =
+        ReadAnswer(ours.Get(), m_wait, m_silenceLimitMs, reader, m_records, silent);
 
     using Event = ListingFrameReader::Event;
     if (event == Event::End) {

@@ -79,6 +79,9 @@ public:
     void SetBounds(std::size_t maxRecords, std::size_t maxBytes);
 
 private:
+    // The request for an enumeration of `server` with the login, level,
+    // bounds and fallback address in force.
+    ListingRequest RequestFor(const std::u16string& server) const;
     // Runs the helper for `server`; fills m_records, m_last and m_failure.
     void RunHelper(const std::u16string& server);
     void Failed(ShareCause cause, std::string detail);
