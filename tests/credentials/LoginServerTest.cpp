@@ -6,7 +6,7 @@
 // the process writes.
 
 #include "shares/EnumerateShares.h"
-#include "shares/NetapiShareSource.h"
+#include "netapi/NetapiShareSource.h"
 #include "shares/Utf.h"
 
 #include <gtest/gtest.h>

@@ -15,7 +15,7 @@
 #include "lanscry/ShareListCtrl.h"
 #include "lanscry/ShareRow.h"
 #include "shares/CompareShares.h"
-#include "shares/HelperShareSource.h"
+#include "netapi/HelperShareSource.h"
 
 #include <QAbstractItemView>
 #include <QElapsedTimer>

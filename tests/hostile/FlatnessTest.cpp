@@ -17,7 +17,7 @@
 #include "lanscry/ShareRow.h"
 #include "setscape/MainFrame.h"
 #include "setscape/SetscapeView.h"
-#include "shares/NetapiShareSource.h"
+#include "netapi/NetapiShareSource.h"
 #include "testsupport/ViewerFrameFixture.h"
 
 #include <QDir>

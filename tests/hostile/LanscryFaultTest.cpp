@@ -10,7 +10,7 @@
 #include "testsupport/SmbdFixture.h"
 
 #include "shares/EnumerateShares.h"
-#include "shares/NetapiShareSource.h"
+#include "netapi/NetapiShareSource.h"
 
 #include <gtest/gtest.h>
 

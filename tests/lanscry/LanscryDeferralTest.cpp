@@ -13,7 +13,7 @@
 #include "lanscry/ListingWait.h"
 #include "lanscry/ShareListCtrl.h"
 #include "lanscry/ShareRow.h"
-#include "shares/HelperShareSource.h"
+#include "netapi/HelperShareSource.h"
 #include "shares/ListingFrames.h"
 
 #include <QFile>

@@ -10,7 +10,7 @@
 #include "lanscry/LanscryDlg.h"
 #include "lanscry/LanscryResources.h"
 #include "lanscry/ShareListCtrl.h"
-#include "shares/NetapiShareSource.h"
+#include "netapi/NetapiShareSource.h"
 
 #include <QDir>
 #include <QImage>

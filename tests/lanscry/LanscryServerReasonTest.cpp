@@ -12,7 +12,7 @@
 #include "lanscry/ShareListCtrl.h"
 #include "lanscry/ShareRow.h"
 #include "shares/CompareShares.h"
-#include "shares/HelperShareSource.h"
+#include "netapi/HelperShareSource.h"
 
 #include <QLineEdit>
 #include <QTimer>

@@ -11,7 +11,7 @@
 #include "lanscry/ShareListCtrl.h"
 #include "lanscry/ShareRow.h"
 #include "secrets/SavedLoginStore.h"
-#include "shares/NetapiShareSource.h"
+#include "netapi/NetapiShareSource.h"
 
 #include <QCheckBox>
 #include <QClipboard>

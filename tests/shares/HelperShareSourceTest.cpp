@@ -4,7 +4,7 @@
 // its environment says, and what the enumeration makes of it: the records
 // that arrived, the cause and its detail, the request the helper read, the
 // one fall-back to level 1, and no helper process left behind.
-#include "shares/HelperShareSource.h"
+#include "netapi/HelperShareSource.h"
 #include "shares/EnumerateShares.h"
 
 #include <gtest/gtest.h>

@@ -7,7 +7,7 @@
 #include "testsupport/SmbdFixture.h"
 
 #include "shares/EnumerateShares.h"
-#include "shares/NetapiShareSource.h"
+#include "netapi/NetapiShareSource.h"
 #include "shares/Utf.h"
 
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 #include "ListFormat.h"
 
 #include "shares/EnumerateShares.h"
-#include "shares/NetapiShareSource.h"
+#include "netapi/NetapiShareSource.h"
 #include "shares/ShareCredentials.h"
 #include "shares/Utf.h"
 

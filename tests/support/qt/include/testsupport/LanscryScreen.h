@@ -85,7 +85,7 @@ inline int DarkPixels(const QImage& shot, const QRect& area)
 inline QImage RowImage(int index)
 {
     const QImage strip(qEnvironmentVariable("QM_SOURCE_DIR") +
-                       QStringLiteral("/sharelist/resources/bitmaps/129.bmp"));
+                       QStringLiteral("/lanscry/resources/bitmaps/129.bmp"));
     return strip.convertToFormat(QImage::Format_RGB32).copy(index * 16, 0, 16, 16);
 }
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "shares/NetapiShareSource.h"
+#include "netapi/NetapiShareSource.h"
 
 #include "shares/HostName.h"
 #include "shares/MachineName.h"

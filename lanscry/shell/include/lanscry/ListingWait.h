@@ -5,6 +5,6 @@
 // while the enumeration stays, for the user, one blocking call (the input
 // made meanwhile is handled after it).
 
-// A ReadableWaiter (shares/HelperShareSource.h): true when `fd` can be read,
+// A ReadableWaiter (netapi/HelperShareSource.h): true when `fd` can be read,
 // false when `timeoutMs` passed first.
 bool WaitReadableInEventLoop(int fd, int timeoutMs);

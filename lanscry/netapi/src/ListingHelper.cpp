@@ -9,7 +9,7 @@
 
 #include "shares/EnumerateShares.h"
 #include "shares/ListingFrames.h"
-#include "shares/NetapiShareSource.h"
+#include "netapi/NetapiShareSource.h"
 #include "shares/SocketSend.h"
 #include "shares/Utf.h"
 

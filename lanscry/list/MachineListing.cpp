@@ -3,7 +3,7 @@
 
 #include "ListFormat.h"
 
-#include "shares/HelperShareSource.h"
+#include "netapi/HelperShareSource.h"
 #include "shares/MachineName.h"
 #include "shares/Utf.h"
 

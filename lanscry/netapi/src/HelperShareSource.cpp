@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "shares/HelperShareSource.h"
+#include "netapi/HelperShareSource.h"
 
 #include "shares/HostName.h"
 #include "shares/SocketSend.h"

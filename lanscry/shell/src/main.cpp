@@ -5,7 +5,7 @@
 #include "lanscry/LanscryApp.h"
 #include "lanscry/ListingWait.h"
 #include "secrets/SavedLoginStore.h"
-#include "shares/HelperShareSource.h"
+#include "netapi/HelperShareSource.h"
 #include "shares/ShareCredentials.h"
 
 #include <QApplication>

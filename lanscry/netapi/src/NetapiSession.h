@@ -5,7 +5,7 @@
 // process. Private to the libnetapi share source.
 
 #include "shares/Login.h"
-#include "shares/NetapiShareSource.h"
+#include "netapi/NetapiShareSource.h"
 
 #include <cstdint>
 #include <map>
