@@ -18,7 +18,7 @@ runs="${2:-15}"
 
 if [[ "${LANSCRY_FIXTURE:-}" != refused ]]; then
     exec "$here/../tests/support/smbd-fixture.sh" refused \
-        bash "$here/../tests/credentials/secret-session.sh" unlocked \
+        bash "$here/../tests/support/secret-session.sh" unlocked \
         bash "${BASH_SOURCE[0]}" "$tool" "$runs"
 fi
 

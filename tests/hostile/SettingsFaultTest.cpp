@@ -2,7 +2,7 @@
 // The settings store when its file is garbage, huge, unreadable, unwritable,
 // a folder or locked by someone else: reads give the defaults (or what can be
 // read), writes fail silently, nothing crashes or waits without end. Every
-// case runs tests/engine's settings_probe in a fresh process; as root the
+// case runs tests/setscape/engine's settings_probe in a fresh process; as root the
 // permission cases run it without CAP_DAC_OVERRIDE (setpriv).
 #include <gtest/gtest.h>
 

@@ -19,8 +19,8 @@
 set -u
 lanscry="${1:?usage: $0 LANSCRY}"
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-# shellcheck source=../support/x-helpers.sh
-. "$here/../support/x-helpers.sh"
+# shellcheck source=../../support/x-helpers.sh
+. "$here/../../support/x-helpers.sh"
 if [[ "${LANSCRY_FIXTURE:-}" != refused || -z "${LANSCRY_SECRET_MODE:-}" ]]; then
     echo "SKIP: run inside smbd-fixture.sh refused and secret-session.sh" >&2
     exit 77

@@ -2,7 +2,7 @@
 // Listing a server that refuses anonymous listing with the user's own
 // credentials, against the real parts: smbd with "restrict anonymous = 2"
 // (tests/support/smbd-fixture.sh refused) and gnome-keyring in a private
-// D-Bus session (tests/credentials/secret-session.sh unlocked), the fixture's
+// D-Bus session (tests/support/secret-session.sh unlocked), the fixture's
 // login saved there with secret-tool. lanscry-list and the dialog over
 // libnetapi and libsecret; the test password is looked for in standard
 // error, the clipboard and every file under the private home.
@@ -133,7 +133,7 @@ private slots:
         if (qEnvironmentVariable("LANSCRY_FIXTURE") != QLatin1String("refused") ||
             qEnvironmentVariable("LANSCRY_SECRET_MODE") != QLatin1String("unlocked"))
             QSKIP("runs under tests/support/smbd-fixture.sh refused "
-                  "tests/credentials/secret-session.sh unlocked");
+                  "tests/support/secret-session.sh unlocked");
         m_user = qEnvironmentVariable("LANSCRY_USER");
         m_password = qEnvironmentVariable("LANSCRY_PASSWORD");
         m_tool = qEnvironmentVariable("LANSCRY_LIST");

@@ -27,7 +27,7 @@
 set -u
 mode="${1:-}"
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-support="$here/../support"
+support="$here/../../support"
 
 skip() {
     echo "SKIP: $*" >&2

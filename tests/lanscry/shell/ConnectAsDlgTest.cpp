@@ -188,13 +188,13 @@ void ConnectAsDlgTest::ForgetSaysWhatHappened()
     QCOMPARE(dlg.StatusLabel()->text(), QStringLiteral("the store said no"));
 }
 
-// Under tests/credentials/secret-session.sh unlocked: Remember leaves an item
+// Under tests/support/secret-session.sh unlocked: Remember leaves an item
 // that secret-tool finds, Forget removes it, and the password is in no file
 // of the private home (keyrings included: gnome-keyring encrypts them).
 void ConnectAsDlgTest::KeyringRemember()
 {
     if (qgetenv("LANSCRY_SECRET_MODE") != "unlocked")
-        QSKIP("runs under tests/credentials/secret-session.sh unlocked");
+        QSKIP("runs under tests/support/secret-session.sh unlocked");
     const QString secret = QStringLiteral("Remember-secret-8");
     std::unique_ptr<SavedLoginStore> store = CreateSecretServiceLoginStore();
     {

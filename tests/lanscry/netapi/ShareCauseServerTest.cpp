@@ -584,7 +584,7 @@ TEST(NtlmOffCauses, ASavedLoginRefusedSoIsFollowedByAnonymous)
     REQUIRE_FIXTURE("ntlmoff");
     const char* mode = std::getenv("LANSCRY_SECRET_MODE");
     if (!mode || std::string(mode) != "unlocked")
-        GTEST_SKIP() << "needs tests/credentials/secret-session.sh unlocked inside the fixture";
+        GTEST_SKIP() << "needs tests/support/secret-session.sh unlocked inside the fixture";
     // The fixture's own login, saved for the relay's address.
     const ShellOutput stored = RunShellCommand(
         "printf '%s' \"$LANSCRY_PASSWORD\" | secret-tool store --label='ntlmoff test' "

@@ -9,7 +9,7 @@
 #   explore-xvfb.sh SETSCAPE SHOT_CHECK STEPS_POSITION OUT_DIR
 set -u
 app="$1" check="$2" position="$3" out="$4"
-source "$(dirname "${BASH_SOURCE[0]}")/../support/x-helpers.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../../support/x-helpers.sh"
 app_log="$out/setscape.log"
 rm -rf "$out"
 export XDG_CONFIG_HOME="$out/config"

@@ -8,7 +8,7 @@
 #   filecmds-xvfb.sh SETSCAPE SETSCAPE_RENDER OUT_DIR
 set -u
 app="$1" render="$2" out="$3"
-source "$(dirname "${BASH_SOURCE[0]}")/../support/x-helpers.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../../support/x-helpers.sh"
 app_log="$out/setscape.log"
 rm -rf "$out"
 mkdir -p "$out/my spots"

@@ -7,7 +7,7 @@
 #   options-xvfb.sh SETSCAPE SHOT_CHECK OUT_DIR
 set -u
 app="$1" check="$2" out="$3"
-source "$(dirname "${BASH_SOURCE[0]}")/../support/x-helpers.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../../../support/x-helpers.sh"
 app_log="$out/setscape.log"
 rm -rf "$out"
 export XDG_CONFIG_HOME="$out/config"
