@@ -7,10 +7,10 @@
 #include "ListFormat.h"
 #include "MachineListing.h"
 
+#include "netapi/HelperShareSource.h"
 #include "secrets/SavedLoginStore.h"
 #include "shares/CredentialEnumeration.h"
 #include "shares/EnumerateShares.h"
-#include "netapi/HelperShareSource.h"
 #include "shares/MachineName.h"
 #include "shares/ShareCredentials.h"
 #include "shares/Utf.h"

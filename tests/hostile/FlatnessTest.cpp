@@ -15,9 +15,9 @@
 #include "lanscry/MachineEdit.h"
 #include "lanscry/ShareListCtrl.h"
 #include "lanscry/ShareRow.h"
+#include "netapi/NetapiShareSource.h"
 #include "setscape/MainFrame.h"
 #include "setscape/SetscapeView.h"
-#include "netapi/NetapiShareSource.h"
 #include "testsupport/ViewerFrameFixture.h"
 
 #include <QDir>

@@ -7,9 +7,9 @@
 // frame. Nothing else is written there: the client library's own output
 // goes to a private capture, and standard output is /dev/null.
 
+#include "netapi/NetapiShareSource.h"
 #include "shares/EnumerateShares.h"
 #include "shares/ListingFrames.h"
-#include "netapi/NetapiShareSource.h"
 #include "shares/SocketSend.h"
 #include "shares/Utf.h"
 

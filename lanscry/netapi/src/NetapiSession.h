@@ -4,8 +4,8 @@
 // buffers it handed out, and the one guard over libnetapi's use in the
 // process. Private to the libnetapi share source.
 
-#include "shares/Login.h"
 #include "netapi/NetapiShareSource.h"
+#include "shares/Login.h"
 
 #include <cstdint>
 #include <map>

@@ -4,8 +4,8 @@
 #include "discovery/NetworkMachineFinder.h"
 #include "lanscry/LanscryApp.h"
 #include "lanscry/ListingWait.h"
-#include "secrets/SavedLoginStore.h"
 #include "netapi/HelperShareSource.h"
+#include "secrets/SavedLoginStore.h"
 #include "shares/ShareCredentials.h"
 
 #include <QApplication>

@@ -14,8 +14,8 @@
 #include "lanscry/MachineEdit.h"
 #include "lanscry/ShareListCtrl.h"
 #include "lanscry/ShareRow.h"
-#include "shares/CompareShares.h"
 #include "netapi/HelperShareSource.h"
+#include "shares/CompareShares.h"
 
 #include <QAbstractItemView>
 #include <QElapsedTimer>

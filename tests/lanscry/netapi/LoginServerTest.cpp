@@ -5,8 +5,8 @@
 // presents only what it was given, and the password never appears in what
 // the process writes.
 
-#include "shares/EnumerateShares.h"
 #include "netapi/NetapiShareSource.h"
+#include "shares/EnumerateShares.h"
 #include "shares/Utf.h"
 
 #include <gtest/gtest.h>

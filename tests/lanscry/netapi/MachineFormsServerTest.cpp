@@ -6,8 +6,8 @@
 #include "testsupport/RunProgram.h"
 #include "testsupport/SmbdFixture.h"
 
-#include "shares/EnumerateShares.h"
 #include "netapi/NetapiShareSource.h"
+#include "shares/EnumerateShares.h"
 #include "shares/Utf.h"
 
 #include <gtest/gtest.h>

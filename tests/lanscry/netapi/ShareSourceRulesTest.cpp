@@ -4,8 +4,8 @@
 
 #include "ListFormat.h"
 
-#include "shares/EnumerateShares.h"
 #include "netapi/NetapiShareSource.h"
+#include "shares/EnumerateShares.h"
 #include "shares/ShareCredentials.h"
 #include "shares/Utf.h"
 

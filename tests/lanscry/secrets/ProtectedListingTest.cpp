@@ -10,8 +10,8 @@
 #include "lanscry/LanscryDlg.h"
 #include "lanscry/ShareListCtrl.h"
 #include "lanscry/ShareRow.h"
-#include "secrets/SavedLoginStore.h"
 #include "netapi/NetapiShareSource.h"
+#include "secrets/SavedLoginStore.h"
 
 #include <QCheckBox>
 #include <QClipboard>

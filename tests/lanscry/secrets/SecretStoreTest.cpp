@@ -25,7 +25,7 @@ std::string Env(const char* name)
 #define REQUIRE_MODE(mode)                                                                         \
     do {                                                                                           \
         if (Env("LANSCRY_SECRET_MODE") != mode)                                                    \
-            GTEST_SKIP() << "runs under tests/support/secret-session.sh " mode;                \
+            GTEST_SKIP() << "runs under tests/support/secret-session.sh " mode;                    \
     } while (0)
 
 // Runs a shell command; its standard output, or "" when it failed.

@@ -21,8 +21,8 @@
 #include "lanscry/ListingWait.h"
 #include "lanscry/ShareListCtrl.h"
 #include "lanscry/ShareRow.h"
-#include "shares/CompareShares.h"
 #include "netapi/HelperShareSource.h"
+#include "shares/CompareShares.h"
 
 #include <QDir>
 #include <QFile>

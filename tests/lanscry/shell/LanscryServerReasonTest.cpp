@@ -11,8 +11,8 @@
 #include "lanscry/ListingWait.h"
 #include "lanscry/ShareListCtrl.h"
 #include "lanscry/ShareRow.h"
-#include "shares/CompareShares.h"
 #include "netapi/HelperShareSource.h"
+#include "shares/CompareShares.h"
 
 #include <QLineEdit>
 #include <QTimer>

@@ -10,8 +10,8 @@
 #include "lanscry/MachineEdit.h"
 #include "lanscry/ShareListCtrl.h"
 #include "lanscry/ShareRow.h"
-#include "shares/CompareShares.h"
 #include "netapi/NetapiShareSource.h"
+#include "shares/CompareShares.h"
 
 #include <QProcess>
 #include <QTimer>
