@@ -91,6 +91,57 @@ bool HasSpotExtension(std::string_view path)
 // What the command line asks for besides a picture.
 enum class Request { Render, Help, Version };
 
+// Takes the option `arg` (argv[i]) that has a value, --size or --bits: the
+// value after '=' or else the next argument (then `i` moves on to it).
+void TakeValueOption(std::string_view arg, int& i, int argc, char* argv[], Options& o)
+{
+    std::string_view name = arg, value;
+    bool hasValue = false;
+    if (const auto eq = arg.find('='); eq != std::string_view::npos) {
+        name = arg.substr(0, eq);
+        value = arg.substr(eq + 1);
+        hasValue = true;
+    }
+    if (name != "--size" && name != "--bits")
+        throw UsageError{"unknown option '" + std::string(arg) + "'"};
+    if (!hasValue) {
+        if (i + 1 >= argc)
+            throw UsageError{"option '" + std::string(name) + "' needs a value"};
+        value = argv[++i];
+    }
+    const auto n = ParseInt(value);
+    if (name == "--size") {
+        if (!n || *n < kMinSize || *n > kMaxSize)
+            throw UsageError{"--size must be a whole number from 16 to 16384, not '" +
+                             std::string(value) + "'"};
+        o.size = *n;
+    } else {
+        if (!n || (*n != 24 && *n != 32))
+            throw UsageError{"--bits must be 24 or 32, not '" + std::string(value) + "'"};
+        o.bits = (std::uint16_t)*n;
+        o.bitsGiven = true;
+    }
+}
+
+// The files named after the options: [SPOT] OUT.
+void TakeFiles(const std::vector<std::string>& positional, Options& o)
+{
+    if (positional.empty())
+        throw UsageError{"no output file given"};
+    if (positional.size() > 2)
+        throw UsageError{"too many arguments"};
+    o.out = positional.back();
+    if (positional.size() == 2)
+        o.spot = positional.front();
+    // A spot named last, alone or after the BMP's name, would be replaced
+    // by the picture.
+    if (HasSpotExtension(o.out))
+        throw UsageError{"the output file '" + o.out +
+                         "' has the extension of a spot file; the spot comes first, OUT.bmp last"};
+    if (o.bitsGiven && IsPngPath(o.out))
+        throw UsageError{"--bits applies to a BMP file only, not to the PNG file '" + o.out + "'"};
+}
+
 // Returns nullopt when --help or --version was asked for (`request` says which).
 std::optional<Options> ParseArguments(int argc, char* argv[], Request& request)
 {
@@ -119,47 +170,9 @@ std::optional<Options> ParseArguments(int argc, char* argv[], Request& request)
             o.quiet = true;
             continue;
         }
-        std::string_view name = arg, value;
-        bool hasValue = false;
-        if (const auto eq = arg.find('='); eq != std::string_view::npos) {
-            name = arg.substr(0, eq);
-            value = arg.substr(eq + 1);
-            hasValue = true;
-        }
-        if (name != "--size" && name != "--bits")
-            throw UsageError{"unknown option '" + std::string(arg) + "'"};
-        if (!hasValue) {
-            if (i + 1 >= argc)
-                throw UsageError{"option '" + std::string(name) + "' needs a value"};
-            value = argv[++i];
-        }
-        const auto n = ParseInt(value);
-        if (name == "--size") {
-            if (!n || *n < kMinSize || *n > kMaxSize)
-                throw UsageError{"--size must be a whole number from 16 to 16384, not '" +
-                                 std::string(value) + "'"};
-            o.size = *n;
-        } else {
-            if (!n || (*n != 24 && *n != 32))
-                throw UsageError{"--bits must be 24 or 32, not '" + std::string(value) + "'"};
-            o.bits = (std::uint16_t)*n;
-            o.bitsGiven = true;
-        }
+        TakeValueOption(arg, i, argc, argv, o);
     }
-    if (positional.empty())
-        throw UsageError{"no output file given"};
-    if (positional.size() > 2)
-        throw UsageError{"too many arguments"};
-    o.out = positional.back();
-    if (positional.size() == 2)
-        o.spot = positional.front();
-    // A spot named last, alone or after the BMP's name, would be replaced
-    // by the picture.
-    if (HasSpotExtension(o.out))
-        throw UsageError{"the output file '" + o.out +
-                         "' has the extension of a spot file; the spot comes first, OUT.bmp last"};
-    if (o.bitsGiven && IsPngPath(o.out))
-        throw UsageError{"--bits applies to a BMP file only, not to the PNG file '" + o.out + "'"};
+    TakeFiles(positional, o);
     return o;
 }
 

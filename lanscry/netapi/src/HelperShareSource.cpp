@@ -30,11 +30,11 @@ public:
     Fd(const Fd&) = delete;
     Fd& operator=(const Fd&) = delete;
     int Get() const { return m_fd; }
-    void Reset()
+    void Reset(int fd = -1)
     {
         if (m_fd >= 0)
             close(m_fd);
-        m_fd = -1;
+        m_fd = fd;
     }
 
 private:
@@ -160,6 +160,69 @@ int SpawnHelper(const std::string& path, int socket, pid_t& pid)
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     return spawned;
+}
+
+// Starts the helper at `path` on one end of a new socket pair; `ours` gets
+// the other end and `pid` the helper's process. Empty, or why it did not
+// start.
+std::string StartHelper(const std::string& path, Fd& ours, pid_t& pid)
+{
+    int pair[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0)
+        return std::string("no socket for the listing helper: ") + std::strerror(errno);
+    ours.Reset(pair[0]);
+    Fd theirs(pair[1]);
+    const int spawned = SpawnHelper(path, theirs.Get(), pid);
+    if (spawned != 0)
+        return "the listing helper " + path + " did not start: " + std::strerror(spawned);
+    return {};
+}
+
+// What a failed listing reports: its cause and detail.
+struct HelperFault {
+    ShareCause cause;
+    std::string detail;
+};
+
+// The fault of an answer that was cut off here, the helper still running:
+// a bound reached, frames not understood, or silence. Nullopt when the
+// answer ended otherwise.
+std::optional<HelperFault> FaultOfCutAnswer(ListingFrameReader::Event event, bool silent,
+                                            int silenceMs)
+{
+    using Event = ListingFrameReader::Event;
+    if (event == Event::Bound)
+        return HelperFault{ShareCause::TooManyShares, {}};
+    if (event == Event::Malformed)
+        return HelperFault{ShareCause::ClientFailed,
+                           "the listing helper's answer was not understood"};
+    if (silent)
+        return HelperFault{ShareCause::ClientFailed, SilenceText(silenceMs)};
+    return std::nullopt;
+}
+
+// The fault of a helper that ended without an end frame, reaped with wait
+// status `status` (-1: unknown); `killed` when it had to be killed after its
+// last frame, `sent` when it took the whole request.
+HelperFault FaultOfEndedHelper(ListingFrameReader::Event event, const ListingFrameReader& reader,
+                               int status, bool killed, bool sent, int silenceMs)
+{
+    if (event == ListingFrameReader::Event::Exit) {
+        std::string detail = LastWords(reader.ExitMessage());
+        if (status >= 0 && WIFEXITED(status))
+            detail += (detail.empty() ? "" : "; ") + std::string("exit status ") +
+                      std::to_string(WEXITSTATUS(status));
+        return {ShareCause::ClientExited, std::move(detail)};
+    }
+    if (killed)  // it closed its end of the socket and went on
+        return {ShareCause::ClientFailed, SilenceText(silenceMs)};
+    if (status >= 0 && WIFSIGNALED(status))
+        return {ShareCause::ClientFailed, SignalText(WTERMSIG(status))};
+    std::string detail = sent ? "the listing helper ended without an answer"
+                              : "the listing helper did not take the request";
+    if (status >= 0 && WIFEXITED(status))
+        detail += " (exit status " + std::to_string(WEXITSTATUS(status)) + ")";
+    return {ShareCause::ClientExited, std::move(detail)};
 }
 
 // Reads the helper's frames from `fd` into `records` until the answer ends
@@ -322,37 +385,51 @@ ListingRequest HelperShareSource::RequestFor(const std::u16string& server) const
     return request;
 }
 
-void HelperShareSource::RunHelper(const std::u16string& server)
+void HelperShareSource::BeginCall()
 {
     m_last = ShareCallStatus();
     m_last.called = true;
     m_last.level = m_level;
     m_finalStatus = NERR_Success;
     m_finalFailure = ShareFailure(ShareCause::None);
+}
 
+std::string HelperShareSource::RequestFrame(const std::u16string& server)
+{
     ListingRequest request = RequestFor(server);
     m_last.credentials = request.credentials == ListingRequest::Credentials::Password
                              ? ShareCredentials::Password
                              : ShareCredentials::Anonymous;
     std::string frame = EncodeRequest(request);
     request.login.password.Clear();
+    return frame;
+}
 
-    int pair[2];
-    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) {
-        WipeString(frame);
-        Failed(ShareCause::ClientFailed,
-               std::string("no socket for the listing helper: ") + std::strerror(errno));
-        return;
-    }
-    Fd ours(pair[0]);
-    Fd theirs(pair[1]);
+void HelperShareSource::TakeEnd(const ListingEnd& end)
+{
+    m_last.status = end.status;
+    m_last.cause = end.cause;
+    m_last.ntStatus = end.ntStatus;
+    m_last.refusedByCall = end.refusedByCall;
+    m_last.reason = end.reason;
+    m_last.credentials = end.credentials;
+    m_finalStatus = end.cause == ShareCause::None ? NERR_Success : end.status;
+    if (m_finalStatus == NERR_Success && end.cause != ShareCause::None)
+        m_finalStatus = kErrorHelperFailed;
+    m_finalFailure = ShareFailure(end.cause, end.ntStatus, end.atConnect);
+    m_finalFailure.refusedByCall = end.refusedByCall;
+    m_finalFailure.detail = end.detail;
+}
+
+void HelperShareSource::RunHelper(const std::u16string& server)
+{
+    BeginCall();
+    std::string frame = RequestFrame(server);
+    Fd ours;
     pid_t pid = -1;
-    const int spawned = SpawnHelper(m_helperPath, theirs.Get(), pid);
-    theirs.Reset();
-    if (spawned != 0) {
+    if (std::string why = StartHelper(m_helperPath, ours, pid); !why.empty()) {
         WipeString(frame);
-        Failed(ShareCause::ClientFailed,
-               "the listing helper " + m_helperPath + " did not start: " + std::strerror(spawned));
+        Failed(ShareCause::ClientFailed, std::move(why));
         return;
     }
     HelperProcess helper(pid);
@@ -365,61 +442,18 @@ void HelperShareSource::RunHelper(const std::u16string& server)
     const ListingFrameReader::Event event =
         ReadAnswer(ours.Get(), m_wait, m_silenceLimitMs, reader, m_records, silent);
 
-    using Event = ListingFrameReader::Event;
-    if (event == Event::End) {
+    if (event == ListingFrameReader::Event::End) {
         helper.ReapWithin(m_wait, m_silenceLimitMs);
-        const ListingEnd& end = reader.End();
-        m_last.status = end.status;
-        m_last.cause = end.cause;
-        m_last.ntStatus = end.ntStatus;
-        m_last.refusedByCall = end.refusedByCall;
-        m_last.reason = end.reason;
-        m_last.credentials = end.credentials;
-        m_finalStatus = end.cause == ShareCause::None ? NERR_Success : end.status;
-        if (m_finalStatus == NERR_Success && end.cause != ShareCause::None)
-            m_finalStatus = kErrorHelperFailed;
-        m_finalFailure = ShareFailure(end.cause, end.ntStatus, end.atConnect);
-        m_finalFailure.refusedByCall = end.refusedByCall;
-        m_finalFailure.detail = end.detail;
+        TakeEnd(reader.End());
         return;
     }
-    if (event == Event::Bound) {
+    if (std::optional<HelperFault> cut = FaultOfCutAnswer(event, silent, m_silenceLimitMs)) {
         helper.Kill();
-        Failed(ShareCause::TooManyShares, {});
-        m_finalFailure.detail.clear();
-        return;
-    }
-    if (event == Event::Malformed) {
-        helper.Kill();
-        Failed(ShareCause::ClientFailed, "the listing helper's answer was not understood");
-        return;
-    }
-    if (silent) {
-        helper.Kill();
-        Failed(ShareCause::ClientFailed, SilenceText(m_silenceLimitMs));
+        Failed(cut->cause, std::move(cut->detail));
         return;
     }
     const int status = helper.ReapWithin(m_wait, m_silenceLimitMs);
-    if (event == Event::Exit) {
-        std::string detail = LastWords(reader.ExitMessage());
-        if (status >= 0 && WIFEXITED(status))
-            detail += (detail.empty() ? "" : "; ") + std::string("exit status ") +
-                      std::to_string(WEXITSTATUS(status));
-        Failed(ShareCause::ClientExited, std::move(detail));
-        return;
-    }
-    if (helper.Killed()) {
-        // It closed its end of the socket and went on.
-        Failed(ShareCause::ClientFailed, SilenceText(m_silenceLimitMs));
-        return;
-    }
-    if (status >= 0 && WIFSIGNALED(status)) {
-        Failed(ShareCause::ClientFailed, SignalText(WTERMSIG(status)));
-        return;
-    }
-    std::string detail = sent ? "the listing helper ended without an answer"
-                              : "the listing helper did not take the request";
-    if (status >= 0 && WIFEXITED(status))
-        detail += " (exit status " + std::to_string(WEXITSTATUS(status)) + ")";
-    Failed(ShareCause::ClientExited, std::move(detail));
+    HelperFault fault =
+        FaultOfEndedHelper(event, reader, status, helper.Killed(), sent, m_silenceLimitMs);
+    Failed(fault.cause, std::move(fault.detail));
 }

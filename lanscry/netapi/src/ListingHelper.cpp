@@ -108,34 +108,34 @@ std::optional<std::string> Text(const char* text)
     return text ? std::optional<std::string>(text) : std::nullopt;
 }
 
-}  // namespace
-
-int main(int argc, char**)
+// The helper ends with the program that started it: a listing nobody reads
+// is not left waiting on a server. (The signal follows the thread that
+// started the helper, which waits for it to end before it does.) False when
+// that program has already gone.
+bool EndWithParent()
 {
-    if (argc != 1)
-        return kExitBadRequest;
-    // The helper ends with the program that started it: a listing nobody
-    // reads is not left waiting on a server. (The signal follows the thread
-    // that started the helper, which waits for it to end before it does.)
     const pid_t parent = getppid();
     prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (getppid() != parent)
-        return kExitBadRequest;
-    // The frames get a descriptor of their own; 0 and 1 go to /dev/null
-    // once the request is read, so nothing else can reach the pipe.
+    return getppid() == parent;
+}
+
+// The frames get a descriptor of their own (g_out) and descriptor 1 goes to
+// /dev/null, so nothing else can reach the pipe. The descriptor of
+// /dev/null, for 0 once the request is read; -1 when either cannot be had.
+int TakeFramesDescriptor()
+{
     g_out = fcntl(1, F_DUPFD_CLOEXEC, 3);
     const int null = open("/dev/null", O_RDWR | O_CLOEXEC);
     if (g_out < 0 || null < 0)
-        return kExitWriteFailed;
+        return -1;
     dup2(null, 1);
+    return null;
+}
 
-    ListingRequest request;
-    const bool understood = ReadRequest(request);
-    dup2(null, 0);
-    if (!understood)
-        return kExitBadRequest;
-
-    NetapiShareSource source;
+// The login, level and fallback address the program asked for; the
+// request's copy of the password is wiped.
+void PrepareSource(NetapiShareSource& source, ListingRequest& request)
+{
     switch (request.credentials) {
     case ListingRequest::Credentials::OwnChoice: break;
     case ListingRequest::Credentials::Anonymous: source.PresentLogin(Login{}); break;
@@ -144,6 +144,43 @@ int main(int argc, char**)
     request.login.password.Clear();
     source.SelectLevel(request.level);
     source.SetFallbackAddress(request.fallbackAddress);
+}
+
+// The end frame of `listing`, with what `source` knows of its last call.
+ListingEnd EndOf(const ShareListing& listing, const NetapiShareSource& source)
+{
+    const ShareCallStatus& last = source.LastCall();
+    ListingEnd end;
+    end.status = listing.status;
+    end.cause = listing.cause;
+    end.ntStatus = listing.ntStatus;
+    end.detail = listing.detail;
+    end.atConnect = source.LastFailure().atConnect;
+    end.refusedByCall = listing.refusedByCall;
+    end.reason = last.reason;
+    end.credentials = last.credentials;
+    end.records = listing.records;
+    return end;
+}
+
+}  // namespace
+
+int main(int argc, char**)
+{
+    if (argc != 1 || !EndWithParent())
+        return kExitBadRequest;
+    const int null = TakeFramesDescriptor();
+    if (null < 0)
+        return kExitWriteFailed;
+
+    ListingRequest request;
+    const bool understood = ReadRequest(request);
+    dup2(null, 0);
+    if (!understood)
+        return kExitBadRequest;
+
+    NetapiShareSource source;
+    PrepareSource(source, request);
 
     std::atexit(ReportLibraryExit);
     bool writeFailed = false;
@@ -160,18 +197,7 @@ int main(int argc, char**)
         std::size_t(request.limit));
     source.PresentLogin(std::nullopt);
 
-    const ShareCallStatus& last = source.LastCall();
-    ListingEnd end;
-    end.status = listing.status;
-    end.cause = listing.cause;
-    end.ntStatus = listing.ntStatus;
-    end.detail = listing.detail;
-    end.atConnect = source.LastFailure().atConnect;
-    end.refusedByCall = listing.refusedByCall;
-    end.reason = last.reason;
-    end.credentials = last.credentials;
-    end.records = listing.records;
-    g_pending += EncodeEnd(end);
+    g_pending += EncodeEnd(EndOf(listing, source));
     if (writeFailed || !Flush())
         return kExitWriteFailed;
     return 0;

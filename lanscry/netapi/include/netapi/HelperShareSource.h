@@ -84,6 +84,11 @@ private:
     ListingRequest RequestFor(const std::u16string& server) const;
     // Runs the helper for `server`; fills m_records, m_last and m_failure.
     void RunHelper(const std::u16string& server);
+    // The steps of RunHelper: a fresh call status; the request's frame (the
+    // caller wipes it); an end frame taken into the call status.
+    void BeginCall();
+    std::string RequestFrame(const std::u16string& server);
+    void TakeEnd(const ListingEnd& end);
     void Failed(ShareCause cause, std::string detail);
     void ClearRecords();
 

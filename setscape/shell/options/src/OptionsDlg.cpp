@@ -145,8 +145,49 @@ QLabel* MakeLabel(QWidget* parent, const QString& text)
     return label;
 }
 
+void Place(QWidget* w, DialogRect dlu, DialogBaseUnits units)
+{
+    const DialogRect px = DialogUnitsToPixels(dlu, units);
+    w->setGeometry(px.x, px.y, px.w, px.h);
+}
+
+// A label keeps its template rectangle while its text fits; otherwise it is
+// widened to the text, up to the end of its column.
+void PlaceLabel(QLabel* label, DialogRect dlu, DialogBaseUnits units)
+{
+    Place(label, dlu, units);
+    const int endDlu = dlu.x < kZoomLabel.x ? kLeftLabelsEndDlu : kRightLabelsEndDlu;
+    const int room = DialogUnitsToPixelsX(endDlu, units) - label->x();
+    const int wanted = qMin(label->sizeHint().width(), room);
+    if (wanted > label->width())
+        label->resize(wanted, label->height());
+}
+
+// A number field of the template: its label, its edit, the up-down beside
+// the edit, and the handler run when the user leaves the edit.
+struct NumberField {
+    const char* label;
+    DialogRect labelDlu;
+    int editId;
+    DialogRect editDlu;
+    int spinId;
+    DialogRect spinDlu;
+    void (COptionsDlg::*onKillFocus)();
+};
+
+// In template order.
+constexpr NumberField kNumberFields[] = {
+    {"&Zoom Rate", kZoomLabel, IDC_ZOOM_RATE, kZoomEdit, IDC_ZOOM_SPIN, kZoomSpin,
+     &COptionsDlg::OnKillFocusZoomRate},
+    {"&Max Iterations", kIterLabel, IDC_MAX_ITER, kIterEdit, IDC_ITER_SPIN, kIterSpin,
+     &COptionsDlg::OnKillFocusMaxIter},
+    {"S&creen Size", kSizeLabel, IDC_SCREEN_SIZE, kSizeEdit, IDC_SIZE_SPIN, kSizeSpin,
+     &COptionsDlg::OnKillFocusSize},
+};
+
 }  // namespace
 
+// The controls are made in template order, which is also the tab order.
 COptionsDlg::COptionsDlg(QWidget* parent)
     : QDialog(parent, kModalDialogFlags), m_inPicker(this), m_outPicker(this)
 {
@@ -156,53 +197,31 @@ COptionsDlg::COptionsDlg(QWidget* parent)
     setFixedSize(DialogUnitsToPixelsX(kWidthDlu, m_units),
                  DialogUnitsToPixelsY(kHeightDlu, m_units));
 
-    const auto place = [this](QWidget* w, DialogRect dlu) {
-        const DialogRect px = DialogUnitsToPixels(dlu, m_units);
-        w->setGeometry(px.x, px.y, px.w, px.h);
-    };
-    // A label keeps its template rectangle while its text fits; otherwise it
-    // is widened to the text, up to the end of its column.
-    const auto placeLabel = [this, &place](QLabel* label, DialogRect dlu) {
-        place(label, dlu);
-        const int endDlu = dlu.x < kZoomLabel.x ? kLeftLabelsEndDlu : kRightLabelsEndDlu;
-        const int room = DialogUnitsToPixelsX(endDlu, m_units) - label->x();
-        const int wanted = qMin(label->sizeHint().width(), room);
-        if (wanted > label->width())
-            label->resize(wanted, label->height());
-    };
+    CreatePickers();
+    QWidget* const lastEdit = CreateNumberFields(&m_outPicker);
+    CreateButtons(lastEdit);
+}
 
-    // Controls in template order, which is also the tab order.
-    placeLabel(MakeLabel(this, QStringLiteral("In Color")), kInLabel);
-    place(&m_inPicker, kInPicker);
-    placeLabel(MakeLabel(this, QStringLiteral("Out Color")), kOutLabel);
-    place(&m_outPicker, kOutPicker);
-
-    struct NumberField {
-        const char* label;
-        DialogRect labelDlu;
-        int editId;
-        DialogRect editDlu;
-        int spinId;
-        DialogRect spinDlu;
-        void (COptionsDlg::*onKillFocus)();
-    };
-    const NumberField fields[] = {
-        {"&Zoom Rate", kZoomLabel, IDC_ZOOM_RATE, kZoomEdit, IDC_ZOOM_SPIN, kZoomSpin,
-         &COptionsDlg::OnKillFocusZoomRate},
-        {"&Max Iterations", kIterLabel, IDC_MAX_ITER, kIterEdit, IDC_ITER_SPIN, kIterSpin,
-         &COptionsDlg::OnKillFocusMaxIter},
-        {"S&creen Size", kSizeLabel, IDC_SCREEN_SIZE, kSizeEdit, IDC_SIZE_SPIN, kSizeSpin,
-         &COptionsDlg::OnKillFocusSize},
-    };
-    QWidget* previous = &m_outPicker;
+void COptionsDlg::CreatePickers()
+{
+    PlaceLabel(MakeLabel(this, QStringLiteral("In Color")), kInLabel, m_units);
+    Place(&m_inPicker, kInPicker, m_units);
+    PlaceLabel(MakeLabel(this, QStringLiteral("Out Color")), kOutLabel, m_units);
+    Place(&m_outPicker, kOutPicker, m_units);
     setTabOrder(&m_inPicker, &m_outPicker);
-    for (const NumberField& field : fields) {
+    m_controls[IDC_IN_COLOR] = &m_inPicker;
+    m_controls[IDC_OUT_COLOR] = &m_outPicker;
+}
+
+QWidget* COptionsDlg::CreateNumberFields(QWidget* previous)
+{
+    for (const NumberField& field : kNumberFields) {
         QLabel* label = MakeLabel(this, QString::fromLatin1(field.label));
         label->setTextFormat(Qt::AutoText);
         auto* edit = new NumberEdit(this);
-        place(edit, field.editDlu);
+        Place(edit, field.editDlu, m_units);
         label->setBuddy(edit);  // before measuring: the mnemonic's '&' is not shown
-        placeLabel(label, field.labelDlu);
+        PlaceLabel(label, field.labelDlu, m_units);
         const auto handler = field.onKillFocus;
         edit->onKillFocus = [this, handler](Qt::FocusReason reason) {
             EditLostFocus(reason, handler);
@@ -217,31 +236,31 @@ COptionsDlg::COptionsDlg(QWidget* parent)
         setTabOrder(previous, edit);
         previous = edit;
     }
+    return previous;
+}
 
+void COptionsDlg::CreateButtons(QWidget* previous)
+{
     auto* separator = new QFrame(this);
     separator->setFrameStyle(QFrame::VLine | QFrame::Sunken);
-    {
-        const DialogRect px = DialogUnitsToPixels(kSeparator, m_units);
-        separator->setGeometry(px.x, px.y, qMax(px.w, 2), px.h);
-    }
+    const DialogRect line = DialogUnitsToPixels(kSeparator, m_units);
+    separator->setGeometry(line.x, line.y, qMax(line.w, 2), line.h);
 
     auto* ok = new QPushButton(QStringLiteral("OK"), this);
-    place(ok, kOk);
+    Place(ok, kOk, m_units);
     ok->setDefault(true);
     auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    place(cancel, kCancel);
+    Place(cancel, kCancel, m_units);
     auto* defaults = new QPushButton(QStringLiteral("&Defaults"), this);
-    place(defaults, kDefaults);
+    Place(defaults, kDefaults, m_units);
     auto* force24 = new QCheckBox(QStringLiteral("&Force 24-bit Save"), this);
-    place(force24, kForce24);
+    Place(force24, kForce24, m_units);
     for (QWidget* w : {static_cast<QWidget*>(ok), static_cast<QWidget*>(cancel),
                        static_cast<QWidget*>(defaults), static_cast<QWidget*>(force24)}) {
         setTabOrder(previous, w);
         previous = w;
     }
 
-    m_controls[IDC_IN_COLOR] = &m_inPicker;
-    m_controls[IDC_OUT_COLOR] = &m_outPicker;
     m_controls[IDOK] = ok;
     m_controls[IDCANCEL] = cancel;
     m_controls[IDC_DEFAULTS] = defaults;

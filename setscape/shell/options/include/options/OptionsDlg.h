@@ -92,6 +92,12 @@ protected:
     void done(int result) override;
 
 private:
+    // The steps of the constructor: the colour pickers with their labels,
+    // the number fields after `previous` in the tab order (the last edit is
+    // returned), then the separator, the buttons and the check box.
+    void CreatePickers();
+    QWidget* CreateNumberFields(QWidget* previous);
+    void CreateButtons(QWidget* previous);
     void DDX_Control(CDataExchange& dx, int id, CColorPicker& picker);
     void DDX_Text(CDataExchange& dx, int id, int& value);
     void DDX_Check(CDataExchange& dx, int id, int& value);
