@@ -13,7 +13,8 @@
 #   (and --version when its help offers it, with VERSION); every manual page
 #   and the changelog are compressed with gzip -9n, the pages render without
 #   warnings, name VERSION and cover every long option of the tool's --help;
-#   the changelog's entry is VERSION; the metainfo and desktop files validate.
+#   the changelog's entry is VERSION; the metainfo and desktop files validate;
+#   the Description is the metainfo's summary and description.
 set -u
 dir="$1" package="$2" version="$3" files="$4"
 shift 4
@@ -33,7 +34,8 @@ fail() {
   echo "FAIL: $*" >&2
   failures=$((failures + 1))
 }
-for tool in dpkg-deb dpkg-parsechangelog man appstreamcli desktop-file-validate; do
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+for tool in dpkg-deb dpkg-parsechangelog man appstreamcli desktop-file-validate /usr/bin/python3; do
   command -v "$tool" > /dev/null || { echo "$tool is not installed (scripts/setup.sh)" >&2; exit 1; }
 done
 
@@ -158,6 +160,7 @@ for meta in "$root"/usr/share/metainfo/*.xml; do
   [ -n "$launchable" ] && [ -f "$root/usr/share/applications/$launchable" ] ||
     fail "$(basename "$meta") launches '$launchable', which is not in the package"
   grep -q "<release version=\"$version\"" "$meta" || fail "$(basename "$meta") has no release $version"
+  out="$(field Description | "$here/same-description.py" "$meta" 2>&1)" || fail "$out"
 done
 
 if [ $failures -ne 0 ]; then
