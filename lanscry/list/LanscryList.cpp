@@ -24,7 +24,8 @@
 
 namespace {
 
-const char kUsage[] =
+// --help up to the options.
+const char kUsageIntro[] =
     "Usage: lanscry-list [OPTION...] [MACHINE...]\n"
     "Print the shares of MACHINE (default: this computer), one line per share with five\n"
     "tab-separated fields: name, type, users, path, comment. With several machines each\n"
@@ -50,16 +51,10 @@ const char kUsage[] =
     "required, NTLM refused): the Kerberos ticket of your credential cache (kinit), the\n"
     "login saved for MACHINE in the desktop's Secret Service (as file managers save it;\n"
     "never unlocked, never asked for), anonymous.\n"
-    "\n"
-    "  -U, --user=[DOMAIN\\]USER[%PASSWORD]  log on as USER; without %PASSWORD the\n"
-    "              password comes from PASSWD, else is asked for on the terminal\n"
-    "              without echo\n"
-    "  -A, --authentication-file=FILE  read username =, password = and domain = lines\n"
-    "              from FILE (as smbclient -A does); refused if others may read it\n"
-    "  -N, --no-pass  no password; alone: anonymous only (no ticket, no saved login)\n"
-    "  --use-kerberos=required|desired|off  how a login uses Kerberos; required: the\n"
-    "              credential cache only, never anonymous\n"
-    "  -k          the same as --use-kerberos=required\n"
+    "\n";
+
+// --help's lines for the options other than the login options.
+const char kUsageOptions[] =
     "  -h, --help  show this help and exit\n"
     "  --version   show the version and exit\n"
     "  --level=1|2|auto  the level to ask for (default auto: 2, then 1 as above)\n"
@@ -70,6 +65,21 @@ const char kUsage[] =
     "A password in -U is overwritten in the argument memory at start, but until then\n"
     "other users can see it (ps, /proc/PID/cmdline): a short race. Use -A FILE, PASSWD\n"
     "or a login saved in the keyring instead.\n";
+
+// --help without the failure causes: the login options' lines come from
+// their table.
+const std::string& Usage()
+{
+    static const std::string usage = kUsageIntro + LoginOptionsHelp() + kUsageOptions;
+    return usage;
+}
+
+// Reports a usage error, with --help's text.
+int UsageError(const std::string& message)
+{
+    std::fprintf(stderr, "lanscry-list: %s\n%s", message.c_str(), Usage().c_str());
+    return kExitUsage;
+}
 
 // The causes in the order --help lists them.
 constexpr ShareCause kCauses[] = {
@@ -140,9 +150,8 @@ int main(int argc, char** argv)
         WipeString(arg);
     BurnPasswordArguments(argc, argv);
     if (!optionsOk) {
-        std::fprintf(stderr, "lanscry-list: %s\n%s", optionError.c_str(), kUsage);
-        BurnEnvironmentVariable("PASSWD");
-        return kExitUsage;
+        BurnEnvironmentVariable(kPasswordVariable);
+        return UsageError(optionError);
     }
     std::vector<char*> rest;
     rest.push_back(argv[0]);
@@ -159,10 +168,8 @@ int main(int argc, char** argv)
         }
         const bool separate = arg[7] == '\0';
         const char* value = !separate ? arg + 8 : (i + 1 < rest.size() ? rest[i + 1] : "");
-        if (!ParseLevel(value, levels)) {
-            std::fprintf(stderr, "lanscry-list: --level takes 1, 2 or auto\n%s", kUsage);
-            return kExitUsage;
-        }
+        if (!ParseLevel(value, levels))
+            return UsageError("--level takes 1, 2 or auto");
         rest.erase(rest.begin() + std::ptrdiff_t(i),
                    rest.begin() + std::ptrdiff_t(i + (separate ? 2 : 1)));
     }
@@ -177,14 +184,14 @@ int main(int argc, char** argv)
         if (!optionsEnded && std::strcmp(arg, "--discover") == 0 && machines.empty()) {
             const int status = RunDiscover(restCount, rest.data(), i, &found);
             if (status != kDiscoverListShares) {
-                BurnEnvironmentVariable("PASSWD");
+                BurnEnvironmentVariable(kPasswordVariable);
                 return status;
             }
             discovered = true;
             break;
         }
         if (!optionsEnded && (std::strcmp(arg, "-h") == 0 || std::strcmp(arg, "--help") == 0)) {
-            std::fputs(kUsage, stdout);
+            std::fputs(Usage().c_str(), stdout);
             std::fputs(FailureHelp().c_str(), stdout);
             if (std::fflush(stdout) == 0 && !std::ferror(stdout))
                 return 0;
@@ -199,10 +206,8 @@ int main(int argc, char** argv)
             optionsEnded = true;
             continue;
         }
-        if (!optionsEnded && arg[0] == '-' && arg[1] != '\0') {
-            std::fprintf(stderr, "lanscry-list: unknown option '%s'\n%s", arg, kUsage);
-            return kExitUsage;
-        }
+        if (!optionsEnded && arg[0] == '-' && arg[1] != '\0')
+            return UsageError(std::string("unknown option '") + arg + "'");
         machines.push_back(arg);
     }
     std::vector<ListTarget> targets = std::move(found);
@@ -224,7 +229,7 @@ int main(int argc, char** argv)
     std::string credentialError;
     const bool resolved =
         ResolveCredentials(parsed, ProcessCredentialEnvironment(), choice, credentialError);
-    BurnEnvironmentVariable("PASSWD");
+    BurnEnvironmentVariable(kPasswordVariable);
     if (!resolved) {
         std::fprintf(stderr, "lanscry-list: %s\n", credentialError.c_str());
         return kExitUsage;
