@@ -7,9 +7,11 @@
 //   TerminalPassword.h   the password asked for on the terminal
 //   CredentialChoice.h   settling the password, and the sources left to the plan
 //   PasswordBurning.h    overwriting the password in argv and the environment
+//   LoginStartup.h       the two steps of the program's start
 
 #include "AuthenticationFile.h"
 #include "CredentialChoice.h"
 #include "LoginOptions.h"
+#include "LoginStartup.h"
 #include "PasswordBurning.h"
 #include "TerminalPassword.h"

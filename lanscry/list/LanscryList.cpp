@@ -141,21 +141,12 @@ int main(int argc, char** argv)
 {
     // The login options first, so that a password in the arguments is
     // overwritten before anything else runs.
-    std::vector<std::string> args(argv + 1, argv + argc);
-    CredentialArguments parsed;
-    std::vector<std::string> restArgs;
-    std::string optionError;
-    const bool optionsOk = ParseCredentialArguments(args, parsed, restArgs, optionError);
-    for (std::string& arg : args)
-        WipeString(arg);
-    BurnPasswordArguments(argc, argv);
-    if (!optionsOk) {
-        BurnEnvironmentVariable(kPasswordVariable);
-        return UsageError(optionError);
-    }
+    LoginStart start;
+    if (!TakeLoginOptions(argc, argv, start))
+        return UsageError(start.error);
     std::vector<char*> rest;
     rest.push_back(argv[0]);
-    for (std::string& arg : restArgs)
+    for (std::string& arg : start.rest)
         rest.push_back(arg.data());
     // --level applies to every listing, also after --discover --shares: it
     // is taken out first.
@@ -227,10 +218,7 @@ int main(int argc, char** argv)
 
     CredentialChoice choice;
     std::string credentialError;
-    const bool resolved =
-        ResolveCredentials(parsed, ProcessCredentialEnvironment(), choice, credentialError);
-    BurnEnvironmentVariable(kPasswordVariable);
-    if (!resolved) {
+    if (!SettleLogin(start, ProcessCredentialEnvironment(), choice, credentialError)) {
         std::fprintf(stderr, "lanscry-list: %s\n", credentialError.c_str());
         return kExitUsage;
     }
