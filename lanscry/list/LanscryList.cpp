@@ -19,6 +19,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -135,6 +137,124 @@ bool ParseLevel(const char* text, ShareLevels& levels)
     return true;
 }
 
+// Takes --level out of `rest`: it applies to every listing, also after
+// --discover --shares. False for a value it does not take.
+bool TakeLevel(std::vector<char*>& rest, ShareLevels& levels)
+{
+    for (std::size_t i = 1; i < rest.size() && std::strcmp(rest[i], "--") != 0;) {
+        const char* arg = rest[i];
+        if (std::strncmp(arg, "--level", 7) != 0 || (arg[7] != '\0' && arg[7] != '=')) {
+            ++i;
+            continue;
+        }
+        const bool separate = arg[7] == '\0';
+        const char* value = !separate ? arg + 8 : (i + 1 < rest.size() ? rest[i + 1] : "");
+        if (!ParseLevel(value, levels))
+            return false;
+        rest.erase(rest.begin() + std::ptrdiff_t(i),
+                   rest.begin() + std::ptrdiff_t(i + (separate ? 2 : 1)));
+    }
+    return true;
+}
+
+int PrintHelp()
+{
+    std::fputs(Usage().c_str(), stdout);
+    std::fputs(FailureHelp().c_str(), stdout);
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout))
+        return 0;
+    std::fprintf(stderr, "lanscry-list: cannot write the help: %s\n", std::strerror(errno));
+    return kExitWriteFailed;
+}
+
+int PrintVersion()
+{
+    std::printf("lanscry-list %s\n", LANSCRY_VERSION);
+    return std::fflush(stdout) == 0 ? 0 : kExitWriteFailed;
+}
+
+// What the arguments other than the login options and --level ask for.
+struct Command {
+    std::vector<const char*> machines;  // as given
+    std::vector<ListTarget> found;      // by --discover --shares
+    bool discovered = false;
+};
+
+// Reads the other arguments (rest[0] is the program) into `command`. An exit
+// status when they are answered already: --help, --version, --discover
+// without --shares, or a usage error.
+std::optional<int> ReadCommand(std::vector<char*>& rest, Command& command)
+{
+    const int restCount = int(rest.size());
+    bool optionsEnded = false;
+    for (int i = 1; i < restCount; ++i) {
+        const char* arg = rest[std::size_t(i)];
+        if (optionsEnded) {
+            command.machines.push_back(arg);
+        } else if (std::strcmp(arg, "--discover") == 0 && command.machines.empty()) {
+            const int status = RunDiscover(restCount, rest.data(), i, &command.found);
+            if (status != kDiscoverListShares) {
+                BurnEnvironmentVariable(kPasswordVariable);
+                return status;
+            }
+            command.discovered = true;
+            break;
+        } else if (std::strcmp(arg, "-h") == 0 || std::strcmp(arg, "--help") == 0) {
+            return PrintHelp();
+        } else if (std::strcmp(arg, "--version") == 0) {
+            return PrintVersion();
+        } else if (std::strcmp(arg, "--") == 0) {
+            optionsEnded = true;
+        } else if (arg[0] == '-' && arg[1] != '\0') {
+            return UsageError(std::string("unknown option '") + arg + "'");
+        } else {
+            command.machines.push_back(arg);
+        }
+    }
+    return std::nullopt;
+}
+
+// The machines to list: those found, then those given (each with a port
+// the client library can use), else this computer. A usage error otherwise.
+std::optional<int> TargetsOf(Command& command, std::vector<ListTarget>& targets)
+{
+    targets = std::move(command.found);
+    for (const char* machine : command.machines) {
+        const std::u16string typed = Utf8ToUtf16(machine);
+        if (!MachinePortUsable(typed)) {
+            std::fprintf(stderr,
+                         "lanscry-list: %s names port %s: the client library connects to port "
+                         "445 only and has no setting for another\n",
+                         EscapeField(typed).c_str(), EscapeField(MachinePort(typed)).c_str());
+            return kExitUsage;
+        }
+        targets.push_back({typed, typed, {}});
+    }
+    if (targets.empty() && !command.discovered)
+        targets.push_back({});
+    return std::nullopt;
+}
+
+// Lists `targets` with the login sources that `choice` leaves.
+int ListTargets(const std::vector<ListTarget>& targets, CredentialChoice& choice,
+                ShareLevels levels, bool machineField)
+{
+    // The Secret Service is asked only when a saved login's turn comes.
+    const std::unique_ptr<SavedLoginStore> store = CreateSecretServiceLoginStore();
+    const bool ccache = CurrentShareCredentials() == ShareCredentials::KerberosCcache;
+    ListOptions options;
+    options.sources = SourcesForChoice(choice, ccache, true);
+    options.login = std::move(choice.login);
+    choice.login.reset();
+    options.findSaved = SavedLoginFinderFor(*store);
+    options.levels = levels;
+    options.machineField = machineField;
+    options.helperPath = DefaultListingHelperPath();
+    const int status = ListMachines(targets, options, stdout, stderr);
+    options.login.reset();
+    return status;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -148,73 +268,15 @@ int main(int argc, char** argv)
     rest.push_back(argv[0]);
     for (std::string& arg : start.rest)
         rest.push_back(arg.data());
-    // --level applies to every listing, also after --discover --shares: it
-    // is taken out first.
     ShareLevels levels = ShareLevels::Auto;
-    for (std::size_t i = 1; i < rest.size() && std::strcmp(rest[i], "--") != 0;) {
-        const char* arg = rest[i];
-        if (std::strncmp(arg, "--level", 7) != 0 || (arg[7] != '\0' && arg[7] != '=')) {
-            ++i;
-            continue;
-        }
-        const bool separate = arg[7] == '\0';
-        const char* value = !separate ? arg + 8 : (i + 1 < rest.size() ? rest[i + 1] : "");
-        if (!ParseLevel(value, levels))
-            return UsageError("--level takes 1, 2 or auto");
-        rest.erase(rest.begin() + std::ptrdiff_t(i),
-                   rest.begin() + std::ptrdiff_t(i + (separate ? 2 : 1)));
-    }
-    const int restCount = int(rest.size());
-
-    std::vector<const char*> machines;
-    std::vector<ListTarget> found;
-    bool discovered = false;
-    bool optionsEnded = false;
-    for (int i = 1; i < restCount; ++i) {
-        const char* arg = rest[std::size_t(i)];
-        if (!optionsEnded && std::strcmp(arg, "--discover") == 0 && machines.empty()) {
-            const int status = RunDiscover(restCount, rest.data(), i, &found);
-            if (status != kDiscoverListShares) {
-                BurnEnvironmentVariable(kPasswordVariable);
-                return status;
-            }
-            discovered = true;
-            break;
-        }
-        if (!optionsEnded && (std::strcmp(arg, "-h") == 0 || std::strcmp(arg, "--help") == 0)) {
-            std::fputs(Usage().c_str(), stdout);
-            std::fputs(FailureHelp().c_str(), stdout);
-            if (std::fflush(stdout) == 0 && !std::ferror(stdout))
-                return 0;
-            std::fprintf(stderr, "lanscry-list: cannot write the help: %s\n", std::strerror(errno));
-            return kExitWriteFailed;
-        }
-        if (!optionsEnded && std::strcmp(arg, "--version") == 0) {
-            std::printf("lanscry-list %s\n", LANSCRY_VERSION);
-            return std::fflush(stdout) == 0 ? 0 : kExitWriteFailed;
-        }
-        if (!optionsEnded && std::strcmp(arg, "--") == 0) {
-            optionsEnded = true;
-            continue;
-        }
-        if (!optionsEnded && arg[0] == '-' && arg[1] != '\0')
-            return UsageError(std::string("unknown option '") + arg + "'");
-        machines.push_back(arg);
-    }
-    std::vector<ListTarget> targets = std::move(found);
-    for (const char* machine : machines) {
-        const std::u16string typed = Utf8ToUtf16(machine);
-        if (!MachinePortUsable(typed)) {
-            std::fprintf(stderr,
-                         "lanscry-list: %s names port %s: the client library connects to port "
-                         "445 only and has no setting for another\n",
-                         EscapeField(typed).c_str(), EscapeField(MachinePort(typed)).c_str());
-            return kExitUsage;
-        }
-        targets.push_back({typed, typed, {}});
-    }
-    if (targets.empty() && !discovered)
-        targets.push_back({});
+    if (!TakeLevel(rest, levels))
+        return UsageError("--level takes 1, 2 or auto");
+    Command command;
+    if (const std::optional<int> answered = ReadCommand(rest, command))
+        return *answered;
+    std::vector<ListTarget> targets;
+    if (const std::optional<int> refused = TargetsOf(command, targets))
+        return *refused;
 
     CredentialChoice choice;
     std::string credentialError;
@@ -222,19 +284,5 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "lanscry-list: %s\n", credentialError.c_str());
         return kExitUsage;
     }
-
-    // The Secret Service is asked only when a saved login's turn comes.
-    const std::unique_ptr<SavedLoginStore> store = CreateSecretServiceLoginStore();
-    const bool ccache = CurrentShareCredentials() == ShareCredentials::KerberosCcache;
-    ListOptions options;
-    options.sources = SourcesForChoice(choice, ccache, true);
-    options.login = std::move(choice.login);
-    choice.login.reset();
-    options.findSaved = SavedLoginFinderFor(*store);
-    options.levels = levels;
-    options.machineField = discovered || targets.size() > 1;
-    options.helperPath = DefaultListingHelperPath();
-    const int status = ListMachines(targets, options, stdout, stderr);
-    options.login.reset();
-    return status;
+    return ListTargets(targets, choice, levels, command.discovered || targets.size() > 1);
 }
