@@ -8,8 +8,10 @@
 #include "FuzzTarget.h"
 
 #include "discovery/DiscoveredMachines.h"
+#include "discovery/HttpResponse.h"
 #include "discovery/TolerantXml.h"
 #include "discovery/WsdMessages.h"
+#include "discovery/WsdXAddr.h"
 
 #include <string>
 #include <string_view>
@@ -59,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (bool closed : {false, true}) {
         const HttpResponse r = ParseHttpResponse(input, closed);
         if (r.state == HttpResponse::kComplete) {
-            FUZZ_CHECK(r.body.size() <= kWsdMaxMessage && r.body.size() <= size);
+            FUZZ_CHECK(r.body.size() <= kHttpMaxBody && r.body.size() <= size);
             FUZZ_CHECK(r.status >= 0 && r.status <= 999);
         }
     }

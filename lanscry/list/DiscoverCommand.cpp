@@ -3,6 +3,7 @@
 
 #include "ListFormat.h"
 
+#include "discovery/DiscoveredMachines.h"
 #include "discovery/NetworkMachineFinder.h"
 #include "shares/Utf.h"
 
@@ -12,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 
 namespace {
@@ -39,20 +41,25 @@ std::string Field(const std::string& utf8)
     return EscapeField(Utf8ToUtf16(utf8));
 }
 
-}  // namespace
-
-int RunDiscover(int argc, char** argv, int first, std::vector<ListTarget>* toList)
-{
+// What the arguments after --discover ask for.
+struct DiscoverRequest {
     int seconds = 3;
     bool shares = false;
+};
+
+// Reads argv[first + 1..argc) into `request`; --shares only when
+// `sharesAllowed`. An exit status when they are answered (--help) or wrong.
+std::optional<int> ReadDiscoverArguments(int argc, char** argv, int first, bool sharesAllowed,
+                                         DiscoverRequest& request)
+{
     for (int i = first + 1; i < argc; ++i) {
         const char* arg = argv[i];
         if (std::strcmp(arg, "-h") == 0 || std::strcmp(arg, "--help") == 0) {
             std::fputs(kDiscoverUsage, stdout);
             return std::fflush(stdout) == 0 ? 0 : kExitFailure;
         }
-        if (std::strcmp(arg, "--shares") == 0 && toList) {
-            shares = true;
+        if (std::strcmp(arg, "--shares") == 0 && sharesAllowed) {
+            request.shares = true;
             continue;
         }
         if (std::strcmp(arg, "--timeout") == 0 && i + 1 < argc) {
@@ -64,37 +71,40 @@ int RunDiscover(int argc, char** argv, int first, std::vector<ListTarget>* toLis
                              kMaxTimeout, kDiscoverUsage);
                 return kExitUsage;
             }
-            seconds = int(value);
+            request.seconds = int(value);
             continue;
         }
         std::fprintf(stderr, "lanscry-list: unexpected '%s' after --discover\n%s", arg,
                      kDiscoverUsage);
         return kExitUsage;
     }
+    return std::nullopt;
+}
 
-    int qtArgc = 1;
-    QCoreApplication app(qtArgc, argv);
-    NetworkMachineFinder finder;
+// Looks for `seconds` on the event loop of `app`.
+void RunRound(QCoreApplication& app, NetworkMachineFinder& finder, int seconds)
+{
     QObject::connect(&finder, &MachineFinder::roundFinished, &app, &QCoreApplication::quit,
                      Qt::QueuedConnection);
     finder.StartRound(seconds * 1000);
     if (finder.RoundRunning())
         app.exec();
+}
 
-    if (!finder.WsdRan() && !finder.MdnsRan()) {
-        std::fprintf(
-            stderr, "lanscry-list: no discovery source could run: WS-Discovery: %s; mDNS: %s\n",
-            finder.WsdReason().toUtf8().constData(), finder.MdnsReason().toUtf8().constData());
-        return kExitFailure;
-    }
-    if (shares) {
-        for (const DiscoveredMachine& m : finder.Machines().SortedByName())
-            toList->push_back({Utf8ToUtf16(m.name), Utf8ToUtf16(m.name),
-                               m.addresses.empty() ? std::string() : m.addresses.front()});
-        return kDiscoverListShares;
-    }
+// Each machine shown by its name and listed at the name where it resolves,
+// else at the first address it was found at.
+void AddTargets(const DiscoveredMachines& machines, std::vector<ListTarget>& toList)
+{
+    for (const DiscoveredMachine& m : machines.SortedByName())
+        toList.push_back({Utf8ToUtf16(m.name), Utf8ToUtf16(m.name),
+                          m.addresses.empty() ? std::string() : m.addresses.front()});
+}
+
+// One line per machine: name, addresses, how it was found.
+int PrintMachines(const DiscoveredMachines& machines)
+{
     bool writeFailed = false;
-    for (const DiscoveredMachine& m : finder.Machines().SortedByName()) {
+    for (const DiscoveredMachine& m : machines.SortedByName()) {
         std::string addresses;
         for (const std::string& a : m.addresses)
             addresses += (addresses.empty() ? "" : ",") + a;
@@ -108,4 +118,30 @@ int RunDiscover(int argc, char** argv, int first, std::vector<ListTarget>* toLis
         return kExitFailure;
     }
     return 0;
+}
+
+}  // namespace
+
+int RunDiscover(int argc, char** argv, int first, std::vector<ListTarget>* toList)
+{
+    DiscoverRequest request;
+    if (const std::optional<int> answered =
+            ReadDiscoverArguments(argc, argv, first, toList != nullptr, request))
+        return *answered;
+
+    int qtArgc = 1;
+    QCoreApplication app(qtArgc, argv);
+    NetworkMachineFinder finder;
+    RunRound(app, finder, request.seconds);
+    if (!finder.WsdRan() && !finder.MdnsRan()) {
+        std::fprintf(
+            stderr, "lanscry-list: no discovery source could run: WS-Discovery: %s; mDNS: %s\n",
+            finder.WsdReason().toUtf8().constData(), finder.MdnsReason().toUtf8().constData());
+        return kExitFailure;
+    }
+    if (request.shares) {
+        AddTargets(finder.Machines(), *toList);
+        return kDiscoverListShares;
+    }
+    return PrintMachines(finder.Machines());
 }

@@ -19,12 +19,15 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace {
 
-const char kUsage[] =
+// --help up to the options.
+const char kUsageIntro[] =
     "Usage: lanscry-list [OPTION...] [MACHINE...]\n"
     "Print the shares of MACHINE (default: this computer), one line per share with five\n"
     "tab-separated fields: name, type, users, path, comment. With several machines each\n"
@@ -50,16 +53,10 @@ const char kUsage[] =
     "required, NTLM refused): the Kerberos ticket of your credential cache (kinit), the\n"
     "login saved for MACHINE in the desktop's Secret Service (as file managers save it;\n"
     "never unlocked, never asked for), anonymous.\n"
-    "\n"
-    "  -U, --user=[DOMAIN\\]USER[%PASSWORD]  log on as USER; without %PASSWORD the\n"
-    "              password comes from PASSWD, else is asked for on the terminal\n"
-    "              without echo\n"
-    "  -A, --authentication-file=FILE  read username =, password = and domain = lines\n"
-    "              from FILE (as smbclient -A does); refused if others may read it\n"
-    "  -N, --no-pass  no password; alone: anonymous only (no ticket, no saved login)\n"
-    "  --use-kerberos=required|desired|off  how a login uses Kerberos; required: the\n"
-    "              credential cache only, never anonymous\n"
-    "  -k          the same as --use-kerberos=required\n"
+    "\n";
+
+// --help's lines for the options other than the login options.
+const char kUsageOptions[] =
     "  -h, --help  show this help and exit\n"
     "  --version   show the version and exit\n"
     "  --level=1|2|auto  the level to ask for (default auto: 2, then 1 as above)\n"
@@ -70,6 +67,21 @@ const char kUsage[] =
     "A password in -U is overwritten in the argument memory at start, but until then\n"
     "other users can see it (ps, /proc/PID/cmdline): a short race. Use -A FILE, PASSWD\n"
     "or a login saved in the keyring instead.\n";
+
+// --help without the failure causes: the login options' lines come from
+// their table.
+const std::string& Usage()
+{
+    static const std::string usage = kUsageIntro + LoginOptionsHelp() + kUsageOptions;
+    return usage;
+}
+
+// Reports a usage error, with --help's text.
+int UsageError(const std::string& message)
+{
+    std::fprintf(stderr, "lanscry-list: %s\n%s", message.c_str(), Usage().c_str());
+    return kExitUsage;
+}
 
 // The causes in the order --help lists them.
 constexpr ShareCause kCauses[] = {
@@ -125,32 +137,10 @@ bool ParseLevel(const char* text, ShareLevels& levels)
     return true;
 }
 
-}  // namespace
-
-int main(int argc, char** argv)
+// Takes --level out of `rest`: it applies to every listing, also after
+// --discover --shares. False for a value it does not take.
+bool TakeLevel(std::vector<char*>& rest, ShareLevels& levels)
 {
-    // The login options first, so that a password in the arguments is
-    // overwritten before anything else runs.
-    std::vector<std::string> args(argv + 1, argv + argc);
-    CredentialArguments parsed;
-    std::vector<std::string> restArgs;
-    std::string optionError;
-    const bool optionsOk = ParseCredentialArguments(args, parsed, restArgs, optionError);
-    for (std::string& arg : args)
-        WipeString(arg);
-    BurnPasswordArguments(argc, argv);
-    if (!optionsOk) {
-        std::fprintf(stderr, "lanscry-list: %s\n%s", optionError.c_str(), kUsage);
-        BurnEnvironmentVariable("PASSWD");
-        return kExitUsage;
-    }
-    std::vector<char*> rest;
-    rest.push_back(argv[0]);
-    for (std::string& arg : restArgs)
-        rest.push_back(arg.data());
-    // --level applies to every listing, also after --discover --shares: it
-    // is taken out first.
-    ShareLevels levels = ShareLevels::Auto;
     for (std::size_t i = 1; i < rest.size() && std::strcmp(rest[i], "--") != 0;) {
         const char* arg = rest[i];
         if (std::strncmp(arg, "--level", 7) != 0 || (arg[7] != '\0' && arg[7] != '=')) {
@@ -159,54 +149,77 @@ int main(int argc, char** argv)
         }
         const bool separate = arg[7] == '\0';
         const char* value = !separate ? arg + 8 : (i + 1 < rest.size() ? rest[i + 1] : "");
-        if (!ParseLevel(value, levels)) {
-            std::fprintf(stderr, "lanscry-list: --level takes 1, 2 or auto\n%s", kUsage);
-            return kExitUsage;
-        }
+        if (!ParseLevel(value, levels))
+            return false;
         rest.erase(rest.begin() + std::ptrdiff_t(i),
                    rest.begin() + std::ptrdiff_t(i + (separate ? 2 : 1)));
     }
-    const int restCount = int(rest.size());
+    return true;
+}
 
-    std::vector<const char*> machines;
-    std::vector<ListTarget> found;
+int PrintHelp()
+{
+    std::fputs(Usage().c_str(), stdout);
+    std::fputs(FailureHelp().c_str(), stdout);
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout))
+        return 0;
+    std::fprintf(stderr, "lanscry-list: cannot write the help: %s\n", std::strerror(errno));
+    return kExitWriteFailed;
+}
+
+int PrintVersion()
+{
+    std::printf("lanscry-list %s\n", LANSCRY_VERSION);
+    return std::fflush(stdout) == 0 ? 0 : kExitWriteFailed;
+}
+
+// What the arguments other than the login options and --level ask for.
+struct Command {
+    std::vector<const char*> machines;  // as given
+    std::vector<ListTarget> found;      // by --discover --shares
     bool discovered = false;
+};
+
+// Reads the other arguments (rest[0] is the program) into `command`. An exit
+// status when they are answered already: --help, --version, --discover
+// without --shares, or a usage error.
+std::optional<int> ReadCommand(std::vector<char*>& rest, Command& command)
+{
+    const int restCount = int(rest.size());
     bool optionsEnded = false;
     for (int i = 1; i < restCount; ++i) {
         const char* arg = rest[std::size_t(i)];
-        if (!optionsEnded && std::strcmp(arg, "--discover") == 0 && machines.empty()) {
-            const int status = RunDiscover(restCount, rest.data(), i, &found);
+        if (optionsEnded) {
+            command.machines.push_back(arg);
+        } else if (std::strcmp(arg, "--discover") == 0 && command.machines.empty()) {
+            const int status = RunDiscover(restCount, rest.data(), i, &command.found);
             if (status != kDiscoverListShares) {
-                BurnEnvironmentVariable("PASSWD");
+                BurnEnvironmentVariable(kPasswordVariable);
                 return status;
             }
-            discovered = true;
+            command.discovered = true;
             break;
-        }
-        if (!optionsEnded && (std::strcmp(arg, "-h") == 0 || std::strcmp(arg, "--help") == 0)) {
-            std::fputs(kUsage, stdout);
-            std::fputs(FailureHelp().c_str(), stdout);
-            if (std::fflush(stdout) == 0 && !std::ferror(stdout))
-                return 0;
-            std::fprintf(stderr, "lanscry-list: cannot write the help: %s\n", std::strerror(errno));
-            return kExitWriteFailed;
-        }
-        if (!optionsEnded && std::strcmp(arg, "--version") == 0) {
-            std::printf("lanscry-list %s\n", LANSCRY_VERSION);
-            return std::fflush(stdout) == 0 ? 0 : kExitWriteFailed;
-        }
-        if (!optionsEnded && std::strcmp(arg, "--") == 0) {
+        } else if (std::strcmp(arg, "-h") == 0 || std::strcmp(arg, "--help") == 0) {
+            return PrintHelp();
+        } else if (std::strcmp(arg, "--version") == 0) {
+            return PrintVersion();
+        } else if (std::strcmp(arg, "--") == 0) {
             optionsEnded = true;
-            continue;
+        } else if (arg[0] == '-' && arg[1] != '\0') {
+            return UsageError(std::string("unknown option '") + arg + "'");
+        } else {
+            command.machines.push_back(arg);
         }
-        if (!optionsEnded && arg[0] == '-' && arg[1] != '\0') {
-            std::fprintf(stderr, "lanscry-list: unknown option '%s'\n%s", arg, kUsage);
-            return kExitUsage;
-        }
-        machines.push_back(arg);
     }
-    std::vector<ListTarget> targets = std::move(found);
-    for (const char* machine : machines) {
+    return std::nullopt;
+}
+
+// The machines to list: those found, then those given (each with a port
+// the client library can use), else this computer. A usage error otherwise.
+std::optional<int> TargetsOf(Command& command, std::vector<ListTarget>& targets)
+{
+    targets = std::move(command.found);
+    for (const char* machine : command.machines) {
         const std::u16string typed = Utf8ToUtf16(machine);
         if (!MachinePortUsable(typed)) {
             std::fprintf(stderr,
@@ -217,19 +230,15 @@ int main(int argc, char** argv)
         }
         targets.push_back({typed, typed, {}});
     }
-    if (targets.empty() && !discovered)
+    if (targets.empty() && !command.discovered)
         targets.push_back({});
+    return std::nullopt;
+}
 
-    CredentialChoice choice;
-    std::string credentialError;
-    const bool resolved =
-        ResolveCredentials(parsed, ProcessCredentialEnvironment(), choice, credentialError);
-    BurnEnvironmentVariable("PASSWD");
-    if (!resolved) {
-        std::fprintf(stderr, "lanscry-list: %s\n", credentialError.c_str());
-        return kExitUsage;
-    }
-
+// Lists `targets` with the login sources that `choice` leaves.
+int ListTargets(const std::vector<ListTarget>& targets, CredentialChoice& choice,
+                ShareLevels levels, bool machineField)
+{
     // The Secret Service is asked only when a saved login's turn comes.
     const std::unique_ptr<SavedLoginStore> store = CreateSecretServiceLoginStore();
     const bool ccache = CurrentShareCredentials() == ShareCredentials::KerberosCcache;
@@ -239,9 +248,41 @@ int main(int argc, char** argv)
     choice.login.reset();
     options.findSaved = SavedLoginFinderFor(*store);
     options.levels = levels;
-    options.machineField = discovered || targets.size() > 1;
+    options.machineField = machineField;
     options.helperPath = DefaultListingHelperPath();
     const int status = ListMachines(targets, options, stdout, stderr);
     options.login.reset();
     return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    // The login options first, so that a password in the arguments is
+    // overwritten before anything else runs.
+    LoginStart start;
+    if (!TakeLoginOptions(argc, argv, start))
+        return UsageError(start.error);
+    std::vector<char*> rest;
+    rest.push_back(argv[0]);
+    for (std::string& arg : start.rest)
+        rest.push_back(arg.data());
+    ShareLevels levels = ShareLevels::Auto;
+    if (!TakeLevel(rest, levels))
+        return UsageError("--level takes 1, 2 or auto");
+    Command command;
+    if (const std::optional<int> answered = ReadCommand(rest, command))
+        return *answered;
+    std::vector<ListTarget> targets;
+    if (const std::optional<int> refused = TargetsOf(command, targets))
+        return *refused;
+
+    CredentialChoice choice;
+    std::string credentialError;
+    if (!SettleLogin(start, ProcessCredentialEnvironment(), choice, credentialError)) {
+        std::fprintf(stderr, "lanscry-list: %s\n", credentialError.c_str());
+        return kExitUsage;
+    }
+    return ListTargets(targets, choice, levels, command.discovered || targets.size() > 1);
 }

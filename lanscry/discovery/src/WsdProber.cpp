@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "discovery/WsdProber.h"
 
+#include "discovery/HttpResponse.h"
 #include "discovery/WsdMessages.h"
+#include "discovery/WsdXAddr.h"
 
 #include <QNetworkDatagram>
 #include <QNetworkInterface>
@@ -230,7 +232,7 @@ void WsdProber::StartFetches()
                 return;
             if (f->socket->isOpen())
                 f->received += f->socket->readAll();
-            if (f->received.size() > qsizetype(kWsdMaxMessage) + 8 * 1024) {
+            if (f->received.size() > qsizetype(kHttpMaxHead + kHttpMaxBody)) {
                 EndFetch(f);
                 return;
             }

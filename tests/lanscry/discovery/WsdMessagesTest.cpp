@@ -2,7 +2,9 @@
 // The WS-Discovery messages we send and the readers of what peers send:
 // replies as wsdd and Windows write them, and what a hostile peer may try.
 #include "discovery/WsdMessages.h"
+#include "discovery/HttpResponse.h"
 #include "discovery/TolerantXml.h"
+#include "discovery/WsdXAddr.h"
 
 #include <gtest/gtest.h>
 

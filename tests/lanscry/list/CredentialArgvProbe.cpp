@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// credential_argv_probe [LOGIN OPTIONS] [--spawn]: takes the login options as
-// lanscry-list does at its start (parse, settle the password, overwrite it in
-// the argument memory and the environment), then prints
+// credential_argv_probe [LOGIN OPTIONS] [--spawn]: takes the login options
+// through lanscry-list's own start (TakeLoginOptions, then SettleLogin:
+// parse, overwrite the password in the argument memory, settle it, overwrite
+// PASSWD), then prints
 // "ready USER LENGTH HASH" (the password's length and FNV-1a hash, never the
 // password), runs /usr/bin/env as a child with --spawn (its output follows),
 // prints "end", and waits for a line on standard input before it exits.
 
-#include "CredentialOptions.h"
+#include "LoginStartup.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -17,22 +18,14 @@
 
 int main(int argc, char** argv)
 {
-    std::vector<std::string> args(argv + 1, argv + argc);
-    CredentialArguments parsed;
-    std::vector<std::string> rest;
-    std::string error;
-    const bool ok = ParseCredentialArguments(args, parsed, rest, error);
-    for (std::string& arg : args)
-        WipeString(arg);
-    BurnPasswordArguments(argc, argv);
-    if (!ok) {
-        std::fprintf(stderr, "credential_argv_probe: %s\n", error.c_str());
+    LoginStart start;
+    if (!TakeLoginOptions(argc, argv, start)) {
+        std::fprintf(stderr, "credential_argv_probe: %s\n", start.error.c_str());
         return 2;
     }
     CredentialChoice choice;
-    const bool resolved = ResolveCredentials(parsed, ProcessCredentialEnvironment(), choice, error);
-    BurnEnvironmentVariable("PASSWD");
-    if (!resolved || !choice.login) {
+    std::string error;
+    if (!SettleLogin(start, ProcessCredentialEnvironment(), choice, error) || !choice.login) {
         std::fprintf(stderr, "credential_argv_probe: %s\n", error.c_str());
         return 1;
     }
@@ -42,7 +35,7 @@ int main(int argc, char** argv)
     std::printf("ready %s %zu %08x\n", choice.login->user.c_str(), choice.login->password.size(),
                 hash);
     std::fflush(stdout);
-    for (const std::string& arg : rest) {
+    for (const std::string& arg : start.rest) {
         if (arg != "--spawn")
             continue;
         const pid_t child = fork();

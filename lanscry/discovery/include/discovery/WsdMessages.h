@@ -2,7 +2,9 @@
 #pragma once
 // WS-Discovery (SOAP over UDP) and the WS-Transfer metadata Get that gives
 // a device's computer name: the messages we send, and readers for the
-// replies, which come from untrusted peers. Platform-free.
+// replies, which come from untrusted peers. Platform-free. The XAddrs that
+// the Get is sent to are read by WsdXAddr.h, its HTTP response by
+// HttpResponse.h.
 
 #include <cstddef>
 #include <cstdint>
@@ -14,7 +16,7 @@
 inline constexpr std::uint16_t kWsdPort = 3702;
 inline constexpr char kWsdGroupV4[] = "239.255.255.250";
 inline constexpr char kWsdGroupV6[] = "ff02::c";
-// The largest datagram or metadata response read; more is refused.
+// The largest datagram read; more is refused.
 inline constexpr std::size_t kWsdMaxMessage = 64 * 1024;
 // The longest endpoint reference taken from a reply.
 inline constexpr std::size_t kWsdMaxEndpoint = 256;
@@ -54,30 +56,3 @@ struct WsdComputer {
 std::optional<WsdComputer> ParseWsdComputerText(std::string_view text);
 // The pub:Computer of a GetResponse body, or nothing.
 std::optional<WsdComputer> ParseWsdMetadata(std::string_view body);
-
-// An XAddr we may fetch from: http only, the host a numeric IPv4 address or
-// a bracketed IPv6 one (no name to resolve, no user part), a port, and a
-// path of printable ASCII without blanks.
-struct WsdXAddr {
-    std::string host;  // without brackets
-    std::uint16_t port = 80;
-    std::string path;  // starts with '/'
-    bool ipv6 = false;
-};
-
-std::optional<WsdXAddr> ParseWsdXAddr(std::string_view url);
-
-// The HTTP/1.1 POST that carries `body` to `xaddr`.
-std::string BuildHttpPost(const WsdXAddr& xaddr, std::string_view body);
-
-// Reading an HTTP response as it arrives.
-struct HttpResponse {
-    enum State { kNeedMore, kComplete, kBad } state = kNeedMore;
-    int status = 0;
-    std::string body;
-};
-
-// `bytes` is everything received so far and `closed` whether the peer has
-// closed. The body ends at its Content-Length, its last chunk, or the close.
-// Headers over 8 KiB, malformed status lines, lengths or chunks are kBad.
-HttpResponse ParseHttpResponse(std::string_view bytes, bool closed);

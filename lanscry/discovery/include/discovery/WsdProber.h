@@ -5,8 +5,9 @@
 // resolves the endpoints that answer without an XAddr, and fetches the
 // metadata of each endpoint whose XAddr names the address its reply came
 // from, and no other; the metadata's pub:Computer gives the name. Every
-// message is bounded (kWsdMaxMessage), the fetches too (kMaxFetches, each
-// at most kFetchMs), and the round ends at its deadline whatever is open.
+// message is bounded (kWsdMaxMessage, kHttpMaxHead, kHttpMaxBody), the
+// fetches too (kMaxFetches, each at most kFetchMs), and the round ends at
+// its deadline whatever is open.
 
 #include <QHostAddress>
 #include <QObject>
