@@ -185,6 +185,9 @@ TEST(LoginOptionTable, OverwritesWhatTheParsingTakesAsAPassword)
     struct Case {
         std::vector<std::string> args;
         std::vector<std::string> burned;  // '#': a byte overwritten with zero
+        // A login with a password standing where another option's value
+        // goes: not a password to the parsing, overwritten all the same.
+        bool strayLogin = false;
     };
     const Case cases[] = {
         {{"-U", "a%pw", "h"}, {"-U", "a%##", "h"}},
@@ -193,9 +196,12 @@ TEST(LoginOptionTable, OverwritesWhatTheParsingTakesAsAPassword)
         {{"--user", "a%"}, {"--user", "a%"}},
         {{"-U", "a"}, {"-U", "a"}},
         {{"-Ua%pw", "-U", "b%xy"}, {"-Ua%##", "-U", "b%##"}},
-        // The value of -A is a file name, not a password.
-        {{"-A", "-Ua%pw"}, {"-A", "-Ua%pw"}},
+        // The value of -A is a file name, not a password, unless it reads
+        // as a login with one (the file name forgotten).
+        {{"-A", "-Ua%pw"}, {"-A", "-Ua%##"}, true},
+        {{"--use-kerberos", "--user=a%pw"}, {"--use-kerberos", "--user=a%##"}, true},
         {{"-A", "f%pw"}, {"-A", "f%pw"}},
+        {{"-A", "-U"}, {"-A", "-U"}},
         // "--" as a value does not end the options: the -U after it is
         // parsed, so its password goes.
         {{"-A", "--", "-Ua%pw"}, {"-A", "--", "-Ua%##"}},
@@ -218,6 +224,8 @@ TEST(LoginOptionTable, OverwritesWhatTheParsingTakesAsAPassword)
         std::vector<std::string> rest;
         std::string error;
         ParseCredentialArguments(c.args, parsed, rest, error);
-        EXPECT_EQ(burned != c.args, parsed.passwordGiven && !parsed.password.empty()) << what;
+        if (!c.strayLogin) {
+            EXPECT_EQ(burned != c.args, parsed.passwordGiven && !parsed.password.empty()) << what;
+        }
     }
 }
