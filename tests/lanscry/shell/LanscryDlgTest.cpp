@@ -11,6 +11,7 @@
 #include "lanscry/MachineEdit.h"
 #include "lanscry/ShareListCtrl.h"
 #include "lanscry/ShareRow.h"
+#include "lanscry/ShareRows.h"
 #include "lanscry/SortHeader.h"
 #include "shares/ColumnWidths.h"
 #include "shares/ShareItem.h"
@@ -177,7 +178,7 @@ private slots:
         QCOMPARE(Column(list, 2), (QStringList{"0", "0", "1", "2", "9", "10"}));
         QCOMPARE(Column(list, 3).first(), QStringLiteral("C:\\backup"));
         QCOMPARE(Column(list, 4).last(), QStringLiteral("Everyone's files"));
-        QCOMPARE(CShareRow::LiveRecords(), 6);
+        QCOMPARE(ShareRows::LiveRecords(), 6);
         QVERIFY(list->selectedItems().isEmpty());
         QCOMPARE(ArrowIds(*dlg), (QList<int>{IDB_SORT_ASCENDING, 0, 0, 0, 0}));
     }
@@ -445,7 +446,7 @@ private slots:
         QCOMPARE(Column(List(*dlg), 0), (QStringList{"b", "c", "a"}));
         QVERIFY(List(*dlg)->selectedItems().isEmpty());  // new rows carry no state
         QCOMPARE(ArrowIds(*dlg), (QList<int>{0, 0, IDB_SORT_DESCENDING, 0, 0}));
-        QCOMPARE(CShareRow::LiveRecords(), 3);
+        QCOMPARE(ShareRows::LiveRecords(), 3);
 
         // A machine that refuses: an empty list, every earlier record freed,
         // the arrow stays.
@@ -455,7 +456,7 @@ private slots:
         QTest::keyClick(Edit(*dlg), Qt::Key_Return);
         QCOMPARE(m_source->calls.back().server, std::u16string(u"NOWHERE"));
         QCOMPARE(List(*dlg)->GetItemCount(), 0);
-        QCOMPARE(CShareRow::LiveRecords(), 0);
+        QCOMPARE(ShareRows::LiveRecords(), 0);
         QCOMPARE(ArrowIds(*dlg), (QList<int>{0, 0, IDB_SORT_DESCENDING, 0, 0}));
     }
 
@@ -541,7 +542,7 @@ private slots:
     {
         for (int how = 0; how < 3; ++how) {
             auto dlg = Shown();
-            QCOMPARE(CShareRow::LiveRecords(), 6);
+            QCOMPARE(ShareRows::LiveRecords(), 6);
             if (how == 0)
                 QTest::keyClick(dlg.get(), Qt::Key_Escape);
             else if (how == 1)
@@ -550,7 +551,7 @@ private slots:
                 dlg->close();  // the window's close box
             QVERIFY2(!dlg->isVisible(), QByteArray::number(how).constData());
             QCOMPARE(dlg->result(), int(QDialog::Rejected));
-            QCOMPARE(CShareRow::LiveRecords(), 0);
+            QCOMPARE(ShareRows::LiveRecords(), 0);
             QCOMPARE(List(*dlg)->GetItemCount(), 0);
         }
     }

@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // CLanscryDlg: Lanscry's one dialog (template 102): the share list, the
-// Machine field, Refresh and Close.
+// Machine field, Refresh and Close. It lays the controls out and wires them;
+// the rows and their order are a ShareRows.
 
 #include "common/DialogUnits.h"
+#include "lanscry/ShareRows.h"
 #include "shares/EnumerateShares.h"
 #include "shares/Login.h"
 #include "shares/MachineName.h"
@@ -91,6 +93,8 @@ public:
     void OnColumnClick(int column);
     void OnSysColorChange();
 
+    // The rows the list shows, in its order.
+    const ShareRows& Rows() const { return m_rows; }
     // The selected row as one tab-separated line, or the whole list in its
     // order under a header line; each line ends with a newline. Tabs and line
     // breaks inside a field become spaces.
@@ -140,6 +144,10 @@ protected:
 private:
     // One fill, under the wait cursor.
     void FillOnce();
+    // Puts one list row per record of m_rows into the list, in its order.
+    void ShowRows();
+    // The headings of the five columns, left to right.
+    static QStringList Headings();
     // The address a machine named so was found at, or "": where its name
     // does not resolve, the fill lists that address.
     std::string FoundAddress(const std::u16string& machine) const;
@@ -165,6 +173,7 @@ private:
     // The login user that the last fill presented from Connect As
     // ("DOMAIN\\user"), or empty.
     QString m_triedUser;
+    ShareRows m_rows;
     bool m_filling = false;
     bool m_refillAfter = false;
     std::optional<int> m_doneAfter;  // a done() held back during a fill
