@@ -55,7 +55,7 @@ CLanscryDlg::CLanscryDlg(ShareSource& source, QWidget* parent)
     : QDialog(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowCloseButtonHint),
-      m_source(source)
+      m_source(source), m_listing(source)
 {
     InitLanscryResources();
     setObjectName(QStringLiteral("CLanscryDlg"));
@@ -275,7 +275,15 @@ void CLanscryDlg::contextMenuEvent(QContextMenuEvent* event)
 void CLanscryDlg::SetCredentialSources(SavedLoginStore* store, std::function<bool()> hasTicket)
 {
     m_store = store;
-    m_hasTicket = std::move(hasTicket);
+    SavedLoginFinder find;
+    LoginSaver save;
+    if (store) {
+        find = SavedLoginFinderFor(*store);
+        save = [store](const std::string& server, const Login& login, std::string& reason) {
+            return store->Store(server, login, reason);
+        };
+    }
+    m_listing.SetCredentialSources(std::move(find), std::move(save), std::move(hasTicket));
 }
 
 void CLanscryDlg::OnConnectAs()
@@ -284,19 +292,16 @@ void CLanscryDlg::OnConnectAs()
     const std::u16string machine = m_machine.toStdU16String();
     const std::string server = Utf16ToUtf8(MachineHost(machine));
     CConnectAsDlg dlg(server, m_machine, m_store, this);
-    if (const Login* known = m_logins.Find(machine))
+    if (const Login* known = m_listing.Logins().Find(machine))
         dlg.SetUser(QString::fromStdString(known->user), QString::fromStdString(known->domain));
     emit connectAsOpening();
     if (dlg.exec() != QDialog::Accepted)
         return;
     const bool remember = dlg.RememberPassword();
-    m_logins.Remember(machine, dlg.TakeLogin());
+    m_listing.GiveLogin(machine, dlg.TakeLogin());
     FillList();
-    const Login* login = m_logins.Find(machine);
-    if (!remember || !m_store || !login || server.empty() || !m_lastListing.Whole())
-        return;
     std::string reason;
-    if (!m_store->Store(server, *login, reason))
+    if (remember && !m_listing.SaveGivenLogin(machine, reason))
         m_list->SetNote(ToQString(Utf8ToUtf16(reason)));
 }
 
@@ -454,25 +459,7 @@ void CLanscryDlg::FillOnce()
         rows.Add(std::move(item));
     };
     const std::u16string machine = m_machine.toStdU16String();
-    std::optional<Login> given;
-    if (const Login* login = m_logins.Find(machine))
-        given = *login;
-    AvailableSources sources;
-    sources.explicitLogin = given.has_value();
-    sources.kerberosCcache = m_hasTicket && m_hasTicket();
-    sources.savedLogin = m_store != nullptr;
-    const SavedLoginFinder findSaved = m_store ? SavedLoginFinderFor(*m_store) : SavedLoginFinder();
-    m_source.SetFallbackAddress(FoundAddress(machine));
-    const CredentialListing attempts = EnumerateWithCredentials(m_source, machine, addRow, sources,
-                                                                given, findSaved, m_shareLimit);
-    m_source.SetFallbackAddress({});
-    m_lastListing = attempts.listing;
-    m_triedUser.clear();
-    if (given && !attempts.tried.empty() && attempts.tried.back() == CredentialSource::Explicit)
-        m_triedUser = QString::fromStdString(
-            given->domain.empty() ? given->user : given->domain + "\\" + given->user);
-    given.reset();
-    const ShareListing& listing = m_lastListing;
+    m_listing.List(machine, addRow, FoundAddress(machine), m_shareLimit);
     m_rows = std::move(rows);
     ShowRows();
     if (ListedSuccessfully(std::size_t(m_rows.Count()))) {
@@ -483,7 +470,7 @@ void CLanscryDlg::FillOnce()
         m_machineEdit->SetRecentMachines(recent);
     }
     SortList();
-    ShowListing(listing);
+    ShowListing(m_listing.LastListing());
     if (visible) {
         m_list->setUpdatesEnabled(true);
         m_list->viewport()->update();
@@ -522,9 +509,10 @@ std::string CLanscryDlg::FoundAddress(const std::u16string& machine) const
 void CLanscryDlg::ShowListing(const ShareListing& listing)
 {
     QString note = ToQString(ShareListingText(listing));
-    if (listing.records == 0 && IsRefusal(listing.cause) && !m_triedUser.isEmpty() &&
+    const QString triedUser = QString::fromStdString(m_listing.TriedUser());
+    if (listing.records == 0 && IsRefusal(listing.cause) && !triedUser.isEmpty() &&
         note.endsWith(u'.'))
-        note = note.chopped(1) + QStringLiteral(", for the user %1.").arg(m_triedUser);
+        note = note.chopped(1) + QStringLiteral(", for the user %1.").arg(triedUser);
     if (listing.records == 0 && IsRefusal(listing.cause))
         note += LoadString(IDS_CONNECT_AS_HINT);
     m_list->SetNote(note);

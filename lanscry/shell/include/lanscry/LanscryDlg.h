@@ -2,11 +2,13 @@
 #pragma once
 // CLanscryDlg: Lanscry's one dialog (template 102): the share list, the
 // Machine field, Refresh and Close. It lays the controls out and wires them;
-// the rows and their order are a ShareRows.
+// the rows and their order are a ShareRows, the logins and the listings a
+// ListingController.
 
 #include "common/DialogUnits.h"
 #include "lanscry/ShareRows.h"
 #include "shares/EnumerateShares.h"
+#include "shares/ListingController.h"
 #include "shares/Login.h"
 #include "shares/MachineName.h"
 #include "shares/RecentMachines.h"
@@ -116,11 +118,11 @@ public:
     // list with it alone; with Remember, a login the machine took is saved
     // in the Secret Service.
     void OnConnectAs();
-    const MachineLogins& Logins() const { return m_logins; }
+    const MachineLogins& Logins() const { return m_listing.Logins(); }
     // Whether a fill is running (it waits for the listing helper).
     bool Filling() const { return m_filling; }
     // How the last fill ended.
-    const ShareListing& LastListing() const { return m_lastListing; }
+    const ShareListing& LastListing() const { return m_listing.LastListing(); }
 
     // Controls by template id (IDC_SHARE_LIST, IDC_MACHINE, IDC_REFRESH, 2), or null.
     QWidget* GetDlgItem(int id) const;
@@ -166,13 +168,8 @@ private:
     RecentMachines m_recentMachines;
     CFoundMachinesFeed* m_foundMachines = nullptr;
     MachineFinder* m_finder = nullptr;
-    MachineLogins m_logins;
     SavedLoginStore* m_store = nullptr;
-    std::function<bool()> m_hasTicket;
-    ShareListing m_lastListing;
-    // The login user that the last fill presented from Connect As
-    // ("DOMAIN\\user"), or empty.
-    QString m_triedUser;
+    ListingController m_listing;
     ShareRows m_rows;
     bool m_filling = false;
     bool m_refillAfter = false;
