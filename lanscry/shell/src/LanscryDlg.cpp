@@ -69,7 +69,14 @@ CLanscryDlg::CLanscryDlg(ShareSource& source, QWidget* parent)
     m_sortColumn = kNameColumn;
     m_computerName = ToQString(QueryComputerName(m_source));
 
-    // Controls in tab order, placed by the template's dialog units.
+    CreateControls();
+    const DialogRect size = DialogUnitsToPixels({0, 0, kWidthDlu, kHeightDlu}, m_units);
+    setFixedSize(size.w, size.h);
+    ConnectControls();
+}
+
+void CLanscryDlg::CreateControls()
+{
     auto place = [this](QWidget* w, DialogRect r) {
         const DialogRect px = DialogUnitsToPixels(r, m_units);
         w->setGeometry(px.x, px.y, px.w, px.h);
@@ -100,10 +107,10 @@ CLanscryDlg::CLanscryDlg(ShareSource& source, QWidget* parent)
     setTabOrder(m_list, m_machineEdit);
     setTabOrder(m_machineEdit, m_refreshButton);
     setTabOrder(m_refreshButton, m_closeButton);
+}
 
-    const DialogRect size = DialogUnitsToPixels({0, 0, kWidthDlu, kHeightDlu}, m_units);
-    setFixedSize(size.w, size.h);
-
+void CLanscryDlg::ConnectControls()
+{
     connect(m_refreshButton, &QPushButton::clicked, this, &CLanscryDlg::OnRefresh);
     connect(m_closeButton, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_machineEdit, &QLineEdit::textChanged, this, [this] {
@@ -462,13 +469,8 @@ void CLanscryDlg::FillOnce()
     m_listing.List(machine, addRow, FoundAddress(machine), m_shareLimit);
     m_rows = std::move(rows);
     ShowRows();
-    if (ListedSuccessfully(std::size_t(m_rows.Count()))) {
-        m_recentMachines.Add(m_machine.toStdU16String());
-        QStringList recent;
-        for (const std::u16string& machine : m_recentMachines.Items())
-            recent << ToQString(machine);
-        m_machineEdit->SetRecentMachines(recent);
-    }
+    if (ListedSuccessfully(std::size_t(m_rows.Count())))
+        AddRecentMachine();
     SortList();
     ShowListing(m_listing.LastListing());
     if (visible) {
@@ -493,6 +495,15 @@ void CLanscryDlg::ShowRows()
         items.append(row);
     }
     m_list->addTopLevelItems(items);
+}
+
+void CLanscryDlg::AddRecentMachine()
+{
+    m_recentMachines.Add(m_machine.toStdU16String());
+    QStringList recent;
+    for (const std::u16string& machine : m_recentMachines.Items())
+        recent << ToQString(machine);
+    m_machineEdit->SetRecentMachines(recent);
 }
 
 std::string CLanscryDlg::FoundAddress(const std::u16string& machine) const

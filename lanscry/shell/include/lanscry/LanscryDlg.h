@@ -144,10 +144,16 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
+    // The constructor's steps: the controls in tab order, placed by the
+    // template's dialog units; then their signals.
+    void CreateControls();
+    void ConnectControls();
     // One fill, under the wait cursor.
     void FillOnce();
     // Puts one list row per record of m_rows into the list, in its order.
     void ShowRows();
+    // The machine just listed joins the recent machines of the field's list.
+    void AddRecentMachine();
     // The headings of the five columns, left to right.
     static QStringList Headings();
     // The address a machine named so was found at, or "": where its name
