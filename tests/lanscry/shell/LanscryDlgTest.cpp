@@ -52,6 +52,15 @@ QStringList Column(const CShareListCtrl* list, int column)
     return out;
 }
 
+// The names of the dialog's rows (ShareRows) in their order.
+QStringList RowNames(const CLanscryDlg& dlg)
+{
+    QStringList out;
+    for (int i = 0; i < dlg.Rows().Count(); ++i)
+        out << QString::fromStdU16String(dlg.Rows().Item(i).shareName);
+    return out;
+}
+
 using lanscry_test::Close;
 using lanscry_test::Edit;
 using lanscry_test::List;
@@ -373,15 +382,14 @@ private slots:
         CShareListCtrl* list = List(*dlg);
 
         ClickHeading(*dlg, 0);
-        QVERIFY(!dlg->m_ascending);
         QCOMPARE(Column(list, 0),
                  (QStringList{"public", "Printer", "odd", "IPC$", "Apps", "_backup"}));
+        QCOMPARE(RowNames(*dlg), Column(list, 0));  // the list shows the rows in their order
         QCOMPARE(ArrowIds(*dlg), (QList<int>{IDB_SORT_DESCENDING, 0, 0, 0, 0}));
 
         ClickHeading(*dlg, 2);
-        QVERIFY(dlg->m_ascending);
-        QCOMPARE(dlg->m_sortColumn, 2);
         QCOMPARE(Column(list, 2).mid(2), (QStringList{"1", "2", "9", "10"}));  // numbers, not text
+        QCOMPARE(RowNames(*dlg), Column(list, 0));
         QCOMPARE(ArrowIds(*dlg), (QList<int>{0, 0, IDB_SORT_ASCENDING, 0, 0}));
 
         // Share Type orders by code: plain kinds, unknown 4, then the specials.

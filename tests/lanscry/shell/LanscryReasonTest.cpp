@@ -199,7 +199,8 @@ private slots:
         QTest::mouseClick(
             list->GetHeaderCtrl()->viewport(), Qt::LeftButton, {},
             QPoint(list->GetHeaderCtrl()->sectionPosition(kUsersColumn) + 5, headerY));
-        QCOMPARE(dlg->m_sortColumn, int(kUsersColumn));
+        QCOMPARE(list->GetHeaderCtrl()->GetItemBitmap(kUsersColumn).id, IDB_SORT_ASCENDING);
+        QCOMPARE(list->GetHeaderCtrl()->GetItemBitmap(kNameColumn).id, 0);
         QCOMPARE(list->GetItemCount(), 4);
         QCOMPARE(list->Note(), note);
         QVERIFY(list->NoteRect().top() > LastRowRect(list).bottom());
