@@ -15,6 +15,7 @@
 #include "lanscry/MachineEdit.h"
 #include "lanscry/ShareListCtrl.h"
 #include "lanscry/ShareRow.h"
+#include "lanscry/ShareRows.h"
 #include "netapi/NetapiShareSource.h"
 #include "setscape/MainFrame.h"
 #include "setscape/SetscapeView.h"
@@ -160,7 +161,7 @@ private slots:
         ExpectFlat("list refreshes", 1000, [&](int) {
             dlg.OnRefresh();
             QCOMPARE(dlg.m_list->GetItemCount(), shares);
-            QCOMPARE(CShareRow::LiveRecords(), shares);
+            QCOMPARE(ShareRows::LiveRecords(), shares);
         });
         dlg.reject();
     }

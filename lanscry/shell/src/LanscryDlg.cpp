@@ -44,24 +44,6 @@ QString ToQString(const std::u16string& s)
     return QString::fromStdU16String(s);
 }
 
-// One field of a copied line: tabs and line breaks would break the line up.
-QString CopyField(QString s)
-{
-    for (QChar& c : s)
-        if (c == u'\t' || c == u'\n' || c == u'\r')
-            c = u' ';
-    return s;
-}
-
-QString CopyLine(const ShareItem& item)
-{
-    return CopyField(ToQString(item.shareName)) + u'\t' +
-           CopyField(ToQString(ShareTypeText(item.shareType))) + u'\t' +
-           CopyField(ToQString(UsersCellText(item))) + u'\t' +
-           CopyField(ToQString(item.sharePath)) + u'\t' + CopyField(ToQString(item.shareComment)) +
-           u'\n';
-}
-
 constexpr int kHeadingIds[kShareColumnCount] = {IDS_SHARE_NAME, IDS_SHARE_TYPE, IDS_USERS, IDS_PATH,
                                                 IDS_COMMENT};
 
@@ -73,7 +55,7 @@ CLanscryDlg::CLanscryDlg(ShareSource& source, QWidget* parent)
     : QDialog(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowCloseButtonHint),
-      m_source(source)
+      m_source(source), m_listing(source)
 {
     InitLanscryResources();
     setObjectName(QStringLiteral("CLanscryDlg"));
@@ -87,7 +69,14 @@ CLanscryDlg::CLanscryDlg(ShareSource& source, QWidget* parent)
     m_sortColumn = kNameColumn;
     m_computerName = ToQString(QueryComputerName(m_source));
 
-    // Controls in tab order, placed by the template's dialog units.
+    CreateControls();
+    const DialogRect size = DialogUnitsToPixels({0, 0, kWidthDlu, kHeightDlu}, m_units);
+    setFixedSize(size.w, size.h);
+    ConnectControls();
+}
+
+void CLanscryDlg::CreateControls()
+{
     auto place = [this](QWidget* w, DialogRect r) {
         const DialogRect px = DialogUnitsToPixels(r, m_units);
         w->setGeometry(px.x, px.y, px.w, px.h);
@@ -118,10 +107,10 @@ CLanscryDlg::CLanscryDlg(ShareSource& source, QWidget* parent)
     setTabOrder(m_list, m_machineEdit);
     setTabOrder(m_machineEdit, m_refreshButton);
     setTabOrder(m_refreshButton, m_closeButton);
+}
 
-    const DialogRect size = DialogUnitsToPixels({0, 0, kWidthDlu, kHeightDlu}, m_units);
-    setFixedSize(size.w, size.h);
-
+void CLanscryDlg::ConnectControls()
+{
     connect(m_refreshButton, &QPushButton::clicked, this, &CLanscryDlg::OnRefresh);
     connect(m_closeButton, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_machineEdit, &QLineEdit::textChanged, this, [this] {
@@ -293,7 +282,15 @@ void CLanscryDlg::contextMenuEvent(QContextMenuEvent* event)
 void CLanscryDlg::SetCredentialSources(SavedLoginStore* store, std::function<bool()> hasTicket)
 {
     m_store = store;
-    m_hasTicket = std::move(hasTicket);
+    SavedLoginFinder find;
+    LoginSaver save;
+    if (store) {
+        find = SavedLoginFinderFor(*store);
+        save = [store](const std::string& server, const Login& login, std::string& reason) {
+            return store->Store(server, login, reason);
+        };
+    }
+    m_listing.SetCredentialSources(std::move(find), std::move(save), std::move(hasTicket));
 }
 
 void CLanscryDlg::OnConnectAs()
@@ -302,19 +299,16 @@ void CLanscryDlg::OnConnectAs()
     const std::u16string machine = m_machine.toStdU16String();
     const std::string server = Utf16ToUtf8(MachineHost(machine));
     CConnectAsDlg dlg(server, m_machine, m_store, this);
-    if (const Login* known = m_logins.Find(machine))
+    if (const Login* known = m_listing.Logins().Find(machine))
         dlg.SetUser(QString::fromStdString(known->user), QString::fromStdString(known->domain));
     emit connectAsOpening();
     if (dlg.exec() != QDialog::Accepted)
         return;
     const bool remember = dlg.RememberPassword();
-    m_logins.Remember(machine, dlg.TakeLogin());
+    m_listing.GiveLogin(machine, dlg.TakeLogin());
     FillList();
-    const Login* login = m_logins.Find(machine);
-    if (!remember || !m_store || !login || server.empty() || !m_lastListing.Whole())
-        return;
     std::string reason;
-    if (!m_store->Store(server, *login, reason))
+    if (remember && !m_listing.SaveGivenLogin(machine, reason))
         m_list->SetNote(ToQString(Utf8ToUtf16(reason)));
 }
 
@@ -422,10 +416,9 @@ void CLanscryDlg::SetupList()
 
 void CLanscryDlg::ClearList()
 {
-    for (int i = 0; i < m_list->GetItemCount(); ++i)
-        if (CShareRow* row = m_list->GetRow(i))
-            row->FreeItemData();
+    // The rows first: they point at the records.
     m_list->clear();
+    m_rows.Clear();
 }
 
 void CLanscryDlg::FillList()
@@ -466,55 +459,51 @@ void CLanscryDlg::FillOnce()
     ClearList();
     m_listedMachine = m_machine;
     m_list->SetNote(QString());
-    QList<QTreeWidgetItem*> rows;
-    const ShareReceiver addRow = [&](std::unique_ptr<ShareItem> item) {
-        auto* row = new CShareRow;
-        row->setText(kNameColumn, ToQString(item->shareName));
-        const int image = ShareImageIndex(item->shareType);
-        if (image >= 0 && image < int(m_images.size()))
-            row->setIcon(kNameColumn, m_images[size_t(image)]);
-        row->setText(kTypeColumn, ToQString(ShareTypeText(item->shareType)));
-        row->setText(kUsersColumn, ToQString(UsersCellText(*item)));
-        row->setTextAlignment(kUsersColumn, Qt::AlignRight | Qt::AlignVCenter);
-        row->setText(kPathColumn, ToQString(item->sharePath));
-        row->setText(kCommentColumn, ToQString(item->shareComment));
-        row->SetItemData(std::move(item));
-        rows.append(row);
+    // The records gather apart from m_rows, which the list shows, until the
+    // listing has ended.
+    ShareRows rows;
+    const ShareReceiver addRow = [&rows](std::unique_ptr<ShareItem> item) {
+        rows.Add(std::move(item));
     };
     const std::u16string machine = m_machine.toStdU16String();
-    std::optional<Login> given;
-    if (const Login* login = m_logins.Find(machine))
-        given = *login;
-    AvailableSources sources;
-    sources.explicitLogin = given.has_value();
-    sources.kerberosCcache = m_hasTicket && m_hasTicket();
-    sources.savedLogin = m_store != nullptr;
-    const SavedLoginFinder findSaved = m_store ? SavedLoginFinderFor(*m_store) : SavedLoginFinder();
-    m_source.SetFallbackAddress(FoundAddress(machine));
-    const CredentialListing attempts = EnumerateWithCredentials(m_source, machine, addRow, sources,
-                                                                given, findSaved, m_shareLimit);
-    m_source.SetFallbackAddress({});
-    m_lastListing = attempts.listing;
-    m_triedUser.clear();
-    if (given && !attempts.tried.empty() && attempts.tried.back() == CredentialSource::Explicit)
-        m_triedUser = QString::fromStdString(
-            given->domain.empty() ? given->user : given->domain + "\\" + given->user);
-    given.reset();
-    const ShareListing& listing = m_lastListing;
-    m_list->addTopLevelItems(rows);
-    if (ListedSuccessfully(std::size_t(rows.size()))) {
-        m_recentMachines.Add(m_machine.toStdU16String());
-        QStringList recent;
-        for (const std::u16string& machine : m_recentMachines.Items())
-            recent << ToQString(machine);
-        m_machineEdit->SetRecentMachines(recent);
-    }
+    m_listing.List(machine, addRow, FoundAddress(machine), m_shareLimit);
+    m_rows = std::move(rows);
+    ShowRows();
+    if (ListedSuccessfully(std::size_t(m_rows.Count())))
+        AddRecentMachine();
     SortList();
-    ShowListing(listing);
+    ShowListing(m_listing.LastListing());
     if (visible) {
         m_list->setUpdatesEnabled(true);
         m_list->viewport()->update();
     }
+}
+
+void CLanscryDlg::ShowRows()
+{
+    QList<QTreeWidgetItem*> items;
+    items.reserve(m_rows.Count());
+    for (int i = 0; i < m_rows.Count(); ++i) {
+        auto* row = new CShareRow;
+        for (int c = 0; c < kShareColumnCount; ++c)
+            row->setText(c, m_rows.Text(i, c));
+        const int image = m_rows.Image(i);
+        if (image >= 0 && image < int(m_images.size()))
+            row->setIcon(kNameColumn, m_images[size_t(image)]);
+        row->setTextAlignment(kUsersColumn, Qt::AlignRight | Qt::AlignVCenter);
+        row->SetItemData(&m_rows.Item(i));
+        items.append(row);
+    }
+    m_list->addTopLevelItems(items);
+}
+
+void CLanscryDlg::AddRecentMachine()
+{
+    m_recentMachines.Add(m_machine.toStdU16String());
+    QStringList recent;
+    for (const std::u16string& machine : m_recentMachines.Items())
+        recent << ToQString(machine);
+    m_machineEdit->SetRecentMachines(recent);
 }
 
 std::string CLanscryDlg::FoundAddress(const std::u16string& machine) const
@@ -531,9 +520,10 @@ std::string CLanscryDlg::FoundAddress(const std::u16string& machine) const
 void CLanscryDlg::ShowListing(const ShareListing& listing)
 {
     QString note = ToQString(ShareListingText(listing));
-    if (listing.records == 0 && IsRefusal(listing.cause) && !m_triedUser.isEmpty() &&
+    const QString triedUser = QString::fromStdString(m_listing.TriedUser());
+    if (listing.records == 0 && IsRefusal(listing.cause) && !triedUser.isEmpty() &&
         note.endsWith(u'.'))
-        note = note.chopped(1) + QStringLiteral(", for the user %1.").arg(m_triedUser);
+        note = note.chopped(1) + QStringLiteral(", for the user %1.").arg(triedUser);
     if (listing.records == 0 && IsRefusal(listing.cause))
         note += LoadString(IDS_CONNECT_AS_HINT);
     m_list->SetNote(note);
@@ -541,26 +531,21 @@ void CLanscryDlg::ShowListing(const ShareListing& listing)
 
 void CLanscryDlg::SortList()
 {
+    // The list shows m_rows in its order: its rows are put in the order that
+    // m_rows takes, and keep their selection and current row.
     const int count = m_list->GetItemCount();
-    if (count == 0)
+    if (count == 0 || count != m_rows.Count())
         return;
     QTreeWidgetItem* current = m_list->currentItem();
     QTreeWidgetItem* selected = m_list->GetSelectedRow();
-    std::vector<CShareRow*> rows;
-    rows.reserve(size_t(count));
+    std::vector<QTreeWidgetItem*> shown(size_t(count), nullptr);
     for (int i = count - 1; i >= 0; --i)
-        rows.push_back(static_cast<CShareRow*>(m_list->takeTopLevelItem(i)));
-    std::reverse(rows.begin(), rows.end());
-    const int column = m_sortColumn;
-    const bool ascending = m_ascending;
-    std::stable_sort(rows.begin(), rows.end(), [&](const CShareRow* a, const CShareRow* b) {
-        const ShareItem* x = a->GetItemData();
-        const ShareItem* y = b->GetItemData();
-        if (!x || !y)
-            return x != nullptr && y == nullptr;
-        return CompareShares(*x, *y, column, ascending) < 0;
-    });
-    m_list->addTopLevelItems(QList<QTreeWidgetItem*>(rows.begin(), rows.end()));
+        shown[size_t(i)] = m_list->takeTopLevelItem(i);
+    QList<QTreeWidgetItem*> sorted;
+    sorted.reserve(count);
+    for (const int before : m_rows.Sort(m_sortColumn, m_ascending))
+        sorted.append(shown[size_t(before)]);
+    m_list->addTopLevelItems(sorted);
     if (current)
         m_list->setCurrentItem(current, 0, QItemSelectionModel::NoUpdate);
     if (selected)
@@ -597,23 +582,26 @@ void CLanscryDlg::OnSysColorChange()
     SetSortArrow(m_sortColumn);
 }
 
+QStringList CLanscryDlg::Headings()
+{
+    QStringList headings;
+    for (const int id : kHeadingIds)
+        headings << LoadString(id);
+    return headings;
+}
+
 QString CLanscryDlg::SelectedRowText() const
 {
-    const CShareRow* row = m_list->GetSelectedRow();
-    if (!row || !row->GetItemData())
+    CShareRow* row = m_list->GetSelectedRow();
+    const int index = row ? m_list->indexOfTopLevelItem(row) : -1;
+    if (index < 0 || index >= m_rows.Count())
         return QString();
-    return CopyLine(*row->GetItemData());
+    return m_rows.CopyLine(index);
 }
 
 QString CLanscryDlg::ListText() const
 {
-    QString text;
-    for (int c = 0; c < kShareColumnCount; ++c)
-        text += LoadString(kHeadingIds[c]) + (c + 1 < kShareColumnCount ? u'\t' : u'\n');
-    for (int i = 0; i < m_list->GetItemCount(); ++i)
-        if (const ShareItem* item = m_list->GetRow(i)->GetItemData())
-            text += CopyLine(*item);
-    return text;
+    return m_rows.ListText(Headings());
 }
 
 void CLanscryDlg::OnCopyRow()

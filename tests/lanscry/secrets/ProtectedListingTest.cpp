@@ -8,6 +8,7 @@
 // error, the clipboard and every file under the private home.
 #include "lanscry/ConnectAsDlg.h"
 #include "lanscry/LanscryDlg.h"
+#include "lanscry/LanscryResources.h"
 #include "lanscry/ShareListCtrl.h"
 #include "lanscry/ShareRow.h"
 #include "netapi/NetapiShareSource.h"
@@ -61,10 +62,15 @@ QStringList ItemAttributes(const QString& user)
             QStringLiteral("domain"),     QStringLiteral("WORKGROUP")};
 }
 
+CShareListCtrl* List(CLanscryDlg& dlg)
+{
+    return static_cast<CShareListCtrl*>(dlg.GetDlgItem(IDC_SHARE_LIST));
+}
+
 bool HasRow(CLanscryDlg& dlg, const QString& name)
 {
-    for (int i = 0; i < dlg.m_list->GetItemCount(); ++i)
-        if (dlg.m_list->GetRow(i)->text(0) == name)
+    for (int i = 0; i < List(dlg)->GetItemCount(); ++i)
+        if (List(dlg)->GetRow(i)->text(0) == name)
             return true;
     return false;
 }
@@ -222,7 +228,7 @@ private slots:
         CLanscryDlg dlg(source);
         ListTheServer(dlg, store.get());
         QVERIFY(HasRow(dlg, QStringLiteral("private")));
-        QCOMPARE(dlg.m_list->Note(), QString());
+        QCOMPARE(List(dlg)->Note(), QString());
     }
 
     void dialogConnectAsRemembers()
@@ -232,8 +238,8 @@ private slots:
         NetapiShareSource source;
         CLanscryDlg dlg(source);
         ListTheServer(dlg, store.get());
-        QCOMPARE(dlg.m_list->GetItemCount(), 0);
-        QCOMPARE(dlg.m_list->Note(),
+        QCOMPARE(List(dlg)->GetItemCount(), 0);
+        QCOMPARE(List(dlg)->Note(),
                  QStringLiteral("No shares: the machine refused to list its shares (access "
                                 "denied). To log on, choose Connect As... in the context menu."));
 
@@ -256,10 +262,10 @@ private slots:
             connect(&dlg, &CLanscryDlg::connectAsOpening, this, fill);
         dlg.OnConnectAs();
         QVERIFY(rememberEnabled);
-        QCOMPARE(dlg.m_list->GetItemCount(), 0);
-        QVERIFY2(dlg.m_list->Note().startsWith(QStringLiteral("No shares: the machine refused "
-                                                              "the logon")),
-                 qPrintable(dlg.m_list->Note()));
+        QCOMPARE(List(dlg)->GetItemCount(), 0);
+        QVERIFY2(List(dlg)->Note().startsWith(QStringLiteral("No shares: the machine refused "
+                                                             "the logon")),
+                 qPrintable(List(dlg)->Note()));
         QCOMPARE(SavedPassword(), QString());
 
         // The right one: listed, and saved where secret-tool finds it.
@@ -267,7 +273,7 @@ private slots:
         dlg.OnConnectAs();
         disconnect(hook);
         QVERIFY(HasRow(dlg, QStringLiteral("private")));
-        QCOMPARE(dlg.m_list->Note(), QString());
+        QCOMPARE(List(dlg)->Note(), QString());
         QCOMPARE(SavedPassword(), m_password);
 
         // Kept for the machine in this run: a refresh lists again without

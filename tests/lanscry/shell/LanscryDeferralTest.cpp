@@ -13,6 +13,7 @@
 #include "lanscry/ListingWait.h"
 #include "lanscry/ShareListCtrl.h"
 #include "lanscry/ShareRow.h"
+#include "lanscry/ShareRows.h"
 #include "netapi/HelperShareSource.h"
 #include "shares/ListingFrames.h"
 
@@ -137,7 +138,7 @@ private slots:
         connect(model, &QAbstractItemModel::rowsInserted, this, touched);
         connect(dlg.get(), &QDialog::finished, this, [&] {
             finishedDuringWait += !fillEnded;
-            rowsAtFinish = CShareRow::LiveRecords();
+            rowsAtFinish = ShareRows::LiveRecords();
         });
 
         QVERIFY(release.remove());
@@ -200,7 +201,7 @@ private slots:
         // closes once the event loop runs.
         QVERIFY(dlg->isVisible());
         QCOMPARE(List(*dlg)->GetItemCount(), rows);
-        QCOMPARE(CShareRow::LiveRecords(), rows);
+        QCOMPARE(ShareRows::LiveRecords(), rows);
         if (rows > 0) {
             QCOMPARE(List(*dlg)->GetRow(0)->text(0), QStringLiteral("alpha"));
             QCOMPARE(List(*dlg)->GetRow(0)->GetItemData()->shareComment, u"comment of alpha");
@@ -209,7 +210,7 @@ private slots:
         QCOMPARE(dlg->result(), request == Request::DoneAccepted ? int(QDialog::Accepted)
                                                                  : int(QDialog::Rejected));
         QCOMPARE(rowsAtFinish, 0);
-        QCOMPARE(CShareRow::LiveRecords(), 0);
+        QCOMPARE(ShareRows::LiveRecords(), 0);
         QCOMPARE(List(*dlg)->GetItemCount(), 0);
     }
 };

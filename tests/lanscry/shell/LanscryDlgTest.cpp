@@ -11,6 +11,7 @@
 #include "lanscry/MachineEdit.h"
 #include "lanscry/ShareListCtrl.h"
 #include "lanscry/ShareRow.h"
+#include "lanscry/ShareRows.h"
 #include "lanscry/SortHeader.h"
 #include "shares/ColumnWidths.h"
 #include "shares/ShareItem.h"
@@ -48,6 +49,15 @@ QStringList Column(const CShareListCtrl* list, int column)
     QStringList out;
     for (int i = 0; i < list->GetItemCount(); ++i)
         out << list->GetRow(i)->text(column);
+    return out;
+}
+
+// The names of the dialog's rows (ShareRows) in their order.
+QStringList RowNames(const CLanscryDlg& dlg)
+{
+    QStringList out;
+    for (int i = 0; i < dlg.Rows().Count(); ++i)
+        out << QString::fromStdU16String(dlg.Rows().Item(i).shareName);
     return out;
 }
 
@@ -177,7 +187,7 @@ private slots:
         QCOMPARE(Column(list, 2), (QStringList{"0", "0", "1", "2", "9", "10"}));
         QCOMPARE(Column(list, 3).first(), QStringLiteral("C:\\backup"));
         QCOMPARE(Column(list, 4).last(), QStringLiteral("Everyone's files"));
-        QCOMPARE(CShareRow::LiveRecords(), 6);
+        QCOMPARE(ShareRows::LiveRecords(), 6);
         QVERIFY(list->selectedItems().isEmpty());
         QCOMPARE(ArrowIds(*dlg), (QList<int>{IDB_SORT_ASCENDING, 0, 0, 0, 0}));
     }
@@ -372,15 +382,14 @@ private slots:
         CShareListCtrl* list = List(*dlg);
 
         ClickHeading(*dlg, 0);
-        QVERIFY(!dlg->m_ascending);
         QCOMPARE(Column(list, 0),
                  (QStringList{"public", "Printer", "odd", "IPC$", "Apps", "_backup"}));
+        QCOMPARE(RowNames(*dlg), Column(list, 0));  // the list shows the rows in their order
         QCOMPARE(ArrowIds(*dlg), (QList<int>{IDB_SORT_DESCENDING, 0, 0, 0, 0}));
 
         ClickHeading(*dlg, 2);
-        QVERIFY(dlg->m_ascending);
-        QCOMPARE(dlg->m_sortColumn, 2);
         QCOMPARE(Column(list, 2).mid(2), (QStringList{"1", "2", "9", "10"}));  // numbers, not text
+        QCOMPARE(RowNames(*dlg), Column(list, 0));
         QCOMPARE(ArrowIds(*dlg), (QList<int>{0, 0, IDB_SORT_ASCENDING, 0, 0}));
 
         // Share Type orders by code: plain kinds, unknown 4, then the specials.
@@ -445,7 +454,7 @@ private slots:
         QCOMPARE(Column(List(*dlg), 0), (QStringList{"b", "c", "a"}));
         QVERIFY(List(*dlg)->selectedItems().isEmpty());  // new rows carry no state
         QCOMPARE(ArrowIds(*dlg), (QList<int>{0, 0, IDB_SORT_DESCENDING, 0, 0}));
-        QCOMPARE(CShareRow::LiveRecords(), 3);
+        QCOMPARE(ShareRows::LiveRecords(), 3);
 
         // A machine that refuses: an empty list, every earlier record freed,
         // the arrow stays.
@@ -455,7 +464,7 @@ private slots:
         QTest::keyClick(Edit(*dlg), Qt::Key_Return);
         QCOMPARE(m_source->calls.back().server, std::u16string(u"NOWHERE"));
         QCOMPARE(List(*dlg)->GetItemCount(), 0);
-        QCOMPARE(CShareRow::LiveRecords(), 0);
+        QCOMPARE(ShareRows::LiveRecords(), 0);
         QCOMPARE(ArrowIds(*dlg), (QList<int>{0, 0, IDB_SORT_DESCENDING, 0, 0}));
     }
 
@@ -541,7 +550,7 @@ private slots:
     {
         for (int how = 0; how < 3; ++how) {
             auto dlg = Shown();
-            QCOMPARE(CShareRow::LiveRecords(), 6);
+            QCOMPARE(ShareRows::LiveRecords(), 6);
             if (how == 0)
                 QTest::keyClick(dlg.get(), Qt::Key_Escape);
             else if (how == 1)
@@ -550,7 +559,7 @@ private slots:
                 dlg->close();  // the window's close box
             QVERIFY2(!dlg->isVisible(), QByteArray::number(how).constData());
             QCOMPARE(dlg->result(), int(QDialog::Rejected));
-            QCOMPARE(CShareRow::LiveRecords(), 0);
+            QCOMPARE(ShareRows::LiveRecords(), 0);
             QCOMPARE(List(*dlg)->GetItemCount(), 0);
         }
     }

@@ -21,6 +21,7 @@
 #include "lanscry/ListingWait.h"
 #include "lanscry/ShareListCtrl.h"
 #include "lanscry/ShareRow.h"
+#include "lanscry/ShareRows.h"
 #include "netapi/HelperShareSource.h"
 #include "shares/CompareShares.h"
 
@@ -189,7 +190,7 @@ private slots:
                     note.width(), note.height(), ink);
         QVERIFY2(ink > 100, qPrintable(QString::number(ink)));
         dlg.reject();
-        QCOMPARE(CShareRow::LiveRecords(), 0);
+        QCOMPARE(ShareRows::LiveRecords(), 0);
     }
 };
 

@@ -2,9 +2,11 @@
 // The line that says why Lanscry's list is empty or ended early, on the
 // offscreen platform over a scripted share source: its text for each cause,
 // where it is drawn (in the viewport, below the rows, reachable by scrolling)
-// and that it is no row (not counted, selected, sorted or copied).
+// and that it is no row (not counted, selected, sorted or copied); after a
+// Connect As, the user it names and what Remember saved.
 #include "testsupport/LanscryDlgFixture.h"
 
+#include "lanscry/ConnectAsDlg.h"
 #include "lanscry/LanscryDlg.h"
 #include "lanscry/LanscryResources.h"
 #include "lanscry/MachineEdit.h"
@@ -13,8 +15,11 @@
 #include "lanscry/SortHeader.h"
 #include "shares/CompareShares.h"
 
+#include <QCheckBox>
 #include <QImage>
+#include <QLineEdit>
 #include <QScrollBar>
+#include <QTimer>
 #include <QtTest>
 
 #include <memory>
@@ -49,6 +54,31 @@ std::vector<ScriptedRecord> Shares(int count)
         shares.push_back(Share("share" + std::to_string(1000 + i), 0, std::uint32_t(i)));
     return shares;
 }
+
+// A saved-login store that can save: it finds nothing, notes what it is
+// asked to save, and refuses with `refusal` when that is set.
+class ScriptedStore final : public SavedLoginStore {
+public:
+    std::string refusal;
+    QStringList saved;  // "server user password"
+
+    SecretServiceStatus Status() override { return {SecretServiceState::Ready, {}}; }
+    SavedLoginLookup Lookup(const std::string&) override { return {}; }
+    bool Store(const std::string& server, const Login& login, std::string& reason) override
+    {
+        if (!refusal.empty()) {
+            reason = refusal;
+            return false;
+        }
+        saved << QString::fromStdString(server + " " + login.user + " " +
+                                        std::string(login.password.view()));
+        return true;
+    }
+    bool Forget(const std::string&, const std::string&, bool&, std::string&) override
+    {
+        return false;
+    }
+};
 
 }  // namespace
 
@@ -169,7 +199,8 @@ private slots:
         QTest::mouseClick(
             list->GetHeaderCtrl()->viewport(), Qt::LeftButton, {},
             QPoint(list->GetHeaderCtrl()->sectionPosition(kUsersColumn) + 5, headerY));
-        QCOMPARE(dlg->m_sortColumn, int(kUsersColumn));
+        QCOMPARE(list->GetHeaderCtrl()->GetItemBitmap(kUsersColumn).id, IDB_SORT_ASCENDING);
+        QCOMPARE(list->GetHeaderCtrl()->GetItemBitmap(kNameColumn).id, 0);
         QCOMPARE(list->GetItemCount(), 4);
         QCOMPARE(list->Note(), note);
         QVERIFY(list->NoteRect().top() > LastRowRect(list).bottom());
@@ -200,6 +231,87 @@ private slots:
         QCOMPARE(List(*dlg)->GetItemCount(), 3);
         QCOMPARE(List(*dlg)->Note(),
                  QStringLiteral("The list is incomplete: the server sent too many shares."));
+    }
+
+    void aLoginFromConnectAs_data()
+    {
+        QTest::addColumn<QString>("password");  // "right" lists, others are refused
+        QTest::addColumn<bool>("remember");
+        QTest::addColumn<QString>("refusal");  // the store's, or none
+        QTest::addColumn<QString>("note");
+        QTest::addColumn<QStringList>("saved");
+        const QString logon = QStringLiteral(
+            "No shares: the machine refused the logon (a wrong user name or password, or a "
+            "Kerberos ticket it does not take), for the user WORKGROUP\\alice. To log on, "
+            "choose Connect As... in the context menu.");
+        QTest::newRow("refused: the user named")
+            << "wrong" << false << "" << logon << QStringList{};
+        QTest::newRow("refused, Remember: nothing saved")
+            << "wrong" << true << "" << logon << QStringList{};
+        QTest::newRow("listed, Remember: saved") << "right" << true << ""
+                                                 << "" << QStringList{"FILESERVER alice right"};
+        QTest::newRow("listed, not remembered") << "right" << false << ""
+                                                << "" << QStringList{};
+        QTest::newRow("listed, Remember, the store refuses: its reason")
+            << "right" << true << "the keyring is locked"
+            << "the keyring is locked" << QStringList{};
+    }
+
+    // Connect As on the machine in the field: the login is presented alone,
+    // a refusal names its user, and Remember saves a login the machine took.
+    void aLoginFromConnectAs()
+    {
+        QFETCH(QString, password);
+        QFETCH(bool, remember);
+        QFETCH(QString, refusal);
+        QFETCH(QString, note);
+        QFETCH(QStringList, saved);
+        ScriptedShareSource* server = nullptr;
+        m_source = std::make_unique<ScriptedShareSource>(
+            [&server](std::size_t, std::uint32_t) -> ScriptedAnswer {
+                const std::optional<Login>& login = server->logins.back();
+                if (login && login->password.view() == "right")
+                    return {NERR_Success, {Share("private")}};
+                server->failure = {ShareCause::LogonFailure, "NT_STATUS_LOGON_FAILURE"};
+                return {1326, {}};
+            });
+        server = m_source.get();
+        m_source->hostName = "fileserver";
+        ScriptedStore store;
+        store.refusal = refusal.toStdString();
+        auto dlg = Shown();
+        dlg->SetCredentialSources(&store, [] { return false; });
+        bool filled = false;
+        connect(dlg.get(), &CLanscryDlg::connectAsOpening, this, [&] {
+            QTimer::singleShot(0, [&] {
+                auto* connectAs = qobject_cast<CConnectAsDlg*>(QApplication::activeModalWidget());
+                if (!connectAs)
+                    return;
+                connectAs->UserEdit()->setText(QStringLiteral("alice"));
+                connectAs->DomainEdit()->setText(QStringLiteral("WORKGROUP"));
+                connectAs->PasswordEdit()->setText(password);
+                connectAs->RememberCheck()->setChecked(remember);
+                filled = true;
+                connectAs->accept();
+            });
+        });
+        QTimer::singleShot(30000, [] {
+            if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+                d->reject();
+        });
+        m_source->logins.clear();
+        dlg->OnConnectAs();
+        QVERIFY(filled);
+        QCOMPARE(List(*dlg)->Note(), note);
+        QCOMPARE(List(*dlg)->GetItemCount(), password == QLatin1String("right") ? 1 : 0);
+        QCOMPARE(store.saved, saved);
+        // The given login alone, then the source's own choice again.
+        QCOMPARE(m_source->logins.size(), size_t(2));
+        QVERIFY(m_source->logins[0]);
+        QCOMPARE(m_source->logins[0]->user, std::string("alice"));
+        QCOMPARE(m_source->logins[0]->domain, std::string("WORKGROUP"));
+        QVERIFY(!m_source->logins[1]);
+        QVERIFY(dlg->Logins().Find(u"fileserver"));
     }
 
     void aLongListScrollsToShowTheNoteBelowItsLastRow()

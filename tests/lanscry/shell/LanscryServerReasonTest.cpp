@@ -11,6 +11,7 @@
 #include "lanscry/ListingWait.h"
 #include "lanscry/ShareListCtrl.h"
 #include "lanscry/ShareRow.h"
+#include "lanscry/ShareRows.h"
 #include "netapi/HelperShareSource.h"
 #include "shares/CompareShares.h"
 
@@ -180,7 +181,7 @@ private slots:
                 QVERIFY(source.calls > callsBefore);
             dlg.reject();
         }
-        QCOMPARE(CShareRow::LiveRecords(), 0);
+        QCOMPARE(ShareRows::LiveRecords(), 0);
     }
 };
 

@@ -10,6 +10,7 @@
 #include "lanscry/MachineEdit.h"
 #include "lanscry/ShareListCtrl.h"
 #include "lanscry/ShareRow.h"
+#include "lanscry/ShareRows.h"
 #include "netapi/NetapiShareSource.h"
 #include "shares/CompareShares.h"
 
@@ -91,7 +92,7 @@ private slots:
         });
         app.InitInstance(*source);
         QVERIFY(ran);
-        QCOMPARE(CShareRow::LiveRecords(), 0);
+        QCOMPARE(ShareRows::LiveRecords(), 0);
 
         QStringList wantNames, wantComments;
         for (const Announced& a : expected) {

@@ -166,9 +166,9 @@ public:
             Xdotool({"key", "Return"});
         }
         const bool picked = WaitFor([&] { return m_chosen > chosen && !Open(); }, 3000);
-        const QString share = m_dlg->m_list->GetItemCount() > 0
-                                  ? m_dlg->m_list->GetRow(0)->text(kNameColumn)
-                                  : QString();
+        const auto* shares = static_cast<CShareListCtrl*>(m_dlg->GetDlgItem(IDC_SHARE_LIST));
+        const QString share =
+            shares->GetItemCount() > 0 ? shares->GetRow(0)->text(kNameColumn) : QString();
         const bool listed = m_source.calls.size() > calls &&
                             m_source.calls.back().server == target.toUpper().toStdU16String();
         if (!picked || m_chosen != chosen + 1 || m_edit->text() != target.toUpper() || !listed ||

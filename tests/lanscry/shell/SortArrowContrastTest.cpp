@@ -81,7 +81,8 @@ private slots:
             ClickHeading(header, column);
         else if (!ascending)
             ClickHeading(header, 0);
-        QCOMPARE(dlg->m_ascending, ascending);
+        QCOMPARE(header->GetItemBitmap(column).id,
+                 ascending ? IDB_SORT_ASCENDING : IDB_SORT_DESCENDING);
 
         const QImage shot = header->grab().toImage().convertToFormat(QImage::Format_RGB32);
         const QRect section(header->sectionViewportPosition(column), 0, header->sectionSize(column),

@@ -57,8 +57,8 @@ std::uint32_t ScriptedShareSource::NetShareEnum(const std::u16string& server,
                                                 std::uint32_t* totalEntries,
                                                 std::uint32_t* resumeHandle)
 {
-    calls.push_back(
-        {server, *resumeHandle, waitCursorUp && waitCursorUp(), m_buffers.size(), level});
+    calls.push_back({server, *resumeHandle, waitCursorUp && waitCursorUp(), m_buffers.size(), level,
+                     fallbackAddress});
     if (onCall)
         onCall();
     *buffer = nullptr;

@@ -1,10 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // CLanscryDlg: Lanscry's one dialog (template 102): the share list, the
-// Machine field, Refresh and Close.
+// Machine field, Refresh and Close. It lays the controls out and wires them;
+// the rows and their order are a ShareRows, the logins and the listings a
+// ListingController.
 
 #include "common/DialogUnits.h"
+#include "lanscry/ShareRows.h"
 #include "shares/EnumerateShares.h"
+#include "shares/ListingController.h"
 #include "shares/Login.h"
 #include "shares/MachineName.h"
 #include "shares/RecentMachines.h"
@@ -91,6 +95,8 @@ public:
     void OnColumnClick(int column);
     void OnSysColorChange();
 
+    // The rows the list shows, in its order.
+    const ShareRows& Rows() const { return m_rows; }
     // The selected row as one tab-separated line, or the whole list in its
     // order under a header line; each line ends with a newline. Tabs and line
     // breaks inside a field become spaces.
@@ -112,11 +118,11 @@ public:
     // list with it alone; with Remember, a login the machine took is saved
     // in the Secret Service.
     void OnConnectAs();
-    const MachineLogins& Logins() const { return m_logins; }
+    const MachineLogins& Logins() const { return m_listing.Logins(); }
     // Whether a fill is running (it waits for the listing helper).
     bool Filling() const { return m_filling; }
     // How the last fill ended.
-    const ShareListing& LastListing() const { return m_lastListing; }
+    const ShareListing& LastListing() const { return m_listing.LastListing(); }
 
     // Controls by template id (IDC_SHARE_LIST, IDC_MACHINE, IDC_REFRESH, 2), or null.
     QWidget* GetDlgItem(int id) const;
@@ -138,8 +144,18 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
+    // The constructor's steps: the controls in tab order, placed by the
+    // template's dialog units; then their signals.
+    void CreateControls();
+    void ConnectControls();
     // One fill, under the wait cursor.
     void FillOnce();
+    // Puts one list row per record of m_rows into the list, in its order.
+    void ShowRows();
+    // The machine just listed joins the recent machines of the field's list.
+    void AddRecentMachine();
+    // The headings of the five columns, left to right.
+    static QStringList Headings();
     // The address a machine named so was found at, or "": where its name
     // does not resolve, the fill lists that address.
     std::string FoundAddress(const std::u16string& machine) const;
@@ -158,13 +174,9 @@ private:
     RecentMachines m_recentMachines;
     CFoundMachinesFeed* m_foundMachines = nullptr;
     MachineFinder* m_finder = nullptr;
-    MachineLogins m_logins;
     SavedLoginStore* m_store = nullptr;
-    std::function<bool()> m_hasTicket;
-    ShareListing m_lastListing;
-    // The login user that the last fill presented from Connect As
-    // ("DOMAIN\\user"), or empty.
-    QString m_triedUser;
+    ListingController m_listing;
+    ShareRows m_rows;
     bool m_filling = false;
     bool m_refillAfter = false;
     std::optional<int> m_doneAfter;  // a done() held back during a fill

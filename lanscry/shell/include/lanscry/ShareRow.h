@@ -1,29 +1,23 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// CShareRow: one row of the share list; it owns the record it shows.
+// CShareRow: one row of the share list. It shows a record that the dialog's
+// ShareRows owns; the dialog takes the rows out of the list before it frees
+// the records.
 
 #include "shares/ShareItem.h"
 
 #include <QTreeWidgetItem>
 
-#include <memory>
-
 class CShareRow : public QTreeWidgetItem {
 public:
     CShareRow();
-    ~CShareRow() override;
     CShareRow(const CShareRow&) = delete;
     CShareRow& operator=(const CShareRow&) = delete;
 
-    // The row's item data: the record it owns, or null.
-    const ShareItem* GetItemData() const { return m_item.get(); }
-    void SetItemData(std::unique_ptr<ShareItem> item);
-    // Frees the record; the row then owns nothing.
-    void FreeItemData();
-
-    // Records owned by rows in this process right now.
-    static int LiveRecords();
+    // The row's item data: the record it shows, or null.
+    const ShareItem* GetItemData() const { return m_item; }
+    void SetItemData(const ShareItem* item) { m_item = item; }
 
 private:
-    std::unique_ptr<ShareItem> m_item;
+    const ShareItem* m_item = nullptr;
 };

@@ -56,6 +56,7 @@ public:
         bool waitCursor = false;     // what `waitCursorUp` answered (false without it)
         std::size_t unreleased = 0;  // buffers handed out and not yet released
         std::uint32_t level = 2;     // the level selected at the time
+        std::string fallback;        // the fallback address in force at the time
     };
 
     // Makes answer number `index` (0 first) from the resume handle given.
@@ -134,4 +135,8 @@ public:
         level = wanted;
         return true;
     }
+
+    // The fallback address in force (empty: none); calls note it.
+    std::string fallbackAddress;
+    void SetFallbackAddress(std::string address) override { fallbackAddress = std::move(address); }
 };

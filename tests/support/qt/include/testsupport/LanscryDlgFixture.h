@@ -2,7 +2,7 @@
 #pragma once
 // Lanscry's dialog opened for a test (needs lanscry_ui) over a scripted
 // share source whose computer is "fileserver", noting the wait cursor at
-// each call; the dialog's controls by id; the checks that no share row and
+// each call; the dialog's controls by id; the checks that no share record and
 // no buffer of the source outlives a test.
 
 #include "testsupport/ScriptedShareSource.h"
@@ -13,6 +13,7 @@
 #include "lanscry/MachineEdit.h"
 #include "lanscry/ShareListCtrl.h"
 #include "lanscry/ShareRow.h"
+#include "lanscry/ShareRows.h"
 
 #include <QPushButton>
 #include <QTest>
@@ -50,20 +51,20 @@ protected:
     enum class Until { Active, Exposed };
 
     // A fresh source without servers, for a test's init(). Fails when a
-    // share row outlived an earlier test.
+    // share record outlived an earlier test.
     void NewSource()
     {
         m_source = std::make_unique<ScriptedShareSource>();
         m_source->hostName = "fileserver";
         m_source->waitCursorUp = WaitCursorShown;
-        QCOMPARE(CShareRow::LiveRecords(), 0);
+        QCOMPARE(ShareRows::LiveRecords(), 0);
     }
 
-    // For a test's cleanup(): every share row freed, every buffer the
+    // For a test's cleanup(): every share record freed, every buffer the
     // source handed out released.
     void CheckNothingLeft()
     {
-        QCOMPARE(CShareRow::LiveRecords(), 0);
+        QCOMPARE(ShareRows::LiveRecords(), 0);
         QCOMPARE(m_source->outstanding(), std::size_t(0));
     }
 
