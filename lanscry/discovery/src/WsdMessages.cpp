@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "discovery/WsdMessages.h"
 
+#include "common/Ascii.h"
 #include "discovery/DiscoveredMachines.h"
 #include "discovery/TolerantXml.h"
 
@@ -47,21 +48,6 @@ std::string_view Trim(std::string_view s)
 bool PrintableNoBlank(std::string_view s)
 {
     return std::all_of(s.begin(), s.end(), [](char c) { return c > 0x20 && c < 0x7F; });
-}
-
-char Fold(char c)
-{
-    return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
-}
-
-bool StartsWithNoCase(std::string_view s, std::string_view head)
-{
-    if (s.size() < head.size())
-        return false;
-    for (std::size_t i = 0; i < head.size(); ++i)
-        if (Fold(s[i]) != Fold(head[i]))
-            return false;
-    return true;
 }
 
 const XmlElement* FindNamed(const XmlElement& at, std::string_view name, int depth = 0)
@@ -172,9 +158,9 @@ std::optional<WsdComputer> ParseWsdComputerText(std::string_view text)
     computer.name = std::string(text.substr(0, slash));
     if (slash != std::string_view::npos) {
         const std::string_view rest = text.substr(slash + 1);
-        if (StartsWithNoCase(rest, "Workgroup:"))
+        if (StartsWithFold(rest, "Workgroup:"))
             computer.workgroup = std::string(rest.substr(10));
-        else if (StartsWithNoCase(rest, "Domain:"))
+        else if (StartsWithFold(rest, "Domain:"))
             computer.domain = std::string(rest.substr(7));
         else
             return std::nullopt;
@@ -200,7 +186,7 @@ std::optional<WsdComputer> ParseWsdMetadata(std::string_view body)
 
 std::optional<WsdXAddr> ParseWsdXAddr(std::string_view url)
 {
-    if (url.size() > 512 || !StartsWithNoCase(url, "http://") || !PrintableNoBlank(url))
+    if (url.size() > 512 || !StartsWithFold(url, "http://") || !PrintableNoBlank(url))
         return std::nullopt;
     url.remove_prefix(7);
     const std::size_t slash = url.find('/');
@@ -283,7 +269,7 @@ HttpResponse ParseHttpResponse(std::string_view bytes, bool closed)
     const std::size_t lineEnd = head.find("\r\n");
     const std::string_view status = head.substr(0, lineEnd);
     std::uint64_t code = 0;
-    if (status.size() < 12 || !StartsWithNoCase(status, "HTTP/1.") || status[9 - 1] != ' ' ||
+    if (status.size() < 12 || !StartsWithFold(status, "HTTP/1.") || status[9 - 1] != ' ' ||
         !ParseNumber(status.substr(9, 3), 999, code) || (status.size() > 12 && status[12] != ' ')) {
         r.state = HttpResponse::kBad;
         return r;
@@ -304,15 +290,15 @@ HttpResponse ParseHttpResponse(std::string_view bytes, bool closed)
         }
         const std::string_view name = line.substr(0, colon);
         const std::string_view value = Trim(line.substr(colon + 1));
-        if (name.size() == 14 && StartsWithNoCase(name, "Content-Length")) {
+        if (name.size() == 14 && StartsWithFold(name, "Content-Length")) {
             std::uint64_t n = 0;
             if (!ParseNumber(value, kWsdMaxMessage, n) || (length && *length != n)) {
                 r.state = HttpResponse::kBad;
                 return r;
             }
             length = n;
-        } else if (name.size() == 17 && StartsWithNoCase(name, "Transfer-Encoding")) {
-            if (value.size() != 7 || !StartsWithNoCase(value, "chunked")) {
+        } else if (name.size() == 17 && StartsWithFold(name, "Transfer-Encoding")) {
+            if (value.size() != 7 || !StartsWithFold(value, "chunked")) {
                 r.state = HttpResponse::kBad;
                 return r;
             }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "secrets/SecretStore.h"
 
+#include "common/Ascii.h"
 #include "secrets/SavedLoginChoice.h"
 
 #include <cstdlib>
@@ -165,11 +166,7 @@ struct Found {
 
 std::string SecretServerName(const std::string& server)
 {
-    std::string lower = server;
-    for (char& c : lower)
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
-    return lower;
+    return AsciiLower(server);
 }
 
 SecretServiceStatus QuerySecretService()

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "shares/EnumerateShares.h"
 
+#include "common/Ascii.h"
 #include "shares/MachineName.h"
 #include "shares/Utf.h"
 
@@ -142,9 +143,5 @@ std::u16string QueryComputerName(ShareSource& source)
     std::string host;
     if (!source.HostName(host))
         return {};
-    std::u16string name = Utf8ToUtf16(host);
-    for (char16_t& c : name)
-        if (c >= u'a' && c <= u'z')
-            c = (char16_t)(c - u'a' + u'A');
-    return name;
+    return AsciiUpper(Utf8ToUtf16(host));
 }

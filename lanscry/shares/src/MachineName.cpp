@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "shares/MachineName.h"
 
+#include "common/Ascii.h"
 #include "shares/Utf.h"
 
 namespace {
@@ -38,17 +39,7 @@ bool IsDigits(std::u16string_view s)
 // "smb:" in any case.
 bool HasSmbScheme(std::u16string_view s)
 {
-    if (s.size() < 4 || s[3] != u':')
-        return false;
-    const char16_t want[3] = {u's', u'm', u'b'};
-    for (int i = 0; i < 3; ++i) {
-        char16_t c = s[std::size_t(i)];
-        if (c >= u'A' && c <= u'Z')
-            c = char16_t(c - u'A' + u'a');
-        if (c != want[i])
-            return false;
-    }
-    return true;
+    return StartsWithFold(s, u"smb:");
 }
 
 // The host of "host", "host:port", "[address]", "[address]:port" or a bare

@@ -151,6 +151,9 @@ TEST(QueryComputerName, UpperCasesTheWholeHostName)
         {"a-very-long-host-name-beyond-fifteen-characters",
          u"A-VERY-LONG-HOST-NAME-BEYOND-FIFTEEN-CHARACTERS"},
         {"Mixed09", u"MIXED09"},
+        {"k\xC3\xBC"
+         "che",
+         u"K\u00FCCHE"},  // only a-z: ü stays
         {std::nullopt, u""},
     };
     for (const Case& c : cases) {

@@ -67,6 +67,7 @@ TEST(MachineHost, EveryFormUsersTypeNamesItsHost)
         {u"SMB://FILESERVER.EXAMPLE.ORG/PUBLIC", u"FILESERVER.EXAMPLE.ORG"},
         {u"SMB://FS:445/PUBLIC", u"FS"},
         {u"SMB://[::1]", u"::1"},
+        {u"\u017FMB://FS", u"\u017FMB://FS"},  // the long s is no s: no scheme
         {u"SMB://[::1]:445/PUBLIC", u"::1"},
         {u"SMB://[FE80::1%25ETH0]/X", u"FE80::1%ETH0"},  // a URL's escapes are decoded
         {u"SMB://B%C3%9CRO/X", u"B\u00DCRO"},
