@@ -4,6 +4,8 @@
 #include "common/Ascii.h"
 #include "shares/Utf.h"
 
+#include <iterator>
+
 namespace {
 
 bool IsBlank(char16_t c)
@@ -132,6 +134,31 @@ std::u16string MachinePort(std::u16string_view typed)
     std::u16string_view port;
     HostOfAuthority(authority, &port);
     return std::u16string(port);
+}
+
+namespace {
+
+template <class Char> std::basic_string<Char> KeyOf(std::basic_string_view<Char> host)
+{
+    constexpr Char kLocal[] = {'.', 'l', 'o', 'c', 'a', 'l'};
+    const std::basic_string_view<Char> local(kLocal, std::size(kLocal));
+    if (!host.empty() && host.back() == Char('.'))
+        host.remove_suffix(1);
+    if (host.size() > local.size() && EndsWithFold(host, local))
+        host.remove_suffix(local.size());
+    return AsciiLower(host);
+}
+
+}  // namespace
+
+std::string MachineKey(std::string_view host)
+{
+    return KeyOf(host);
+}
+
+std::u16string MachineKey(std::u16string_view host)
+{
+    return KeyOf(host);
 }
 
 bool MachinePortUsable(std::u16string_view typed)

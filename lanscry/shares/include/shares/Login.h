@@ -61,8 +61,10 @@ struct Login {
     }
 };
 
-// The logins given for machines in this run, keyed by the machine's text as
-// typed with A-Z folded to a-z (UTF-16 code units, as the list compares).
+// The logins given for machines in this run, one for each machine: the
+// texts that name the same host (MachineHost) with the same MachineKey
+// share it, so FILER, \\filer\docs and smb://filer.local/ find one
+// login. The local computer (no host) has one too.
 class MachineLogins {
 public:
     void Remember(const std::u16string& machine, Login login);
