@@ -121,6 +121,11 @@ ShareListing EnumerateShares(ShareSource& source, const std::u16string& server,
     return listing;
 }
 
+bool WasRefused(const ShareListing& listing)
+{
+    return listing.records == 0 && IsRefusal(listing.cause);
+}
+
 std::u16string ShareListingText(const ShareListing& listing)
 {
     if (listing.Whole() && listing.records > 0 && listing.levelOneBecause != ShareCause::None)

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "testsupport/RefusalCases.h"
 #include "testsupport/ScriptedShareSource.h"
 
 #include "shares/EnumerateShares.h"
@@ -136,6 +137,16 @@ TEST(EnumerateShares, PassesTheServerTextUnchanged)
         Collect(source, server);
         ASSERT_EQ(source.calls.size(), 1u);
         EXPECT_EQ(source.calls[0].server, server);
+    }
+}
+
+TEST(WasRefused, NoRecordAndTheMachineRefusedTheCaller)
+{
+    for (const RefusalCase& c : RefusalCases()) {
+        ShareListing listing;
+        listing.cause = c.cause;
+        listing.records = c.records;
+        EXPECT_EQ(WasRefused(listing), c.refused) << c.Name();
     }
 }
 
