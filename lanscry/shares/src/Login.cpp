@@ -65,6 +65,11 @@ void SecretText::Clear()
     WipeString(m_text);
 }
 
+bool IsAnonymous(const Login& login)
+{
+    return login.user.empty() && login.password.empty();
+}
+
 namespace {
 
 std::u16string KeyOf(const std::u16string& machine)

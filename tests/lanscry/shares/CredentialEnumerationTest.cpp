@@ -83,7 +83,7 @@ Kind KindOf(const std::vector<std::optional<Login>>& logins)
         return Kind::Given;
     if (*login == SavedLogin())
         return Kind::Saved;
-    if (login->user.empty() && login->password.empty())
+    if (IsAnonymous(*login))
         return Kind::Anonymous;
     return Kind::Nothing;
 }

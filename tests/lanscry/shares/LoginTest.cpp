@@ -3,6 +3,7 @@
 
 #include "shares/Login.h"
 #include "shares/Utf.h"
+#include "testsupport/AnonymousCases.h"
 #include "testsupport/SameMachineCases.h"
 
 #include <gtest/gtest.h>
@@ -103,4 +104,13 @@ TEST(MachineLogins, SameMachineSameLogin)
         logins.Forget(Utf8ToUtf16(c.b));
         EXPECT_EQ(logins.Find(Utf8ToUtf16(c.a)) == nullptr, c.same);
     }
+}
+
+TEST(Login, AnonymousIsAnEmptyUserAndPassword)
+{
+    for (const AnonymousCase& c : kAnonymousCases)
+        for (const KerberosUse kerberos :
+             {KerberosUse::Off, KerberosUse::Desired, KerberosUse::Required})
+            EXPECT_EQ(IsAnonymous(c.MakeLogin(kerberos)), c.anonymous)
+                << c.what << ", Kerberos " << int(kerberos);
 }

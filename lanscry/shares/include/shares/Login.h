@@ -49,7 +49,7 @@ void WipeString(std::string& text);
 enum class KerberosUse { Off, Desired, Required };
 
 struct Login {
-    std::string user;    // without the domain; empty with an empty password: anonymous
+    std::string user;    // without the domain; empty, with an empty password: IsAnonymous
     std::string domain;  // empty: the workgroup of smb.conf
     SecretText password;
     KerberosUse kerberos = KerberosUse::Desired;
@@ -60,6 +60,11 @@ struct Login {
                a.kerberos == b.kerberos;
     }
 };
+
+// Whether `login` is the anonymous one: an empty user and an empty password,
+// whatever its domain and Kerberos use. The share sources present it as
+// anonymous credentials (a null session), never as a user named "".
+bool IsAnonymous(const Login& login);
 
 // The logins given for machines in this run, one for each machine: the
 // texts that name the same host (MachineHost) with the same MachineKey

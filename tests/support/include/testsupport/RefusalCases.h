@@ -20,8 +20,7 @@ struct RefusalCase {
 
     std::string Name() const
     {
-        return "cause " + std::to_string(int(cause)) + ", " + std::to_string(records) +
-               " records";
+        return "cause " + std::to_string(int(cause)) + ", " + std::to_string(records) + " records";
     }
 };
 
