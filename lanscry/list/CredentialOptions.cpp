@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "CredentialOptions.h"
 
+#include "shares/WipeSecret.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -294,7 +296,7 @@ void BurnPasswordArguments(int argc, char** argv)
 {
     const auto burnAfterPercent = [](char* value) {
         if (char* percent = value ? std::strchr(value, '%') : nullptr)
-            explicit_bzero(percent + 1, std::strlen(percent + 1));
+            WipeSecret(percent + 1, std::strlen(percent + 1));
     };
     for (int i = 1; i < argc; ++i) {
         char* arg = argv[i];
@@ -316,7 +318,7 @@ void BurnEnvironmentVariable(const char* name)
     const std::size_t length = std::strlen(name);
     for (char** entry = environ; entry && *entry; ++entry)
         if (std::strncmp(*entry, name, length) == 0 && (*entry)[length] == '=')
-            explicit_bzero(*entry + length + 1, std::strlen(*entry + length + 1));
+            WipeSecret(*entry + length + 1, std::strlen(*entry + length + 1));
     unsetenv(name);
 }
 
@@ -349,7 +351,7 @@ bool AskPasswordOnTerminal(const std::string& prompt, SecretText& password)
     tcsetattr(0, TCSAFLUSH, &saved);
     if (ended)
         password.Assign(std::string_view(buffer, length));
-    explicit_bzero(buffer, sizeof buffer);
+    WipeSecret(buffer, sizeof buffer);
     return ended;
 }
 
@@ -393,7 +395,7 @@ bool ReadAuthenticationFile(const std::string& path, SecretText& text, std::stri
         }
         if (ok)
             text.Assign(std::string_view(buffer.data(), length));
-        explicit_bzero(buffer.data(), buffer.size());
+        WipeSecret(buffer.data(), buffer.size());
     }
     close(fd);
     return ok;

@@ -3,15 +3,7 @@
 
 #include "shares/MachineName.h"
 
-#include <cstring>
 #include <utility>
-
-void WipeString(std::string& text)
-{
-    if (!text.empty())
-        explicit_bzero(text.data(), text.size());
-    text.clear();
-}
 
 SecretText::SecretText(std::string_view text)
 {

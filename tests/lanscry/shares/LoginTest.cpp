@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <utility>
 
 TEST(SecretText, CopiesMovesAndClears)
@@ -113,4 +114,23 @@ TEST(Login, AnonymousIsAnEmptyUserAndPassword)
              {KerberosUse::Off, KerberosUse::Desired, KerberosUse::Required})
             EXPECT_EQ(IsAnonymous(c.MakeLogin(kerberos)), c.anonymous)
                 << c.what << ", Kerberos " << int(kerberos);
+}
+
+// WipeSecret zeroes exactly the bytes it is given, whatever their number,
+// and leaves their neighbours alone.
+TEST(WipeSecret, ZeroesExactlyTheBytesGiven)
+{
+    const struct {
+        std::size_t offset, size;
+    } cases[] = {{0, 0}, {0, 1}, {5, 17}, {0, 64}, {63, 1}, {31, 0}};
+    for (const auto& c : cases) {
+        char buffer[64];
+        std::memset(buffer, 'p', sizeof buffer);
+        WipeSecret(buffer + c.offset, c.size);
+        for (std::size_t i = 0; i < sizeof buffer; ++i) {
+            const bool wiped = i >= c.offset && i < c.offset + c.size;
+            EXPECT_EQ(buffer[i], wiped ? '\0' : 'p') << c.offset << "+" << c.size << " at " << i;
+        }
+    }
+    WipeSecret(nullptr, 0);  // nothing to wipe
 }

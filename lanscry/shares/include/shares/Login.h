@@ -2,10 +2,12 @@
 #pragma once
 // A login for a machine: user name, domain and password, and the logins that
 // Connect As gave for the machines of one run. The password is held in a
-// SecretText, whose characters are overwritten (explicit_bzero) whenever they
-// are replaced or cleared, when a move leaves the object, and when it ends.
+// SecretText, whose characters are wiped (WipeSecret) whenever they are
+// replaced or cleared, when a move leaves the object, and when it ends.
 // Copies that other libraries make (Qt's line edit, libsecret's reply) are
 // theirs to clear.
+
+#include "shares/WipeSecret.h"
 
 #include <cstddef>
 #include <map>
@@ -40,9 +42,6 @@ public:
 private:
     std::string m_text;
 };
-
-// Overwrites the characters of `text` with zero bytes, then empties it.
-void WipeString(std::string& text);
 
 // How a login uses Kerberos, as Samba's --use-kerberos says it: never,
 // first with a fall-back to NTLM, or only.
