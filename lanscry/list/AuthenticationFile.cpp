@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "AuthenticationFile.h"
 
+#include "shares/WipeSecret.h"
+
 #include "LoginOptions.h"
 
 #include <cerrno>
@@ -87,7 +89,7 @@ bool ReadBounded(int fd, SecretText& text, std::string& error)
     }
     if (ok)
         text.Assign(std::string_view(buffer.data(), length));
-    explicit_bzero(buffer.data(), buffer.size());
+    WipeSecret(buffer.data(), buffer.size());
     return ok;
 }
 

@@ -120,36 +120,6 @@ bool Write(std::FILE* file, const std::string& text)
 
 }  // namespace
 
-int ExitStatusFor(const ShareListing& listing)
-{
-    if (listing.Whole())
-        return 0;
-    if (listing.records > 0)
-        return kExitPartial;
-    if (IsRefusal(listing.cause))
-        return kExitRefused;
-    switch (listing.cause) {
-    case ShareCause::ClientNotStarted:
-    case ShareCause::ClientExited: return kExitNotStarted;
-    case ShareCause::ClientFailed: return kExitClientFailed;
-    case ShareCause::PortNotSupported: return kExitUsage;
-    case ShareCause::TooManyShares: return kExitPartial;
-    default: return kExitUnreachable;
-    }
-}
-
-int CombinedExitStatus(const std::vector<int>& statuses)
-{
-    if (statuses.empty())
-        return 0;
-    const bool anyListed = std::find(statuses.begin(), statuses.end(), 0) != statuses.end();
-    const bool allListed =
-        std::all_of(statuses.begin(), statuses.end(), [](int s) { return s == 0; });
-    if (allListed)
-        return 0;
-    return anyListed ? kExitSomeMachines : statuses.front();
-}
-
 int ListMachines(const std::vector<ListTarget>& targets, const ListOptions& options, std::FILE* out,
                  std::FILE* err)
 {

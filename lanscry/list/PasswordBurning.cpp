@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "PasswordBurning.h"
 
+#include "shares/WipeSecret.h"
+
 #include "LoginOptions.h"
 
 #include <cstdlib>
@@ -33,7 +35,7 @@ void BurnPasswordArguments(int argc, char** argv)
     const std::vector<std::string_view> args(argv + 1, argv + argc);
     const auto burnAfterPercent = [](char* value) {
         if (char* percent = std::strchr(value, '%'))
-            explicit_bzero(percent + 1, std::strlen(percent + 1));
+            WipeSecret(percent + 1, std::strlen(percent + 1));
     };
     WalkLoginArguments(args, [&](const LoginOptionUse& use) {
         if (!use.option || !use.hasValue)
@@ -60,6 +62,6 @@ void BurnEnvironmentVariable(const char* name)
     const std::size_t length = std::strlen(name);
     for (char** entry = environ; entry && *entry; ++entry)
         if (std::strncmp(*entry, name, length) == 0 && (*entry)[length] == '=')
-            explicit_bzero(*entry + length + 1, std::strlen(*entry + length + 1));
+            WipeSecret(*entry + length + 1, std::strlen(*entry + length + 1));
     unsetenv(name);
 }

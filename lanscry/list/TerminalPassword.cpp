@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "TerminalPassword.h"
 
+#include "shares/WipeSecret.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -43,6 +45,6 @@ bool AskPasswordOnTerminal(const std::string& prompt, SecretText& password)
     tcsetattr(0, TCSAFLUSH, &saved);
     if (ended)
         password.Assign(std::string_view(buffer, length));
-    explicit_bzero(buffer, sizeof buffer);
+    WipeSecret(buffer, sizeof buffer);
     return ended;
 }

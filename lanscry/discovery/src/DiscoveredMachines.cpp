@@ -4,25 +4,6 @@
 #include <algorithm>
 #include <arpa/inet.h>
 
-namespace {
-
-char FoldAscii(char c)
-{
-    return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
-}
-
-bool EndsWithNoCase(std::string_view s, std::string_view tail)
-{
-    if (s.size() < tail.size())
-        return false;
-    for (std::size_t i = 0; i < tail.size(); ++i)
-        if (FoldAscii(s[s.size() - tail.size() + i]) != FoldAscii(tail[i]))
-            return false;
-    return true;
-}
-
-}  // namespace
-
 std::string DiscoverySourcesText(unsigned sources, std::string_view separator)
 {
     std::string text;
@@ -65,18 +46,6 @@ bool IsAcceptableAddress(std::string_view address)
         text.resize(zone);
     }
     return inet_pton(AF_INET6, text.c_str(), buffer) == 1;
-}
-
-std::string MachineKey(std::string_view name)
-{
-    if (!name.empty() && name.back() == '.')
-        name.remove_suffix(1);
-    if (name.size() > 6 && EndsWithNoCase(name, ".local"))
-        name.remove_suffix(6);
-    std::string key(name);
-    for (char& c : key)
-        c = FoldAscii(c);
-    return key;
 }
 
 bool DiscoveredMachines::Add(std::string_view name, std::string_view address, unsigned source,

@@ -44,8 +44,8 @@ State SplitHead(std::string_view bytes, bool closed, std::string_view& head, std
 bool ReadStatusLine(std::string_view line, int& status)
 {
     std::uint64_t code = 0;
-    if (line.size() < kStatusCodeAt + kStatusCodeDigits ||
-        !StartsWithNoCase(line, kVersionPrefix) || line[kStatusCodeAt - 1] != ' ' ||
+    if (line.size() < kStatusCodeAt + kStatusCodeDigits || !StartsWithFold(line, kVersionPrefix) ||
+        line[kStatusCodeAt - 1] != ' ' ||
         !ParseBoundedNumber(line.substr(kStatusCodeAt, kStatusCodeDigits), kMaxStatusCode, code))
         return false;
     const std::size_t reasonAt = kStatusCodeAt + kStatusCodeDigits;
@@ -65,13 +65,13 @@ bool ReadHeaderField(std::string_view line, BodyFraming& framing)
         return false;
     const std::string_view name = line.substr(0, colon);
     const std::string_view value = TrimBlanks(line.substr(colon + 1));
-    if (EqualsNoCase(name, "Content-Length")) {
+    if (AsciiEqualFold(name, "Content-Length")) {
         std::uint64_t n = 0;
         if (!ParseBoundedNumber(value, kHttpMaxBody, n) || (framing.length && *framing.length != n))
             return false;
         framing.length = n;
-    } else if (EqualsNoCase(name, "Transfer-Encoding")) {
-        if (!EqualsNoCase(value, "chunked"))
+    } else if (AsciiEqualFold(name, "Transfer-Encoding")) {
+        if (!AsciiEqualFold(value, "chunked"))
             return false;
         framing.chunked = true;
     }

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "discovery/MdnsBrowser.h"
 
+#include "common/Ascii.h"
+
 #include <avahi-client/client.h>
 #include <avahi-client/lookup.h>
 #include <avahi-common/error.h>
@@ -34,8 +36,7 @@ void OnResolved(AvahiServiceResolver* r, AvahiIfIndex interface, AvahiProtocol,
         avahi_address_snprint(text, sizeof text, a);
         QString address = QString::fromLatin1(text);
         // A link-local IPv6 address is useless without its interface.
-        if (a->proto == AVAHI_PROTO_INET6 &&
-            address.startsWith(QLatin1String("fe80:"), Qt::CaseInsensitive)) {
+        if (a->proto == AVAHI_PROTO_INET6 && StartsWithFold(text, "fe80:")) {
             char name[IF_NAMESIZE] = {};
             if (interface >= 0 && if_indextoname(unsigned(interface), name))
                 address += u'%' + QString::fromLatin1(name);

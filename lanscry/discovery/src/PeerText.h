@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Small readers for the text of messages from untrusted peers: blanks
-// trimmed, printable ASCII, ASCII prefixes ignoring case, bounded numbers.
+// trimmed, printable ASCII, bounded numbers. Case is folded with
+// common/Ascii.h.
+
+#include "common/Ascii.h"
 
 #include <algorithm>
 #include <charconv>
@@ -26,28 +29,6 @@ inline std::string_view TrimBlanks(std::string_view s)
 inline bool PrintableNoBlank(std::string_view s)
 {
     return std::all_of(s.begin(), s.end(), [](char c) { return c > 0x20 && c < 0x7F; });
-}
-
-inline char FoldAscii(char c)
-{
-    return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
-}
-
-// Whether `s` starts with `head`, A-Z and a-z taken as the same.
-inline bool StartsWithNoCase(std::string_view s, std::string_view head)
-{
-    if (s.size() < head.size())
-        return false;
-    for (std::size_t i = 0; i < head.size(); ++i)
-        if (FoldAscii(s[i]) != FoldAscii(head[i]))
-            return false;
-    return true;
-}
-
-// Whether `s` is `word`, A-Z and a-z taken as the same.
-inline bool EqualsNoCase(std::string_view s, std::string_view word)
-{
-    return s.size() == word.size() && StartsWithNoCase(s, word);
 }
 
 // `digits` in `base` as a whole: at most kPeerMaxDigits digits, no sign or

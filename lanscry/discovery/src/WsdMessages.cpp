@@ -132,9 +132,9 @@ std::optional<WsdComputer> ParseWsdComputerText(std::string_view text)
     computer.name = std::string(text.substr(0, slash));
     if (slash != std::string_view::npos) {
         const std::string_view rest = text.substr(slash + 1);
-        if (StartsWithNoCase(rest, "Workgroup:"))
+        if (StartsWithFold(rest, "Workgroup:"))
             computer.workgroup = std::string(rest.substr(10));
-        else if (StartsWithNoCase(rest, "Domain:"))
+        else if (StartsWithFold(rest, "Domain:"))
             computer.domain = std::string(rest.substr(7));
         else
             return std::nullopt;

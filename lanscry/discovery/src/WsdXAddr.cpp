@@ -40,7 +40,7 @@ bool ReadPlainHost(std::string_view authority, WsdXAddr& x, std::string_view& po
 
 std::optional<WsdXAddr> ParseWsdXAddr(std::string_view url)
 {
-    if (url.size() > kWsdMaxXAddr || !StartsWithNoCase(url, kHttpScheme) || !PrintableNoBlank(url))
+    if (url.size() > kWsdMaxXAddr || !StartsWithFold(url, kHttpScheme) || !PrintableNoBlank(url))
         return std::nullopt;
     url.remove_prefix(kHttpScheme.size());
     const std::size_t slash = url.find('/');

@@ -376,7 +376,7 @@ ListingRequest HelperShareSource::RequestFor(const std::u16string& server) const
     request.fallbackAddress = m_fallback;
     if (!m_presentLogin) {
         request.credentials = ListingRequest::Credentials::OwnChoice;
-    } else if (m_presentLogin->user.empty() && m_presentLogin->password.empty()) {
+    } else if (IsAnonymous(*m_presentLogin)) {
         request.credentials = ListingRequest::Credentials::Anonymous;
     } else {
         request.credentials = ListingRequest::Credentials::Password;

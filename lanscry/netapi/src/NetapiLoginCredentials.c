@@ -36,11 +36,6 @@ struct cli_credentials* LanscryLoginCredentials(const char* user, const char* do
         user = "";
     if (!password)
         password = "";
-    if (!*user && !*password) {
-        cli_credentials_set_anonymous(creds);
-        cli_credentials_set_kerberos_state(creds, CRED_USE_KERBEROS_DISABLED, CRED_SPECIFIED);
-        return creds;
-    }
     /* The configuration gives the workstation and the default workgroup;
        what is set after it is CRED_SPECIFIED and wins. A specified password
        leaves nothing to ask for. */

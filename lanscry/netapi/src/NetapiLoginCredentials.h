@@ -20,8 +20,9 @@ enum LanscryKerberosUse {
 // `user` in `domain` (null or empty: the workgroup of smb.conf) with
 // `password`, specified so that nothing asks for another; the workstation
 // name from smb.conf. Kerberos, where used, gets its ticket with the
-// password and never from the user's credential cache. An empty user with an
-// empty password is the anonymous login. Null on failure. The object keeps
+// password and never from the user's credential cache. Not for the anonymous
+// login (IsAnonymous, an empty user and password): the caller makes that one
+// with LanscryAnonymousCredentials. Null on failure. The object keeps
 // its own copy of the password, which talloc_free does not wipe: free it
 // soon (a session frees it with its context).
 struct cli_credentials* LanscryLoginCredentials(const char* user, const char* domain,

@@ -74,7 +74,8 @@ private:
 struct SessionCredentials {
     ShareCredentials kind = ShareCredentials::Anonymous;
     // For ShareCredentials::Password: the user, domain and password, and its
-    // own Kerberos use (the credential cache is not read for it). Never
+    // own Kerberos use (the credential cache is not read for it); never the
+    // anonymous login (IsAnonymous), which is ShareCredentials::Anonymous. Never
     // logged; the password is wiped when the session ends.
     Login login;
 

@@ -83,8 +83,7 @@ std::uint32_t NetapiShareSource::NetShareEnum(const std::u16string& server,
 
     const LibnetapiOutput output;
     SessionCredentials wanted;
-    // An empty user and password is the anonymous login.
-    if (m_presentLogin && m_presentLogin->user.empty() && m_presentLogin->password.empty()) {
+    if (m_presentLogin && IsAnonymous(*m_presentLogin)) {
         wanted.kind = ShareCredentials::Anonymous;
     } else if (m_presentLogin) {
         wanted.kind = ShareCredentials::Password;

@@ -1,9 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "secrets/SecretStore.h"
 
+#include "common/Ascii.h"
 #include "secrets/SavedLoginChoice.h"
+#include "shares/MachineName.h"
 
 #include <cstdlib>
+#include <optional>
+#include <set>
 #include <string_view>
 #include <sys/stat.h>
 #include <vector>
@@ -138,38 +142,114 @@ SecretServiceStatus StatusOf(SecretService* service)
     return status;
 }
 
-// The server as given, then its lower-case form where that differs.
-std::vector<std::string> ServerForms(const std::string& server)
-{
-    std::vector<std::string> forms{server};
-    const std::string lower = SecretServerName(server);
-    if (lower != server)
-        forms.push_back(lower);
-    return forms;
-}
-
 std::string Attribute(GHashTable* attributes, const char* name)
 {
     const auto* value = static_cast<const char*>(g_hash_table_lookup(attributes, name));
     return value ? value : "";
 }
 
-// One unlocked item with a text secret, found for a server form.
+// How an item's server attribute names the machine asked for: 0 as given,
+// 1 in the form that is stored (lower case), 2 another spelling of the same
+// machine (MachineKey: "nas.local" for "NAS"); -1 another machine.
+int SpellingOf(const std::string& saved, const std::string& server)
+{
+    if (saved == server)
+        return 0;
+    if (saved == SecretServerName(server))
+        return 1;
+    return MachineKey(saved) == MachineKey(server) ? 2 : -1;
+}
+
+// Every smb item (only those of `user` when it is not empty) without its
+// secret: which items name the machine is MachineKey's rule, which no
+// attribute search can apply. `reason` is set when the service refuses.
+GList* SmbItems(const std::string& user, std::string& reason)
+{
+    Attributes attributes;
+    attributes.Set("protocol", "smb");
+    if (!user.empty())
+        attributes.Set("user", user);
+    ErrorHolder error;
+    // Without SECRET_SEARCH_UNLOCK: a locked item comes back locked and
+    // nothing prompts. Without SECRET_SEARCH_LOAD_SECRETS: only the secrets
+    // of this machine's items are loaded, below.
+    GList* items = secret_password_searchv_sync(SECRET_SCHEMA_COMPAT_NETWORK, attributes.table,
+                                                SECRET_SEARCH_ALL, nullptr, &error.error);
+    if (error.error)
+        reason = "The Secret Service refused the search: " + error.Message();
+    return items;
+}
+
+// One unlocked item with a text secret, saved for the machine asked for.
 struct Found {
     SavedLoginCandidate candidate;
     std::string domain;
     SecretValue* secret = nullptr;  // a reference of ours
 };
 
+// The item as a candidate, with its secret loaded, when it is unlocked,
+// names a user, is saved for `server`'s machine and holds a text secret.
+bool FoundOf(SecretRetrievable* item, const std::string& server, Found& found)
+{
+    if (!SECRET_IS_ITEM(item) || secret_item_get_locked(SECRET_ITEM(item)))
+        return false;
+    GHashTable* attributes = secret_retrievable_get_attributes(item);
+    found.candidate.spelling = SpellingOf(Attribute(attributes, "server"), server);
+    found.candidate.user = Attribute(attributes, "user");
+    found.candidate.forShare = !Attribute(attributes, "object").empty();
+    found.candidate.modified = secret_retrievable_get_modified(item);
+    found.domain = Attribute(attributes, "domain");
+    g_hash_table_unref(attributes);
+    if (found.candidate.spelling < 0 || found.candidate.user.empty())
+        return false;
+    ErrorHolder error;
+    if (!secret_item_load_secret_sync(SECRET_ITEM(item), nullptr, &error.error))
+        return false;
+    found.secret = secret_item_get_secret(SECRET_ITEM(item));
+    if (found.secret && secret_value_get_text(found.secret))
+        return true;
+    if (found.secret)
+        secret_value_unref(found.secret);
+    found.secret = nullptr;
+    return false;
+}
+
+// The unlocked logins saved for `server`'s machine; `reason` says why the
+// search failed, if it did.
+std::vector<Found> FindSaved(const std::string& server, std::string& reason)
+{
+    std::vector<Found> found;
+    GList* items = SmbItems("", reason);
+    for (GList* l = items; l; l = l->next) {
+        Found f;
+        if (FoundOf(static_cast<SecretRetrievable*>(l->data), server, f))
+            found.push_back(std::move(f));
+    }
+    g_list_free_full(items, g_object_unref);
+    return found;
+}
+
+// The winner of `found` (ChooseSavedLogin) as a login; nullopt for none.
+std::optional<Login> ChosenLogin(const std::vector<Found>& found)
+{
+    std::vector<SavedLoginCandidate> candidates;
+    for (const Found& f : found)
+        candidates.push_back(f.candidate);
+    const int best = ChooseSavedLogin(candidates);
+    if (best < 0)
+        return std::nullopt;
+    Login login;
+    login.user = found[std::size_t(best)].candidate.user;
+    login.domain = found[std::size_t(best)].domain;
+    login.password.Assign(secret_value_get_text(found[std::size_t(best)].secret));
+    return login;
+}
+
 }  // namespace
 
 std::string SecretServerName(const std::string& server)
 {
-    std::string lower = server;
-    for (char& c : lower)
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
-    return lower;
+    return AsciiLower(server);
 }
 
 SecretServiceStatus QuerySecretService()
@@ -191,62 +271,14 @@ SavedLoginLookup LookupSavedLogin(const std::string& server)
         return lookup;
     g_object_unref(service);
 
-    std::vector<Found> found;
-    const std::vector<std::string> forms = ServerForms(server);
-    for (int query = 0; query < (int)forms.size(); ++query) {
-        Attributes attributes;
-        attributes.Set("protocol", "smb");
-        attributes.Set("server", forms[query]);
-        ErrorHolder error;
-        // Without SECRET_SEARCH_UNLOCK: a locked item comes back locked and
-        // without its secret, and nothing prompts.
-        GList* items = secret_password_searchv_sync(
-            SECRET_SCHEMA_COMPAT_NETWORK, attributes.table,
-            SecretSearchFlags(SECRET_SEARCH_ALL | SECRET_SEARCH_LOAD_SECRETS), nullptr,
-            &error.error);
-        if (error.error && lookup.reason.empty())
-            lookup.reason = "The Secret Service refused the search: " + error.Message();
-        for (GList* l = items; l; l = l->next) {
-            auto* item = static_cast<SecretRetrievable*>(l->data);
-            if (!SECRET_IS_ITEM(item) || secret_item_get_locked(SECRET_ITEM(item)))
-                continue;
-            SecretValue* secret = secret_item_get_secret(SECRET_ITEM(item));
-            if (!secret)
-                continue;
-            GHashTable* itemAttributes = secret_retrievable_get_attributes(item);
-            Found f;
-            f.candidate.query = query;
-            f.candidate.user = Attribute(itemAttributes, "user");
-            f.candidate.forShare = !Attribute(itemAttributes, "object").empty();
-            f.candidate.modified = secret_retrievable_get_modified(item);
-            f.domain = Attribute(itemAttributes, "domain");
-            g_hash_table_unref(itemAttributes);
-            if (f.candidate.user.empty() || !secret_value_get_text(secret)) {
-                secret_value_unref(secret);
-                continue;
-            }
-            f.secret = secret;
-            found.push_back(std::move(f));
-        }
-        g_list_free_full(items, g_object_unref);
-    }
-
-    std::vector<SavedLoginCandidate> candidates;
-    for (const Found& f : found)
-        candidates.push_back(f.candidate);
-    const int best = ChooseSavedLogin(candidates);
-    if (best >= 0) {
-        Login login;
-        login.user = found[best].candidate.user;
-        login.domain = found[best].domain;
-        login.password.Assign(secret_value_get_text(found[best].secret));
-        lookup.login = std::move(login);
-        lookup.reason.clear();
-    } else if (lookup.reason.empty()) {
-        lookup.reason = "No unlocked login is saved for this machine.";
-    }
+    std::vector<Found> found = FindSaved(server, lookup.reason);
+    lookup.login = ChosenLogin(found);
     for (Found& f : found)
         secret_value_unref(f.secret);
+    if (lookup.login)
+        lookup.reason.clear();
+    else if (lookup.reason.empty())
+        lookup.reason = "No unlocked login is saved for this machine.";
     return lookup;
 }
 
@@ -266,6 +298,29 @@ bool ServiceReady(std::string& reason)
         return false;
     }
     return true;
+}
+
+// The server attributes of the smb items (only those of `user` when it is
+// not empty) that name `server`'s machine. False, with the reason, when the
+// service refuses the search.
+bool SavedSpellings(const std::string& server, const std::string& user,
+                    std::set<std::string>& spellings, std::string& reason)
+{
+    std::string searchError;
+    GList* items = SmbItems(user, searchError);
+    for (GList* l = items; l; l = l->next) {
+        GHashTable* attributes =
+            secret_retrievable_get_attributes(static_cast<SecretRetrievable*>(l->data));
+        std::string saved = Attribute(attributes, "server");
+        g_hash_table_unref(attributes);
+        if (SpellingOf(saved, server) >= 0)
+            spellings.insert(std::move(saved));
+    }
+    g_list_free_full(items, g_object_unref);
+    if (searchError.empty())
+        return true;
+    reason = "The Secret Service did not forget the login: " + searchError;
+    return false;
 }
 
 }  // namespace
@@ -300,10 +355,13 @@ bool ForgetSavedLogin(const std::string& server, const std::string& user, bool& 
     removed = false;
     if (!ServiceReady(reason))
         return false;
-    for (const std::string& form : ServerForms(server)) {
+    std::set<std::string> spellings;
+    if (!SavedSpellings(server, user, spellings, reason))
+        return false;
+    for (const std::string& spelling : spellings) {
         Attributes attributes;
         attributes.Set("protocol", "smb");
-        attributes.Set("server", form);
+        attributes.Set("server", spelling);
         if (!user.empty())
             attributes.Set("user", user);
         ErrorHolder error;

@@ -1,14 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "shares/CompareShares.h"
 
+#include "common/Ascii.h"
+
 #include <cstdint>
 
 namespace {
-
-char16_t FoldAsciiUpper(char16_t c)
-{
-    return (c >= u'A' && c <= u'Z') ? (char16_t)(c - u'A' + u'a') : c;
-}
 
 int CompareUnsigned(std::uint32_t a, std::uint32_t b)
 {
@@ -19,16 +16,7 @@ int CompareUnsigned(std::uint32_t a, std::uint32_t b)
 
 int CompareNoCase(std::u16string_view a, std::u16string_view b)
 {
-    const std::size_t n = a.size() < b.size() ? a.size() : b.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        const char16_t ca = FoldAsciiUpper(a[i]);
-        const char16_t cb = FoldAsciiUpper(b[i]);
-        if (ca != cb)
-            return ca < cb ? -1 : 1;
-    }
-    if (a.size() == b.size())
-        return 0;
-    return a.size() < b.size() ? -1 : 1;
+    return AsciiCompareFold(a, b);
 }
 
 int CompareShares(const ShareItem& a, const ShareItem& b, int sortColumn, bool ascending)

@@ -5,7 +5,7 @@ AttemptOutcome OutcomeOf(const ShareListing& listing)
 {
     if (listing.Whole())
         return AttemptOutcome::Listed;
-    if (IsRefusal(listing.cause))
+    if (WasRefused(listing))
         return AttemptOutcome::Refused;
     return AttemptOutcome::Failed;
 }
@@ -45,11 +45,6 @@ CredentialListing EnumerateWithCredentials(ShareSource& source, const std::u16st
             result.listing = EnumerateShares(source, server, receive, limit, levels);
             result.presented = true;
             outcome = OutcomeOf(result.listing);
-            // Records already delivered cannot be taken back: after a refusal
-            // in the middle of the list, another login's records would follow
-            // them, so the enumeration ends with this attempt.
-            if (outcome == AttemptOutcome::Refused && result.listing.records > 0)
-                outcome = AttemptOutcome::Failed;
         }
         next = NextSource(sources, current, outcome);
     }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "shares/EnumerateShares.h"
 
+#include "common/Ascii.h"
 #include "shares/MachineName.h"
 #include "shares/Utf.h"
 
@@ -120,6 +121,11 @@ ShareListing EnumerateShares(ShareSource& source, const std::u16string& server,
     return listing;
 }
 
+bool WasRefused(const ShareListing& listing)
+{
+    return listing.records == 0 && IsRefusal(listing.cause);
+}
+
 std::u16string ShareListingText(const ShareListing& listing)
 {
     if (listing.Whole() && listing.records > 0 && listing.levelOneBecause != ShareCause::None)
@@ -142,9 +148,5 @@ std::u16string QueryComputerName(ShareSource& source)
     std::string host;
     if (!source.HostName(host))
         return {};
-    std::u16string name = Utf8ToUtf16(host);
-    for (char16_t& c : name)
-        if (c >= u'a' && c <= u'z')
-            c = (char16_t)(c - u'a' + u'A');
-    return name;
+    return AsciiUpper(Utf8ToUtf16(host));
 }

@@ -1,15 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "shares/Login.h"
 
-#include <cstring>
-#include <utility>
+#include "shares/MachineName.h"
 
-void WipeString(std::string& text)
-{
-    if (!text.empty())
-        explicit_bzero(text.data(), text.size());
-    text.clear();
-}
+#include <utility>
 
 SecretText::SecretText(std::string_view text)
 {
@@ -63,31 +57,32 @@ void SecretText::Clear()
     WipeString(m_text);
 }
 
+bool IsAnonymous(const Login& login)
+{
+    return login.user.empty() && login.password.empty();
+}
+
 namespace {
 
-std::u16string Folded(const std::u16string& machine)
+std::u16string KeyOf(const std::u16string& machine)
 {
-    std::u16string key = machine;
-    for (char16_t& c : key)
-        if (c >= u'A' && c <= u'Z')
-            c = char16_t(c - u'A' + u'a');
-    return key;
+    return MachineKey(MachineHost(machine));
 }
 
 }  // namespace
 
 void MachineLogins::Remember(const std::u16string& machine, Login login)
 {
-    m_logins[Folded(machine)] = std::move(login);
+    m_logins[KeyOf(machine)] = std::move(login);
 }
 
 const Login* MachineLogins::Find(const std::u16string& machine) const
 {
-    const auto it = m_logins.find(Folded(machine));
+    const auto it = m_logins.find(KeyOf(machine));
     return it == m_logins.end() ? nullptr : &it->second;
 }
 
 void MachineLogins::Forget(const std::u16string& machine)
 {
-    m_logins.erase(Folded(machine));
+    m_logins.erase(KeyOf(machine));
 }

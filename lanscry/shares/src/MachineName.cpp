@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "shares/MachineName.h"
 
+#include "common/Ascii.h"
 #include "shares/Utf.h"
+
+#include <iterator>
 
 namespace {
 
@@ -38,17 +41,7 @@ bool IsDigits(std::u16string_view s)
 // "smb:" in any case.
 bool HasSmbScheme(std::u16string_view s)
 {
-    if (s.size() < 4 || s[3] != u':')
-        return false;
-    const char16_t want[3] = {u's', u'm', u'b'};
-    for (int i = 0; i < 3; ++i) {
-        char16_t c = s[std::size_t(i)];
-        if (c >= u'A' && c <= u'Z')
-            c = char16_t(c - u'A' + u'a');
-        if (c != want[i])
-            return false;
-    }
-    return true;
+    return StartsWithFold(s, u"smb:");
 }
 
 // The host of "host", "host:port", "[address]", "[address]:port" or a bare
@@ -141,6 +134,31 @@ std::u16string MachinePort(std::u16string_view typed)
     std::u16string_view port;
     HostOfAuthority(authority, &port);
     return std::u16string(port);
+}
+
+namespace {
+
+template <class Char> std::basic_string<Char> KeyOf(std::basic_string_view<Char> host)
+{
+    constexpr Char kLocal[] = {'.', 'l', 'o', 'c', 'a', 'l'};
+    const std::basic_string_view<Char> local(kLocal, std::size(kLocal));
+    if (!host.empty() && host.back() == Char('.'))
+        host.remove_suffix(1);
+    if (host.size() > local.size() && EndsWithFold(host, local))
+        host.remove_suffix(local.size());
+    return AsciiLower(host);
+}
+
+}  // namespace
+
+std::string MachineKey(std::string_view host)
+{
+    return KeyOf(host);
+}
+
+std::u16string MachineKey(std::u16string_view host)
+{
+    return KeyOf(host);
 }
 
 bool MachinePortUsable(std::u16string_view typed)

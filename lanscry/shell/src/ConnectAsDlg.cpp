@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "lanscry/ConnectAsDlg.h"
 
+#include "lanscry/SecretBytes.h"
+
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -8,20 +10,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
-
-#include <cstring>
-
-namespace {
-
-// Overwrites the characters of a QString that this code owns alone.
-void WipeQString(QString& text)
-{
-    if (!text.isEmpty())
-        text.fill(QChar(u'\0'));
-    text.clear();
-}
-
-}  // namespace
 
 CConnectAsDlg::CConnectAsDlg(const std::string& server, const QString& shownName,
                              SavedLoginStore* store, QWidget* parent)
@@ -99,12 +87,15 @@ Login CConnectAsDlg::TakeLogin()
     Login login;
     login.user = m_user->text().trimmed().toStdString();
     login.domain = m_domain->text().trimmed().toStdString();
-    QString password = m_password->text();
-    QByteArray utf8 = password.toUtf8();
+    // The UTF-8 bytes are a buffer of this function's alone: they are wiped.
+    // The QString that text() returns shares the field's own buffer, so it
+    // is not written to (Qt would copy it first and zero only the copy).
+    // Out of reach: the field's own text and its undo history, which keeps
+    // each character typed. clear() only drops the text (the history stays
+    // until the field ends), and Qt frees both without overwriting them.
+    QByteArray utf8 = m_password->text().toUtf8();
     login.password.Assign(std::string_view(utf8.constData(), std::size_t(utf8.size())));
-    if (!utf8.isEmpty())
-        std::memset(utf8.data(), 0, std::size_t(utf8.size()));
-    WipeQString(password);
+    WipeOwnedBytes(utf8);
     m_password->clear();
     return login;
 }

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "lanscry/MachineEdit.h"
 
+#include "shares/MachineName.h"
+
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QListView>
@@ -207,10 +209,10 @@ QList<CMachineEdit::ListRow> CMachineEdit::ListRows() const
     for (const QString& name : m_recentNames)
         rows.append({ListRow::Recent, name, name, QString()});
     for (const FoundMachineEntry& m : m_found) {
+        const std::u16string key = MachineKey(m.name.toStdU16String());
         const bool recent =
-            std::any_of(m_recentNames.begin(), m_recentNames.end(), [&](const QString& r) {
-                return r.compare(m.name, Qt::CaseInsensitive) == 0;
-            });
+            std::any_of(m_recentNames.begin(), m_recentNames.end(),
+                        [&](const QString& r) { return MachineKey(r.toStdU16String()) == key; });
         if (!recent)
             rows.append({ListRow::Found, m.name, QStringLiteral("%1 (%2)").arg(m.name, m.how),
                          m.addresses});

@@ -2,6 +2,7 @@
 // The model of the machines found: which names and addresses stand, how
 // names merge, the caps, the order.
 #include "discovery/DiscoveredMachines.h"
+#include "testsupport/SameMachineCases.h"
 
 #include <gtest/gtest.h>
 
@@ -57,6 +58,22 @@ TEST(DiscoveredMachines, Keys)
     EXPECT_EQ(MachineKey("NAS.LOCAL."), "nas");
     EXPECT_EQ(MachineKey("nas.example.org"), "nas.example.org");
     EXPECT_EQ(MachineKey(".local"), ".local");  // no name left: kept whole
+}
+
+// Two announcements are one machine exactly when their names are (the
+// names discovery accepts: ASCII host names).
+TEST(DiscoveredMachines, MergesExactlyTheSameMachine)
+{
+    for (const SameMachineCase& c : kSameMachineCases) {
+        if (!IsAsciiHostName(c.a) || !IsAsciiHostName(c.b))
+            continue;
+        SCOPED_TRACE(std::string(c.a) + " / " + c.b + ": " + c.why);
+        DiscoveredMachines m;
+        ASSERT_TRUE(m.Add(c.a, "169.254.10.1", kSourceWsd, 100));
+        EXPECT_TRUE(m.Add(c.b, "fe80::1%vc", kSourceMdns, 200));
+        ASSERT_EQ(m.Items().size(), c.same ? 1u : 2u);
+        EXPECT_EQ(m.Items()[0].name, c.a);  // as first announced
+    }
 }
 
 TEST(DiscoveredMachines, MergesByNameAndRecordsHowAndWhen)

@@ -117,6 +117,25 @@ private slots:
         QVERIFY(dlg->isVisible());
     }
 
+    // The machine listed as "NAS" and found by mDNS as "nas.local" is one
+    // machine (MachineKey): one row, the recent one. "nas.example.org" is
+    // another machine.
+    void oneRowForOneMachineInTwoSpellings()
+    {
+        m_source->hostName = "nas";
+        m_source->servers[u"NAS"] = {Share("media"), Share("IPC$", 0x80000003u)};
+        auto dlg = Shown();
+        CMachineEdit* edit = Edit(*dlg);
+        QCOMPARE(edit->GetRecentMachines(), QStringList{"NAS"});
+        m_finder->Announce("nas.local", "169.254.3.3", kSourceMdns);
+        m_finder->Announce("nas.example.org", "10.0.0.7", kSourceWsd);
+        QTest::keyClick(edit, Qt::Key_Down);
+        QVERIFY(Open(edit));
+        QCOMPARE(Entries(edit), (QStringList{"NAS", "nas.example.org (WS-Discovery)"}));
+        QTest::keyClick(Popup(edit), Qt::Key_Escape);
+        QVERIFY(!Open(edit));
+    }
+
     // With nothing recent (no machine listed), Down opens the list with
     // the searching line only, and then with a found machine alone; picking
     // it puts its name in the field upper-cased and lists it as Refresh

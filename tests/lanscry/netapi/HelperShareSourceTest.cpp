@@ -6,6 +6,7 @@
 // one fall-back to level 1, and no helper process left behind.
 #include "netapi/HelperShareSource.h"
 #include "shares/EnumerateShares.h"
+#include "testsupport/AnonymousCases.h"
 
 #include <gtest/gtest.h>
 
@@ -265,6 +266,33 @@ TEST(HelperShareSource, TheHelperReadsTheRequestFromThePipe)
             EXPECT_EQ(texts[2], "password=" + c.password + " in-cmdline=0 in-environ=0");
             ExpectNoChildLeft();
         }
+    }
+}
+
+// The request asks the helper for anonymous credentials exactly for the
+// anonymous login, and carries every other login with its password.
+TEST(HelperShareSource, AnonymousExactlyForTheAnonymousLogin)
+{
+    for (const AnonymousCase& c : kAnonymousCases) {
+        SCOPED_TRACE(c.what);
+        FakeEnv env("echo");
+        const auto source = FakeSource();
+        source->PresentLogin(c.MakeLogin());
+        std::vector<ShareInfo2> infos;
+        std::string path;
+        const ShareListing listing = Bounded([&] {
+            return EnumerateShareInfos(*source, u"filer", [&](const ShareInfo2& info) {
+                infos.push_back(info);
+                path = TextOf(info.path);
+            });
+        });
+        EXPECT_TRUE(listing.Whole()) << listing.detail;
+        ASSERT_EQ(infos.size(), 1u);
+        // ListingRequest::Credentials: 1 anonymous, 2 a login.
+        EXPECT_EQ(infos[0].currentUses, c.anonymous ? 1u : 2u);
+        EXPECT_EQ(path, std::string("password=") + (c.anonymous ? "" : c.password) +
+                            " in-cmdline=0 in-environ=0");
+        ExpectNoChildLeft();
     }
 }
 

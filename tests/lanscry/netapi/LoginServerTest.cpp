@@ -8,6 +8,7 @@
 #include "netapi/NetapiShareSource.h"
 #include "shares/EnumerateShares.h"
 #include "shares/Utf.h"
+#include "testsupport/AnonymousCases.h"
 
 #include <gtest/gtest.h>
 
@@ -138,12 +139,29 @@ TEST(RefusedServer, GivenLoginsOneAfterAnother)
         std::printf("[ measured ] %s: %.2f s\n", c.what, seconds);
         EXPECT_EQ(Has(names, "private"), c.lists) << c.what;
         EXPECT_EQ(source.LastCall().status == 0, c.lists) << c.what;
-        // An empty user and password is presented, and reported, as anonymous.
-        EXPECT_EQ(source.LastCall().credentials, c.login && !c.login->user.empty()
+        // The anonymous login is presented, and reported, as anonymous.
+        EXPECT_EQ(source.LastCall().credentials, c.login && !IsAnonymous(*c.login)
                                                      ? ShareCredentials::Password
                                                      : ShareCredentials::Anonymous)
             << c.what;
     }
     EXPECT_STREQ(ShareCredentialsText(ShareCredentials::Password), "user name and password");
     EXPECT_EQ(output.find(password), std::string::npos) << output;
+}
+
+// The anonymous login, and only it, reaches the server as anonymous
+// credentials; the fixture refuses an anonymous session and knows none of
+// these users, so nothing lists.
+TEST(RefusedServer, AnonymousExactlyForTheAnonymousLogin)
+{
+    if (Env("LANSCRY_FIXTURE") != "refused")
+        GTEST_SKIP() << "needs tests/support/smbd-fixture.sh refused <this test>";
+    NetapiShareSource source;
+    for (const AnonymousCase& c : kAnonymousCases) {
+        source.PresentLogin(c.MakeLogin());
+        EXPECT_FALSE(Has(ShareNames(source), "private")) << c.what;
+        EXPECT_EQ(source.LastCall().credentials,
+                  c.anonymous ? ShareCredentials::Anonymous : ShareCredentials::Password)
+            << c.what;
+    }
 }

@@ -5,6 +5,7 @@
 
 #include "secrets/SecretStore.h"
 #include "secrets/SavedLoginChoice.h"
+#include "testsupport/SameMachineCases.h"
 
 #include <gtest/gtest.h>
 
@@ -72,6 +73,12 @@ TEST(SavedLoginChoice, OrderOfTheRules)
         {"one", {{0, false, 5, "a"}}, 0},
         {"server as given before lower case, even if older",
          {{1, false, 900, "new"}, {0, false, 100, "old"}},
+         1},
+        {"lower case before another spelling of the machine, even if older",
+         {{2, false, 900, "other"}, {1, false, 100, "lower"}},
+         1},
+        {"another spelling still wins on the later rules",
+         {{2, false, 100, "old"}, {2, false, 900, "new"}},
          1},
         {"whole server before one share, even if older",
          {{0, true, 900, "share"}, {0, false, 100, "server"}},
@@ -171,6 +178,37 @@ TEST(UnlockedKeyring, ExactCaseAndWholeServerItemsWin)
     found = LookupSavedLogin("MIXED");
     ASSERT_TRUE(found.login);
     EXPECT_EQ(found.login->user, "lower");  // only the lower-case form matches
+}
+
+// An item saved under one name of a machine is found, and forgotten, under
+// every name of the same machine (MachineKey) and under no other; what
+// StoreSavedLogin writes is unchanged (StoreLookupUpperCaseAndForget).
+TEST(UnlockedKeyring, OneMachineInEverySpelling)
+{
+    REQUIRE_MODE("unlocked");
+    int n = 0;
+    for (const SameMachineCase& c : kSameMachineCases) {
+        SCOPED_TRACE(std::string(c.a) + " / " + c.b + ": " + c.why);
+        const std::string user = "spelling-" + std::to_string(++n);
+        const std::string item = "protocol smb server '" + std::string(c.a) + "' user " + user;
+        ASSERT_NE(Shell("printf pw-" + user +
+                        " | secret-tool store --label=s xdg:schema "
+                        "org.gnome.keyring.NetworkPassword " +
+                        item + " && echo ok"),
+                  "");
+        const SavedLoginLookup found = LookupSavedLogin(c.b);
+        ASSERT_EQ(found.login.has_value(), c.same) << found.reason;
+        if (found.login) {
+            EXPECT_EQ(found.login->user, user);
+            EXPECT_TRUE(found.login->password.view() == "pw-" + user);
+        }
+        bool removed = false;
+        std::string reason;
+        ASSERT_TRUE(ForgetSavedLogin(c.b, user, removed, reason)) << reason;
+        EXPECT_EQ(removed, c.same);
+        EXPECT_EQ(Shell("secret-tool lookup " + item).empty(), c.same);
+        Shell("secret-tool clear " + item);
+    }
 }
 
 TEST(LockedKeyring, LockedItemIsAbsentAndNothingPrompts)

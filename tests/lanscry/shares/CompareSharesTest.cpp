@@ -85,6 +85,8 @@ TEST(CompareNoCase, ExactSigns)
     EXPECT_EQ(CompareNoCase(u"", u""), 0);
     // '[' (0x5B) lies between 'Z' and 'a': folding makes it sort before letters.
     EXPECT_EQ(CompareNoCase(u"[", u"A"), -1);
+    // Only A-Z fold: Ü and ü are two letters, in code-unit order.
+    EXPECT_EQ(CompareNoCase(u"\u00DC", u"\u00FC"), -1);
 }
 
 struct WidthCase {

@@ -5,6 +5,7 @@
 
 #include "shares/CredentialEnumeration.h"
 #include "AvailableSourcesFor.h"
+#include "testsupport/RefusalCases.h"
 #include "testsupport/ScriptedShareSource.h"
 
 #include <gtest/gtest.h>
@@ -82,7 +83,7 @@ Kind KindOf(const std::vector<std::optional<Login>>& logins)
         return Kind::Given;
     if (*login == SavedLogin())
         return Kind::Saved;
-    if (login->user.empty() && login->password.empty())
+    if (IsAnonymous(*login))
         return Kind::Anonymous;
     return Kind::Nothing;
 }
@@ -470,6 +471,21 @@ TEST(CredentialOutcome, RefusedOnlyWhenTheMachineRefusedTheCaller)
         ShareListing listing;
         listing.cause = c.cause;
         EXPECT_EQ(OutcomeOf(listing), c.outcome) << "cause " << static_cast<int>(c.cause);
+    }
+}
+
+// The next source is tried exactly after a refusal of the caller: a
+// refusal that came after records ends the enumeration like any failure.
+TEST(CredentialOutcome, RefusedExactlyWhenTheMachineRefusedBeforeARecord)
+{
+    for (const RefusalCase& c : RefusalCases()) {
+        ShareListing listing;
+        listing.cause = c.cause;
+        listing.records = c.records;
+        const AttemptOutcome want = c.cause == ShareCause::None ? AttemptOutcome::Listed
+                                    : c.refused                 ? AttemptOutcome::Refused
+                                                                : AttemptOutcome::Failed;
+        EXPECT_EQ(OutcomeOf(listing), want) << c.Name();
     }
 }
 

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "testsupport/RefusalCases.h"
 #include "testsupport/ScriptedShareSource.h"
 
 #include "shares/EnumerateShares.h"
@@ -139,6 +140,16 @@ TEST(EnumerateShares, PassesTheServerTextUnchanged)
     }
 }
 
+TEST(WasRefused, NoRecordAndTheMachineRefusedTheCaller)
+{
+    for (const RefusalCase& c : RefusalCases()) {
+        ShareListing listing;
+        listing.cause = c.cause;
+        listing.records = c.records;
+        EXPECT_EQ(WasRefused(listing), c.refused) << c.Name();
+    }
+}
+
 TEST(QueryComputerName, UpperCasesTheWholeHostName)
 {
     struct Case {
@@ -151,6 +162,9 @@ TEST(QueryComputerName, UpperCasesTheWholeHostName)
         {"a-very-long-host-name-beyond-fifteen-characters",
          u"A-VERY-LONG-HOST-NAME-BEYOND-FIFTEEN-CHARACTERS"},
         {"Mixed09", u"MIXED09"},
+        {"k\xC3\xBC"
+         "che",
+         u"K\u00FCCHE"},  // only a-z: ü stays
         {std::nullopt, u""},
     };
     for (const Case& c : cases) {

@@ -2,9 +2,13 @@
 // Logins: the password's holder, and the logins of a run by machine.
 
 #include "shares/Login.h"
+#include "shares/Utf.h"
+#include "testsupport/AnonymousCases.h"
+#include "testsupport/SameMachineCases.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <utility>
 
 TEST(SecretText, CopiesMovesAndClears)
@@ -49,7 +53,7 @@ TEST(SecretText, WipeStringZeroesTheCharacters)
         EXPECT_EQ(data[i], '\0') << i;
 }
 
-TEST(MachineLogins, ByMachineAsTypedWithCaseFolded)
+TEST(MachineLogins, OnePerMachineInEveryForm)
 {
     MachineLogins logins;
     Login alice;
@@ -62,9 +66,17 @@ TEST(MachineLogins, ByMachineAsTypedWithCaseFolded)
         bool found;
     };
     const Case cases[] = {
-        {u"FILER", true},      {u"filer", true}, {u"FiLeR", true},
-        {u"\\\\FILER", false},  // another text: the login applies to the machine as typed
-        {u"FILER2", false},    {u"", false},     {u"F\u0130LER", false},  // only A-Z fold
+        {u"FILER", true},
+        {u"filer", true},
+        {u"FiLeR", true},
+        {u"\\\\FILER", true},  // the same host in another form
+        {u"\\\\FILER\\PUBLIC", true},
+        {u"SMB://filer.local/x", true},  // and its mDNS name
+        {u"  FILER  ", true},
+        {u"FILER2", false},
+        {u"", false},            // the local computer
+        {u"F\u0130LER", false},  // only A-Z fold
+        {u"FILER.EXAMPLE.ORG", false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(logins.Find(c.machine) != nullptr, c.found)
@@ -77,4 +89,48 @@ TEST(MachineLogins, ByMachineAsTypedWithCaseFolded)
     EXPECT_EQ(logins.Find(u"FILER")->user, "bob");
     logins.Forget(u"Filer");
     EXPECT_EQ(logins.Find(u"FILER"), nullptr);
+}
+
+// A login given for one name is found under every name of the same machine
+// (MachineKey), and under no other.
+TEST(MachineLogins, SameMachineSameLogin)
+{
+    for (const SameMachineCase& c : kSameMachineCases) {
+        SCOPED_TRACE(std::string(c.a) + " / " + c.b + ": " + c.why);
+        MachineLogins logins;
+        Login login;
+        login.user = "bob";
+        logins.Remember(Utf8ToUtf16(c.a), login);
+        EXPECT_EQ(logins.Find(Utf8ToUtf16(c.b)) != nullptr, c.same);
+        logins.Forget(Utf8ToUtf16(c.b));
+        EXPECT_EQ(logins.Find(Utf8ToUtf16(c.a)) == nullptr, c.same);
+    }
+}
+
+TEST(Login, AnonymousIsAnEmptyUserAndPassword)
+{
+    for (const AnonymousCase& c : kAnonymousCases)
+        for (const KerberosUse kerberos :
+             {KerberosUse::Off, KerberosUse::Desired, KerberosUse::Required})
+            EXPECT_EQ(IsAnonymous(c.MakeLogin(kerberos)), c.anonymous)
+                << c.what << ", Kerberos " << int(kerberos);
+}
+
+// WipeSecret zeroes exactly the bytes it is given, whatever their number,
+// and leaves their neighbours alone.
+TEST(WipeSecret, ZeroesExactlyTheBytesGiven)
+{
+    const struct {
+        std::size_t offset, size;
+    } cases[] = {{0, 0}, {0, 1}, {5, 17}, {0, 64}, {63, 1}, {31, 0}};
+    for (const auto& c : cases) {
+        char buffer[64];
+        std::memset(buffer, 'p', sizeof buffer);
+        WipeSecret(buffer + c.offset, c.size);
+        for (std::size_t i = 0; i < sizeof buffer; ++i) {
+            const bool wiped = i >= c.offset && i < c.offset + c.size;
+            EXPECT_EQ(buffer[i], wiped ? '\0' : 'p') << c.offset << "+" << c.size << " at " << i;
+        }
+    }
+    WipeSecret(nullptr, 0);  // nothing to wipe
 }

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The host derived from a typed machine text, and the run's recent machines.
+// The host derived from a typed machine text, the key that says which names
+// are one machine, and the run's recent machines.
 #include "shares/MachineName.h"
 #include "shares/RecentMachines.h"
 #include "shares/Utf.h"
+#include "testsupport/SameMachineCases.h"
 
 #include <gtest/gtest.h>
 
@@ -67,6 +69,7 @@ TEST(MachineHost, EveryFormUsersTypeNamesItsHost)
         {u"SMB://FILESERVER.EXAMPLE.ORG/PUBLIC", u"FILESERVER.EXAMPLE.ORG"},
         {u"SMB://FS:445/PUBLIC", u"FS"},
         {u"SMB://[::1]", u"::1"},
+        {u"\u017FMB://FS", u"\u017FMB://FS"},  // the long s is no s: no scheme
         {u"SMB://[::1]:445/PUBLIC", u"::1"},
         {u"SMB://[FE80::1%25ETH0]/X", u"FE80::1%ETH0"},  // a URL's escapes are decoded
         {u"SMB://B%C3%9CRO/X", u"B\u00DCRO"},
@@ -123,6 +126,65 @@ TEST(MachinePort, APortIsUsableOnlyAs445)
         SCOPED_TRACE(Utf16ToUtf8(c.typed));
         EXPECT_EQ(MachinePort(c.typed), c.port);
         EXPECT_EQ(MachinePortUsable(c.typed), c.usable);
+    }
+}
+
+TEST(MachineKey, FoldsThenDropsOneDotAndOneLocal)
+{
+    const struct {
+        const char* host;
+        const char* key;
+    } cases[] = {
+        {"", ""},
+        {".", ""},
+        {"NAS", "nas"},
+        {"nas.local", "nas"},
+        {"NAS.LOCAL.", "nas"},
+        {"Nas.LoCaL", "nas"},
+        {"nas.", "nas"},
+        {"nas..", "nas."},                 // one dot only
+        {"nas.local.local", "nas.local"},  // one .local only
+        {"nas.local..", "nas.local."},     // the dot that is left keeps .local
+        {".local", ".local"},              // no name before it: kept whole
+        {".local.", ".local"},
+        {"x.local", "x"},
+        {"local", "local"},
+        {"nas.locale", "nas.locale"},
+        {"nas.example.org", "nas.example.org"},
+        {"10.0.0.1", "10.0.0.1"},
+        {"FE80::1", "fe80::1"},
+        {"B\xC3\x9C"
+         "RO.LOCAL",
+         "b\xC3\x9C"
+         "ro"},  // only A-Z fold
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.host);
+        EXPECT_EQ(MachineKey(std::string_view(c.host)), c.key);
+        EXPECT_EQ(MachineKey(Utf8ToUtf16(c.host)), Utf8ToUtf16(c.key));
+    }
+}
+
+TEST(MachineKey, SameKeyExactlyForOneMachine)
+{
+    for (const SameMachineCase& c : kSameMachineCases) {
+        SCOPED_TRACE(std::string(c.a) + " / " + c.b + ": " + c.why);
+        EXPECT_EQ(MachineKey(std::string_view(c.a)) == MachineKey(std::string_view(c.b)), c.same);
+        EXPECT_EQ(MachineKey(Utf8ToUtf16(c.a)) == MachineKey(Utf8ToUtf16(c.b)), c.same);
+    }
+}
+
+// The recent machines keep one entry per machine, by MachineKey: the newer
+// spelling replaces the older one.
+TEST(RecentMachines, OneEntryPerMachine)
+{
+    for (const SameMachineCase& c : kSameMachineCases) {
+        SCOPED_TRACE(std::string(c.a) + " / " + c.b + ": " + c.why);
+        RecentMachines recent;
+        recent.Add(Utf8ToUtf16(c.a));
+        recent.Add(Utf8ToUtf16(c.b));
+        ASSERT_EQ(recent.Items().size(), c.same ? 1u : 2u);
+        EXPECT_EQ(recent.Items().front(), Utf8ToUtf16(c.b));
     }
 }
 

@@ -4,6 +4,7 @@
 // cannot save, and once against the real keyring of a private D-Bus session.
 
 #include "lanscry/ConnectAsDlg.h"
+#include "lanscry/SecretBytes.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -17,6 +18,10 @@
 #include <QPushButton>
 #include <QSet>
 #include <QtTest>
+
+#include <cstdio>
+#include <cstring>
+#include <string_view>
 
 namespace {
 
@@ -42,6 +47,28 @@ public:
     }
 };
 
+// Whether `needle` stands anywhere in this process's writable memory (its
+// heap, stacks and data), read in place.
+bool InWritableMemory(std::string_view needle)
+{
+    std::FILE* maps = std::fopen("/proc/self/maps", "r");
+    if (!maps)
+        return false;
+    bool found = false;
+    char line[512];
+    while (!found && std::fgets(line, sizeof line, maps)) {
+        unsigned long start = 0, end = 0;
+        char perms[5] = {};
+        if (std::sscanf(line, "%lx-%lx %4s", &start, &end, perms) != 3 || perms[0] != 'r' ||
+            perms[1] != 'w')
+            continue;
+        found = memmem(reinterpret_cast<const void*>(start), end - start, needle.data(),
+                       needle.size()) != nullptr;
+    }
+    std::fclose(maps);
+    return found;
+}
+
 QString Mnemonic(const QString& text)
 {
     const int at = text.indexOf(u'&');
@@ -56,6 +83,8 @@ private slots:
     void MnemonicsDoNotCollide();
     void PasswordShowsAndCopiesNothing();
     void TakeLoginEmptiesThePasswordField();
+    void TakeLoginLeavesNoUtf8CopyBehind();
+    void WipeReachesOnlyABufferOfItsOwn();
     void RememberAndForgetFollowTheStore_data();
     void RememberAndForgetFollowTheStore();
     void ForgetSaysWhatHappened();
@@ -130,6 +159,62 @@ void ConnectAsDlgTest::TakeLoginEmptiesThePasswordField()
     QCOMPARE(QString::fromUtf8(login.password.c_str()), QString::fromUtf8("pässwörd"));
     QCOMPARE(login.kerberos, KerberosUse::Desired);
     QCOMPARE(dlg.PasswordEdit()->text(), QString());
+}
+
+// The UTF-8 bytes TakeLogin makes on the way are its own, and wiped: once
+// the login ends, the password's UTF-8 form is nowhere in writable memory.
+// (The field's UTF-16 text is Qt's, and out of reach.) The needle is the
+// password's tail, which no allocator bookkeeping overwrites in a freed
+// buffer, and it is read from the literal in read-only memory.
+void ConnectAsDlgTest::TakeLoginLeavesNoUtf8CopyBehind()
+{
+#ifdef __SANITIZE_ADDRESS__
+    QSKIP("a scan of all writable memory reads the sanitizer's poisoned and shadow memory");
+#endif
+    static const char kPassword[] = "Utf8-copy-secret-0123456789-abcdefghijklmnopqrstuv";
+    const std::string_view tail(kPassword + 16);
+    ScriptedStore store;
+    CConnectAsDlg dlg("filer", "FILER", &store);
+    dlg.SetUser("alice", "");
+    dlg.PasswordEdit()->setText(QLatin1String(kPassword));
+    {
+        const Login login = dlg.TakeLogin();
+        QVERIFY(login.password.view() == kPassword);
+        QVERIFY(InWritableMemory(tail));  // the login's own copy: the scan sees it
+    }
+    QVERIFY(!InWritableMemory(tail));
+}
+
+// WipeOwnedBytes zeroes a buffer the array holds alone, in place, and
+// leaves alone one it shares or does not own, making no copy of it.
+void ConnectAsDlgTest::WipeReachesOnlyABufferOfItsOwn()
+{
+    static const char kRaw[] = "raw-secret-bytes";
+    const QByteArray text("shared-secret-bytes");
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        bool owned;
+    } cases[] = {
+        {"owned", QString::fromUtf8("owned-secret-bytes").toUtf8(), true},
+        {"shared", text, false},
+        {"raw data", QByteArray::fromRawData(kRaw, qsizetype(std::strlen(kRaw))), false},
+        {"empty", QByteArray(), true},
+    };
+    for (const auto& c : cases) {
+        QByteArray bytes = c.bytes;  // shares the case's buffer...
+        if (c.owned)
+            bytes.detach();  // ...unless it is to be the only holder
+        const QByteArray before = QByteArray(bytes.constData(), bytes.size());
+        const char* data = bytes.constData();
+        QCOMPARE(WipeOwnedBytes(bytes), c.owned);
+        QVERIFY2(bytes.constData() == data, c.what);  // no copy was made
+        QCOMPARE(bytes.size(), before.size());
+        const bool zero = std::all_of(bytes.begin(), bytes.end(), [](char b) { return b == 0; });
+        QVERIFY2(c.owned ? zero : bytes == before, c.what);
+    }
+    QCOMPARE(text, QByteArray("shared-secret-bytes"));
+    QCOMPARE(std::string_view(kRaw), std::string_view("raw-secret-bytes"));
 }
 
 void ConnectAsDlgTest::RememberAndForgetFollowTheStore_data()

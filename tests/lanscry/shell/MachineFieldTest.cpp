@@ -8,6 +8,7 @@
 #include "lanscry/LanscryResources.h"
 #include "lanscry/MachineEdit.h"
 #include "lanscry/ShareRow.h"
+#include "testsupport/SameMachineCases.h"
 
 #include <QAbstractItemView>
 #include <QClipboard>
@@ -140,6 +141,26 @@ private slots:
         // A new dialog of the same run starts without them.
         auto second = Shown();
         QCOMPARE(Edit(*second)->GetRecentMachines(), QStringList{"FILESERVER"});
+    }
+
+    // A found machine that is a recent one (the same MachineKey) is listed
+    // once, as recent; any other is a row of its own after the recent ones.
+    void foundMachineThatIsRecentIsOneRow()
+    {
+        for (const SameMachineCase& c : kSameMachineCases) {
+            const QString recent = QString::fromUtf8(c.a);
+            const QString found = QString::fromUtf8(c.b);
+            CMachineEdit edit;
+            edit.SetRecentMachines({recent});
+            edit.SetFoundMachines({{found, QStringLiteral("mDNS"), QStringLiteral("10.0.0.5")}});
+            const QStringList want = c.same
+                                         ? QStringList{recent}
+                                         : QStringList{recent, found + QStringLiteral(" (mDNS)")};
+            const QStringList rows = PopupEntries(&edit);
+            QVERIFY2(rows == want, qPrintable(QStringLiteral("%1 / %2 (%3): %4")
+                                                  .arg(recent, found, QString::fromUtf8(c.why),
+                                                       rows.join(QStringLiteral(" | ")))));
+        }
     }
 
     // Down and Alt+Down open the list; it never opens while typing; Escape

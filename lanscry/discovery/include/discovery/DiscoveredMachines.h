@@ -5,6 +5,8 @@
 // Platform-free; the texts are UTF-8 as the network delivered them, after
 // the checks below.
 
+#include "shares/MachineName.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -37,12 +39,8 @@ bool IsAcceptableMachineName(std::string_view name);
 // optionally with a "%interface" zone, at most 64 bytes.
 bool IsAcceptableAddress(std::string_view address);
 
-// The key under which names merge: letters A-Z folded, one trailing
-// ".local" (the mDNS domain) and one trailing dot dropped, so the NetBIOS
-// name "NAS" and the mDNS host "nas.local" are one machine.
-std::string MachineKey(std::string_view name);
-
-// At most kMaxMachines machines in the order they were first found.
+// At most kMaxMachines machines in the order they were first found; names
+// with the same MachineKey are one machine.
 class DiscoveredMachines {
 public:
     static constexpr std::size_t kMaxMachines = 1000;
@@ -56,7 +54,7 @@ public:
     bool Add(std::string_view name, std::string_view address, unsigned source, std::int64_t nowMs);
 
     const std::vector<DiscoveredMachine>& Items() const { return m_items; }
-    // The machines ordered by name, letters A-Z folded.
+    // The machines ordered by their MachineKey.
     std::vector<DiscoveredMachine> SortedByName() const;
     void Clear() { m_items.clear(); }
 

@@ -51,8 +51,8 @@ public:
     HelperShareSource(const HelperShareSource&) = delete;
     HelperShareSource& operator=(const HelperShareSource&) = delete;
 
-    // Every later enumeration presents `login` (an empty user and password:
-    // anonymous) in place of the helper's own choice, a Kerberos ticket if
+    // Every later enumeration presents `login` (anonymous credentials for an
+    // anonymous login, IsAnonymous) in place of the helper's own choice, a Kerberos ticket if
     // there is one; nullopt goes back to that choice. The copy is wiped when
     // replaced or ended.
     void PresentLogin(std::optional<Login> login) override;

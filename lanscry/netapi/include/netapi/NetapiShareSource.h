@@ -41,8 +41,8 @@ public:
     NetapiShareSource& operator=(const NetapiShareSource&) = delete;
 
     // Every later call presents `login` in place of the chosen credentials
-    // (an empty user and password: anonymous); nullopt goes back to the
-    // choice. The source keeps a copy, wiped when replaced or ended.
+    // (anonymous ones for an anonymous login, IsAnonymous); nullopt goes back
+    // to the choice. The source keeps a copy, wiped when replaced or ended.
     void PresentLogin(std::optional<Login> login) override;
 
     std::uint32_t NetShareEnum(const std::u16string& server, const ShareInfo2** buffer,

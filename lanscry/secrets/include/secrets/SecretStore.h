@@ -34,10 +34,12 @@ struct SavedLoginLookup {
     std::string reason;          // why there is none (for a tool tip or a log)
 };
 
-// The login saved for `server` (UTF-8). The server attribute is matched
-// exactly, first as given and then, if different, in lower case (the Machine
-// field upper-cases letters, file managers store lower case). Which item
-// wins: see ChooseSavedLogin. Locked items are skipped.
+// The login saved for `server` (UTF-8): of the items whose server attribute
+// names the same machine (MachineKey: "NAS", "nas" and "nas.local" are one),
+// the one ChooseSavedLogin picks, which prefers the server as given, then in
+// lower case (the Machine field upper-cases letters, file managers store
+// lower case), then other spellings. Locked items are skipped, and only the
+// secrets of this machine's items are read.
 SavedLoginLookup LookupSavedLogin(const std::string& server);
 
 // Saves `login` for `server`, which is stored in lower case, in the default
@@ -45,12 +47,15 @@ SavedLoginLookup LookupSavedLogin(const std::string& server);
 // reason, when the store is not Ready or refuses.
 bool StoreSavedLogin(const std::string& server, const Login& login, std::string& reason);
 
-// Removes the logins saved for `server` (as given and in lower case) under
-// protocol smb; only those of `user` when it is not empty. Sets `removed` to
+// Removes the logins saved under protocol smb for `server`'s machine, in
+// any spelling LookupSavedLogin finds; only those of `user` when it is not
+// empty. Sets `removed` to
 // whether any item went. False, with the reason, when the store is not Ready
 // or refuses.
 bool ForgetSavedLogin(const std::string& server, const std::string& user, bool& removed,
                       std::string& reason);
 
-// The server text as it is stored: ASCII letters in lower case.
+// The server text as StoreSavedLogin writes it: ASCII letters in lower
+// case, nothing else changed (so "NAS" is stored as "nas", "nas.local" as
+// "nas.local"; which items are one machine is MachineKey's to say).
 std::string SecretServerName(const std::string& server);

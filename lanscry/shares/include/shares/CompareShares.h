@@ -17,8 +17,8 @@ enum ShareColumn : int {
 };
 
 // Compares two UTF-16 texts code unit by code unit after folding A-Z to
-// a-z; the sign of the first difference decides, a prefix sorts first.
-// Returns -1, 0 or 1.
+// a-z (AsciiCompareFold); the sign of the first difference decides, a
+// prefix sorts first. Returns -1, 0 or 1.
 int CompareNoCase(std::u16string_view a, std::u16string_view b);
 
 // Negative, zero or positive as `a` belongs before, with or after `b` when

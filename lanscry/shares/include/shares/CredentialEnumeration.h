@@ -16,8 +16,10 @@
 #include <string>
 #include <vector>
 
-// Listed for a whole list; Refused for access denied and logon failure;
-// Failed for anything else.
+// Listed for a whole list; Refused when the machine refused the caller
+// (WasRefused); Failed for anything else, a refusal after records too:
+// records already delivered cannot be taken back, and another login's
+// records would follow them, so the enumeration ends with that attempt.
 AttemptOutcome OutcomeOf(const ShareListing& listing);
 
 // The login saved for a machine (the text as typed), or nullopt when there is

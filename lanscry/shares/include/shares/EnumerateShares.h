@@ -59,6 +59,13 @@ ShareListing EnumerateShares(ShareSource& source, const std::u16string& server,
                              const ShareReceiver& receive, std::size_t limit = kShareRecordLimit,
                              ShareLevels levels = ShareLevels::Auto);
 
+// Whether the machine refused the caller before a record came: no record,
+// and a cause that IsRefusal names (access denied, a refused logon, a login
+// required, NTLM refused). This is what "refused" means everywhere: the next
+// login may be tried, lanscry-list exits with kExitRefused, the dialog
+// points to Connect As. A refusal after records is a partial list.
+bool WasRefused(const ShareListing& listing);
+
 // Whether Auto goes on at level 1 after a level-2 attempt that ended so.
 bool FallsBackToLevel1(const ShareListing& level2);
 

@@ -2,10 +2,12 @@
 #pragma once
 // A login for a machine: user name, domain and password, and the logins that
 // Connect As gave for the machines of one run. The password is held in a
-// SecretText, whose characters are overwritten (explicit_bzero) whenever they
-// are replaced or cleared, when a move leaves the object, and when it ends.
+// SecretText, whose characters are wiped (WipeSecret) whenever they are
+// replaced or cleared, when a move leaves the object, and when it ends.
 // Copies that other libraries make (Qt's line edit, libsecret's reply) are
 // theirs to clear.
+
+#include "shares/WipeSecret.h"
 
 #include <cstddef>
 #include <map>
@@ -41,15 +43,12 @@ private:
     std::string m_text;
 };
 
-// Overwrites the characters of `text` with zero bytes, then empties it.
-void WipeString(std::string& text);
-
 // How a login uses Kerberos, as Samba's --use-kerberos says it: never,
 // first with a fall-back to NTLM, or only.
 enum class KerberosUse { Off, Desired, Required };
 
 struct Login {
-    std::string user;    // without the domain; empty with an empty password: anonymous
+    std::string user;    // without the domain; empty, with an empty password: IsAnonymous
     std::string domain;  // empty: the workgroup of smb.conf
     SecretText password;
     KerberosUse kerberos = KerberosUse::Desired;
@@ -61,8 +60,15 @@ struct Login {
     }
 };
 
-// The logins given for machines in this run, keyed by the machine's text as
-// typed with A-Z folded to a-z (UTF-16 code units, as the list compares).
+// Whether `login` is the anonymous one: an empty user and an empty password,
+// whatever its domain and Kerberos use. The share sources present it as
+// anonymous credentials (a null session), never as a user named "".
+bool IsAnonymous(const Login& login);
+
+// The logins given for machines in this run, one for each machine: the
+// texts that name the same host (MachineHost) with the same MachineKey
+// share it, so FILER, \\filer\docs and smb://filer.local/ find one
+// login. The local computer (no host) has one too.
 class MachineLogins {
 public:
     void Remember(const std::u16string& machine, Login login);

@@ -31,6 +31,17 @@ std::u16string MachineHost(std::u16string_view typed);
 // `//host:139`, `[fe80::1]:445`), or "" where it names none.
 std::u16string MachinePort(std::u16string_view typed);
 
+// The key under which two names are one machine, wherever machines are
+// merged or looked up: discovery, the recent machines, the Machine field's
+// list, the logins given in a run and the saved logins. Letters A-Z are
+// folded to a-z, then one trailing dot and one trailing ".local" (the mDNS
+// domain) are dropped, so the NetBIOS name "NAS", the DNS name "nas." and
+// the mDNS host "nas.local" are one machine; ".local" alone stays. Only
+// ASCII letters fold: a name's other letters match only themselves. The
+// key is for comparing; it is never listed, shown or stored.
+std::string MachineKey(std::string_view host);
+std::u16string MachineKey(std::u16string_view host);
+
 // Whether the machine can be listed at the port it names: none, or 445.
 // The client library always connects to port 445 (then 139) and has no
 // setting for another, so any other port is refused rather than dropped.

@@ -19,8 +19,9 @@ public:
     static constexpr std::size_t kMax = 10;
 
     // Puts the host that `typed` names (MachineHost) first. An entry for the
-    // same host, its letters A-Z folded, goes; the oldest goes past kMax. A
-    // text that names the local computer (no host) is not kept.
+    // same machine (the same MachineKey: "NAS" for "nas.local") goes; the
+    // oldest goes past kMax. A text that names the local computer (no host)
+    // is not kept.
     void Add(std::u16string_view typed);
 
     const std::vector<std::u16string>& Items() const { return m_items; }

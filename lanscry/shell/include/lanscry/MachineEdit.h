@@ -51,8 +51,9 @@ public:
     // The machines the list offers, in order. An empty list opens nothing.
     void SetRecentMachines(const QStringList& machines);
     QStringList GetRecentMachines() const;
-    // The machines found, listed after the recent ones; one whose name is a
-    // recent machine's (letters A-Z folded) is listed once, as recent.
+    // The machines found, listed after the recent ones; one that is a recent
+    // machine (the same MachineKey: "nas.local" for "NAS") is listed once, as
+    // recent.
     void SetFoundMachines(const QList<FoundMachineEntry>& machines);
     // The line the list shows while it has nothing else to show (empty:
     // none). When machines replace it, the first of them becomes current.
