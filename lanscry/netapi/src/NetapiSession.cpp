@@ -15,7 +15,6 @@
 // clang-format on
 
 #include "NetapiCredentials.h"
-#include "NetapiLoginCredentials.h"
 
 namespace {
 

@@ -71,6 +71,7 @@ std::uint32_t NetapiShareSource::NetShareEnum(const std::u16string& server,
                                               std::uint32_t* totalEntries,
                                               std::uint32_t* resumeHandle)
 {
+    // Nothing is handed out unless libnetapi's call succeeds.
     *buffer = nullptr;
     *entriesRead = 0;
     *totalEntries = 0;

@@ -55,6 +55,25 @@ std::u16string Utf8ToUtf16(std::string_view s)
     return out;
 }
 
+namespace {
+
+// Appends the UTF-8 form of `cp` (at most U+10FFFF): a lead byte that carries
+// the length and the top bits, then six bits in each continuation byte.
+void AppendUtf8(std::string& out, std::uint32_t cp)
+{
+    if (cp < 0x80) {
+        out.push_back((char)cp);
+        return;
+    }
+    static constexpr std::uint32_t kLead[4] = {0, 0xC0, 0xE0, 0xF0};
+    const int continuations = cp < 0x800 ? 1 : cp < 0x10000 ? 2 : 3;
+    out.push_back((char)(kLead[continuations] | (cp >> (6 * continuations))));
+    for (int shift = 6 * (continuations - 1); shift >= 0; shift -= 6)
+        out.push_back((char)(0x80 | ((cp >> shift) & 0x3F)));
+}
+
+}  // namespace
+
 std::string Utf16ToUtf8(std::u16string_view s)
 {
     std::string out;
@@ -68,21 +87,7 @@ std::string Utf16ToUtf8(std::u16string_view s)
         } else if (cp >= 0xD800 && cp <= 0xDFFF) {
             cp = 0xFFFD;
         }
-        if (cp < 0x80) {
-            out.push_back((char)cp);
-        } else if (cp < 0x800) {
-            out.push_back((char)(0xC0 | (cp >> 6)));
-            out.push_back((char)(0x80 | (cp & 0x3F)));
-        } else if (cp < 0x10000) {
-            out.push_back((char)(0xE0 | (cp >> 12)));
-            out.push_back((char)(0x80 | ((cp >> 6) & 0x3F)));
-            out.push_back((char)(0x80 | (cp & 0x3F)));
-        } else {
-            out.push_back((char)(0xF0 | (cp >> 18)));
-            out.push_back((char)(0x80 | ((cp >> 12) & 0x3F)));
-            out.push_back((char)(0x80 | ((cp >> 6) & 0x3F)));
-            out.push_back((char)(0x80 | (cp & 0x3F)));
-        }
+        AppendUtf8(out, cp);
     }
     return out;
 }

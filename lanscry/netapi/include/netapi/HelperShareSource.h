@@ -68,6 +68,8 @@ public:
     std::uint32_t NetShareEnum(const std::u16string& server, const ShareInfo2** buffer,
                                std::uint32_t* entriesRead, std::uint32_t* totalEntries,
                                std::uint32_t* resumeHandle) override;
+    // Drops the records of the batch handed out; any other pointer is
+    // ignored.
     void NetApiBufferFree(const ShareInfo2* buffer) override;
     bool HostName(std::string& name) override;
     ShareFailure LastFailure() const override { return m_failure; }

@@ -48,6 +48,8 @@ public:
     std::uint32_t NetShareEnum(const std::u16string& server, const ShareInfo2** buffer,
                                std::uint32_t* entriesRead, std::uint32_t* totalEntries,
                                std::uint32_t* resumeHandle) override;
+    // Releases a batch; a session whose close waited for its batches is
+    // closed with the last of them.
     void NetApiBufferFree(const ShareInfo2* buffer) override;
     bool HostName(std::string& name) override;
     ShareFailure LastFailure() const override;
