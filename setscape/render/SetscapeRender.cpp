@@ -6,6 +6,7 @@
 // written as soon as it is done, so memory stays small whatever the size.
 // On a terminal, standard error shows the progress.
 #include "ProgressBar.h"
+#include "common/Ascii.h"
 #include "engine/Grid.h"
 #include "engine/SettingsStore.h"
 #include "engine/SpotRecord.h"
@@ -80,12 +81,7 @@ std::optional<std::int32_t> ParseInt(std::string_view text)
 
 bool HasSpotExtension(std::string_view path)
 {
-    constexpr std::string_view kSpt = ".spt";
-    if (path.size() < kSpt.size())
-        return false;
-    const std::string_view tail = path.substr(path.size() - kSpt.size());
-    return std::equal(tail.begin(), tail.end(), kSpt.begin(),
-                      [](char a, char b) { return std::tolower((unsigned char)a) == b; });
+    return EndsWithFold(path, ".spt");
 }
 
 // What the command line asks for besides a picture.

@@ -521,10 +521,9 @@ void CLanscryDlg::ShowListing(const ShareListing& listing)
 {
     QString note = ToQString(ShareListingText(listing));
     const QString triedUser = QString::fromStdString(m_listing.TriedUser());
-    if (listing.records == 0 && IsRefusal(listing.cause) && !triedUser.isEmpty() &&
-        note.endsWith(u'.'))
+    if (WasRefused(listing) && !triedUser.isEmpty() && note.endsWith(u'.'))
         note = note.chopped(1) + QStringLiteral(", for the user %1.").arg(triedUser);
-    if (listing.records == 0 && IsRefusal(listing.cause))
+    if (WasRefused(listing))
         note += LoadString(IDS_CONNECT_AS_HINT);
     m_list->SetNote(note);
 }

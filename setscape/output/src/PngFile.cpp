@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "output/PngFile.h"
 
+#include "common/Ascii.h"
 #include "output/AtomicFile.h"
 
 #include <png.h>
@@ -16,12 +17,7 @@
 
 bool IsPngPath(std::string_view path)
 {
-    constexpr std::string_view kPng = ".png";
-    if (path.size() < kPng.size())
-        return false;
-    const std::string_view tail = path.substr(path.size() - kPng.size());
-    return std::equal(tail.begin(), tail.end(), kPng.begin(),
-                      [](char a, char b) { return std::tolower((unsigned char)a) == b; });
+    return EndsWithFold(path, ".png");
 }
 
 // libpng reports its errors by longjmp to the setjmp of the call that
