@@ -4,6 +4,18 @@
 #include <algorithm>
 #include <arpa/inet.h>
 
+namespace {
+
+// The bytes of a host name and of an interface name: ASCII letters and
+// digits, '-', '_' and '.'.
+bool IsNameByte(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+           c == '_' || c == '.';
+}
+
+}  // namespace
+
 std::string DiscoverySourcesText(unsigned sources, std::string_view separator)
 {
     std::string text;
@@ -21,10 +33,7 @@ bool IsAcceptableMachineName(std::string_view name)
 {
     if (name.empty() || name.size() > 253 || name[0] == '-' || name[0] == '.')
         return false;
-    return std::all_of(name.begin(), name.end(), [](char c) {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-               c == '-' || c == '_' || c == '.';
-    });
+    return std::all_of(name.begin(), name.end(), IsNameByte);
 }
 
 bool IsAcceptableAddress(std::string_view address)
@@ -38,10 +47,7 @@ bool IsAcceptableAddress(std::string_view address)
     const std::size_t zone = text.find('%');
     if (zone != std::string::npos) {
         const std::string_view name = std::string_view(text).substr(zone + 1);
-        if (name.empty() || name.size() > 15 || !std::all_of(name.begin(), name.end(), [](char c) {
-                return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                       c == '-' || c == '_' || c == '.';
-            }))
+        if (name.empty() || name.size() > 15 || !std::all_of(name.begin(), name.end(), IsNameByte))
             return false;
         text.resize(zone);
     }

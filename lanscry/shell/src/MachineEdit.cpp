@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "lanscry/MachineEdit.h"
+#include "common/KeyModifiers.h"
 
 #include "shares/MachineName.h"
 
@@ -430,9 +431,7 @@ bool CMachineEdit::eventFilter(QObject* watched, QEvent* event)
 
 void CMachineEdit::keyPressEvent(QKeyEvent* event)
 {
-    const Qt::KeyboardModifiers mods =
-        event->modifiers() &
-        (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    const Qt::KeyboardModifiers mods = HeldModifiers(event);
     if (event->key() == Qt::Key_Down && (mods == Qt::NoModifier || mods == Qt::AltModifier) &&
         m_list && m_listModel->rowCount() > 0 && !m_list->isVisible()) {
         ShowRecentMachines();

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "lanscry/ShareListCtrl.h"
+#include "common/KeyModifiers.h"
 
 #include "lanscry/ShareRow.h"
 #include "lanscry/SortHeader.h"
@@ -69,9 +70,7 @@ CShareRow* CShareListCtrl::GetSelectedRow() const
 
 void CShareListCtrl::keyPressEvent(QKeyEvent* event)
 {
-    const Qt::KeyboardModifiers mods =
-        event->modifiers() &
-        (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    const Qt::KeyboardModifiers mods = HeldModifiers(event);
     if (event->key() == Qt::Key_C && mods == (Qt::ControlModifier | Qt::ShiftModifier)) {
         emit copyListRequested();
         event->accept();
