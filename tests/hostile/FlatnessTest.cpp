@@ -153,7 +153,7 @@ private slots:
         CLanscryDlg dlg(source);
         dlg.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dlg));
-        auto* edit = static_cast<CMachineEdit*>(dlg.GetDlgItem(IDC_MACHINE));
+        auto* edit = static_cast<MachineEdit*>(dlg.GetDlgItem(IDC_MACHINE));
         edit->setText(QStringLiteral("127.0.0.1"));
         dlg.OnRefresh();
         const int shares = dlg.m_list->GetItemCount();

@@ -11,8 +11,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-CConnectAsDlg::CConnectAsDlg(const std::string& server, const QString& shownName,
-                             SavedLoginStore* store, QWidget* parent)
+ConnectAsDlg::ConnectAsDlg(const std::string& server, const QString& shownName,
+                           SavedLoginStore* store, QWidget* parent)
     : QDialog(parent), m_server(server), m_store(store)
 {
     setWindowTitle(QStringLiteral("Connect As"));
@@ -50,8 +50,8 @@ CConnectAsDlg::CConnectAsDlg(const std::string& server, const QString& shownName
     layout->addWidget(buttons);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    connect(m_forget, &QPushButton::clicked, this, &CConnectAsDlg::OnForget);
-    connect(m_user, &QLineEdit::textChanged, this, &CConnectAsDlg::UpdateOkButton);
+    connect(m_forget, &QPushButton::clicked, this, &ConnectAsDlg::OnForget);
+    connect(m_user, &QLineEdit::textChanged, this, &ConnectAsDlg::UpdateOkButton);
 
     SecretServiceStatus status;
     status.reason = "There is no Secret Service to save the password in.";
@@ -68,13 +68,13 @@ CConnectAsDlg::CConnectAsDlg(const std::string& server, const QString& shownName
     m_user->setFocus();
 }
 
-CConnectAsDlg::~CConnectAsDlg()
+ConnectAsDlg::~ConnectAsDlg()
 {
     // The field's own buffers belong to Qt; emptying it is all that can be done.
     m_password->clear();
 }
 
-void CConnectAsDlg::SetUser(const QString& user, const QString& domain)
+void ConnectAsDlg::SetUser(const QString& user, const QString& domain)
 {
     m_user->setText(user);
     m_domain->setText(domain);
@@ -82,7 +82,7 @@ void CConnectAsDlg::SetUser(const QString& user, const QString& domain)
         m_password->setFocus();
 }
 
-Login CConnectAsDlg::TakeLogin()
+Login ConnectAsDlg::TakeLogin()
 {
     Login login;
     login.user = m_user->text().trimmed().toStdString();
@@ -100,12 +100,12 @@ Login CConnectAsDlg::TakeLogin()
     return login;
 }
 
-bool CConnectAsDlg::RememberPassword() const
+bool ConnectAsDlg::RememberPassword() const
 {
     return m_remember->isEnabled() && m_remember->isChecked();
 }
 
-void CConnectAsDlg::OnForget()
+void ConnectAsDlg::OnForget()
 {
     if (!m_store)
         return;
@@ -120,7 +120,7 @@ void CConnectAsDlg::OnForget()
         m_status->setText(QStringLiteral("No login was saved for this machine."));
 }
 
-void CConnectAsDlg::UpdateOkButton()
+void ConnectAsDlg::UpdateOkButton()
 {
     // An empty user name would be an anonymous login, which needs no dialog.
     m_ok->setEnabled(!m_user->text().trimmed().isEmpty());

@@ -6,28 +6,28 @@
 
 #include <QStringList>
 
-CFoundMachinesFeed::CFoundMachinesFeed(CMachineEdit* edit, MachineFinder* finder, QObject* parent)
+FoundMachinesFeed::FoundMachinesFeed(MachineEdit* edit, MachineFinder* finder, QObject* parent)
     : QObject(parent), m_edit(edit), m_finder(finder)
 {
     m_next.setSingleShot(true);
     m_next.setInterval(kPauseMs);
-    connect(&m_next, &QTimer::timeout, this, &CFoundMachinesFeed::Start);
-    connect(m_finder, &MachineFinder::machinesChanged, this, &CFoundMachinesFeed::Update);
-    connect(m_finder, &MachineFinder::roundFinished, this, &CFoundMachinesFeed::RoundFinished);
-    connect(m_edit, &CMachineEdit::machineListShown, this, &CFoundMachinesFeed::ListShown);
-    connect(m_edit, &CMachineEdit::machineListHidden, this, [this] {
+    connect(&m_next, &QTimer::timeout, this, &FoundMachinesFeed::Start);
+    connect(m_finder, &MachineFinder::machinesChanged, this, &FoundMachinesFeed::Update);
+    connect(m_finder, &MachineFinder::roundFinished, this, &FoundMachinesFeed::RoundFinished);
+    connect(m_edit, &MachineEdit::machineListShown, this, &FoundMachinesFeed::ListShown);
+    connect(m_edit, &MachineEdit::machineListHidden, this, [this] {
         m_listOpen = false;
         m_next.stop();
     });
     Update();
 }
 
-void CFoundMachinesFeed::Start()
+void FoundMachinesFeed::Start()
 {
     m_finder->StartRound();
 }
 
-void CFoundMachinesFeed::ListShown()
+void FoundMachinesFeed::ListShown()
 {
     if (m_listOpen)
         return;
@@ -36,13 +36,13 @@ void CFoundMachinesFeed::ListShown()
         Start();
 }
 
-void CFoundMachinesFeed::RoundFinished()
+void FoundMachinesFeed::RoundFinished()
 {
     if (m_listOpen)
         m_next.start();
 }
 
-void CFoundMachinesFeed::Update()
+void FoundMachinesFeed::Update()
 {
     QList<FoundMachineEntry> entries;
     for (const DiscoveredMachine& m : m_finder->Machines().SortedByName()) {

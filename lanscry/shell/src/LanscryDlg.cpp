@@ -83,12 +83,12 @@ void CLanscryDlg::CreateControls()
     };
     m_sharesLabel = new QLabel(QStringLiteral("&Shares:"), this);
     place(m_sharesLabel, {5, 5, 350, 8});
-    m_list = new CShareListCtrl(this);
+    m_list = new ShareListCtrl(this);
     m_list->setObjectName(QStringLiteral("IDC_SHARE_LIST"));
     place(m_list, {5, 15, 350, 100});
     m_machineLabel = new QLabel(QStringLiteral("&Machine:"), this);
     place(m_machineLabel, {5, 120, 130, 8});
-    m_machineEdit = new CMachineEdit(this);
+    m_machineEdit = new MachineEdit(this);
     m_machineEdit->setObjectName(QStringLiteral("IDC_MACHINE"));
     place(m_machineEdit, {5, 130, 130, 14});
     m_refreshButton = new QPushButton(QStringLiteral("&Refresh"), this);
@@ -119,17 +119,17 @@ void CLanscryDlg::ConnectControls()
     });
     connect(m_list->GetHeaderCtrl(), &QHeaderView::sectionClicked, this,
             &CLanscryDlg::OnColumnClick);
-    connect(m_list, &CShareListCtrl::copyRowRequested, this, &CLanscryDlg::OnCopyRow);
-    connect(m_list, &CShareListCtrl::copyListRequested, this, &CLanscryDlg::OnCopyList);
+    connect(m_list, &ShareListCtrl::copyRowRequested, this, &CLanscryDlg::OnCopyRow);
+    connect(m_list, &ShareListCtrl::copyListRequested, this, &CLanscryDlg::OnCopyList);
     // doubleClicked, not activated: activated also comes with Enter, which
     // presses the default button.
     connect(m_list, &QAbstractItemView::doubleClicked, this, &CLanscryDlg::OnDblClkShareList);
     m_machineEdit->SetExtraMenuText(LoadString(IDS_ABOUTBOX));
     // A machine picked from the field's list is listed at once, as Refresh does.
-    connect(m_machineEdit, &CMachineEdit::machineChosen, this, [this] { OnRefresh(); });
+    connect(m_machineEdit, &MachineEdit::machineChosen, this, [this] { OnRefresh(); });
     m_machineEdit->SetConnectMenuText(LoadString(IDS_CONNECT_AS));
-    connect(m_machineEdit, &CMachineEdit::connectMenuTriggered, this, &CLanscryDlg::OnConnectAs);
-    connect(m_machineEdit, &CMachineEdit::extraMenuTriggered, this,
+    connect(m_machineEdit, &MachineEdit::connectMenuTriggered, this, &CLanscryDlg::OnConnectAs);
+    connect(m_machineEdit, &MachineEdit::extraMenuTriggered, this,
             [this] { OnSysCommand(IDM_ABOUTBOX); });
 }
 
@@ -142,7 +142,7 @@ void CLanscryDlg::SetMachineFinder(MachineFinder* finder)
 {
     delete m_foundMachines;
     m_finder = finder;
-    m_foundMachines = finder ? new CFoundMachinesFeed(m_machineEdit, finder, this) : nullptr;
+    m_foundMachines = finder ? new FoundMachinesFeed(m_machineEdit, finder, this) : nullptr;
     // The feed starts a round whenever the list opens.
     m_machineEdit->SetSearchingText(finder ? LoadString(IDS_SEARCHING) : QString());
 }
@@ -221,7 +221,7 @@ void CLanscryDlg::OnChangeMachine()
 
 void CLanscryDlg::OnRefresh()
 {
-    CWaitCursor wait;
+    WaitCursor wait;
     UpdateData(true);
     FillList();
 }
@@ -235,13 +235,13 @@ void CLanscryDlg::OnSysCommand(unsigned id)
     about.DoModal();
 }
 
-const CShareRow* CLanscryDlg::ContextMenuRow(const QContextMenuEvent* event) const
+const ShareRow* CLanscryDlg::ContextMenuRow(const QContextMenuEvent* event) const
 {
-    const CShareRow* row = nullptr;
+    const ShareRow* row = nullptr;
     if (event->reason() == QContextMenuEvent::Mouse) {
         const QPoint at = m_list->viewport()->mapFromGlobal(event->globalPos());
         if (m_list->viewport()->rect().contains(at))
-            row = static_cast<const CShareRow*>(m_list->itemAt(at));
+            row = static_cast<const ShareRow*>(m_list->itemAt(at));
     } else if (m_list->hasFocus()) {
         row = m_list->GetSelectedRow();
     }
@@ -253,7 +253,7 @@ const CShareRow* CLanscryDlg::ContextMenuRow(const QContextMenuEvent* event) con
 void CLanscryDlg::contextMenuEvent(QContextMenuEvent* event)
 {
     QMenu menu(this);
-    const CShareRow* row = ContextMenuRow(event);
+    const ShareRow* row = ContextMenuRow(event);
     QAction* open = nullptr;
     QAction* copyAddress = nullptr;
     if (row) {
@@ -298,7 +298,7 @@ void CLanscryDlg::OnConnectAs()
     UpdateData(true);
     const std::u16string machine = m_machine.toStdU16String();
     const std::string server = Utf16ToUtf8(MachineHost(machine));
-    CConnectAsDlg dlg(server, m_machine, m_store, this);
+    ConnectAsDlg dlg(server, m_machine, m_store, this);
     if (const Login* known = m_listing.Logins().Find(machine))
         dlg.SetUser(QString::fromStdString(known->user), QString::fromStdString(known->domain));
     emit connectAsOpening();
@@ -312,7 +312,7 @@ void CLanscryDlg::OnConnectAs()
         m_list->SetNote(ToQString(Utf8ToUtf16(reason)));
 }
 
-QUrl CLanscryDlg::ShareAddress(const CShareRow* row) const
+QUrl CLanscryDlg::ShareAddress(const ShareRow* row) const
 {
     if (!row || !row->GetItemData())
         return QUrl();
@@ -323,12 +323,12 @@ QUrl CLanscryDlg::ShareAddress(const CShareRow* row) const
 
 void CLanscryDlg::OnDblClkShareList(const QModelIndex& index)
 {
-    const CShareRow* row = m_list->GetRow(index.row());
+    const ShareRow* row = m_list->GetRow(index.row());
     if (row && row->GetItemData() && IsDiskShare(row->GetItemData()->shareType))
         OnOpenShare(row);
 }
 
-void CLanscryDlg::OnOpenShare(const CShareRow* row)
+void CLanscryDlg::OnOpenShare(const ShareRow* row)
 {
     const QUrl url = ShareAddress(row);
     if (url.isValid() && QDesktopServices::openUrl(url))
@@ -341,7 +341,7 @@ void CLanscryDlg::OnOpenShare(const CShareRow* row)
                          QStringLiteral("No program could open %1.").arg(address));
 }
 
-void CLanscryDlg::OnCopyAddress(const CShareRow* row)
+void CLanscryDlg::OnCopyAddress(const ShareRow* row)
 {
     const QUrl url = ShareAddress(row);
     if (url.isValid())
@@ -384,7 +384,7 @@ void CLanscryDlg::changeEvent(QEvent* event)
 
 void CLanscryDlg::SetupList()
 {
-    // Rows are selected whole (CShareListCtrl); the strip follows the screen depth.
+    // Rows are selected whole (ShareListCtrl); the strip follows the screen depth.
     const QScreen* screen = QGuiApplication::primaryScreen();
     const int strip = (screen && screen->depth() >= 8) ? IDB_SHARES256 : IDB_SHARES16;
     m_images = LoadShareImages(strip);
@@ -449,7 +449,7 @@ void CLanscryDlg::FillList()
 
 void CLanscryDlg::FillOnce()
 {
-    CWaitCursor wait;
+    WaitCursor wait;
     // The list's redrawing stays off for the whole fill, the wait for the
     // listing included: the window repaints meanwhile from what the list
     // showed last, and the new rows appear at once.
@@ -484,7 +484,7 @@ void CLanscryDlg::ShowRows()
     QList<QTreeWidgetItem*> items;
     items.reserve(m_rows.Count());
     for (int i = 0; i < m_rows.Count(); ++i) {
-        auto* row = new CShareRow;
+        auto* row = new ShareRow;
         for (int c = 0; c < kShareColumnCount; ++c)
             row->setText(c, m_rows.Text(i, c));
         const int image = m_rows.Image(i);
@@ -553,7 +553,7 @@ void CLanscryDlg::SortList()
 
 void CLanscryDlg::SetSortArrow(int column)
 {
-    CSortHeader* header = m_list->GetHeaderCtrl();
+    SortHeader* header = m_list->GetHeaderCtrl();
     const int id = m_ascending ? IDB_SORT_ASCENDING : IDB_SORT_DESCENDING;
     header->SetItemBitmap(column, {id, LoadHeaderArrow(id, palette())});
 }
@@ -591,7 +591,7 @@ QStringList CLanscryDlg::Headings()
 
 QString CLanscryDlg::SelectedRowText() const
 {
-    CShareRow* row = m_list->GetSelectedRow();
+    ShareRow* row = m_list->GetSelectedRow();
     const int index = row ? m_list->indexOfTopLevelItem(row) : -1;
     if (index < 0 || index >= m_rows.Count())
         return QString();

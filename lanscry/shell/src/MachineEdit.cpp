@@ -21,9 +21,9 @@
 // Sees every change of the field's text before it stands: compares it with
 // the text before the change to find what was inserted, then trims and
 // upper-cases only that.
-class CMachineValidator : public QValidator {
+class MachineValidator : public QValidator {
 public:
-    explicit CMachineValidator(CMachineEdit* edit) : QValidator(edit), m_edit(edit) {}
+    explicit MachineValidator(MachineEdit* edit) : QValidator(edit), m_edit(edit) {}
 
     State validate(QString& input, int& pos) const override
     {
@@ -61,21 +61,21 @@ public:
     }
 
 private:
-    CMachineEdit* m_edit;
+    MachineEdit* m_edit;
 };
 
-CMachineEdit::CMachineEdit(QWidget* parent) : QLineEdit(parent)
+MachineEdit::MachineEdit(QWidget* parent) : QLineEdit(parent)
 {
-    setValidator(new CMachineValidator(this));
+    setValidator(new MachineValidator(this));
     connect(this, &QLineEdit::textChanged, this, [this](const QString& t) { m_accepted = t; });
 }
 
-void CMachineEdit::SetLimitText(int limit)
+void MachineEdit::SetLimitText(int limit)
 {
     m_limit = limit > 0 ? limit : 0x7FFFFFFE;
 }
 
-void CMachineEdit::SetWindowText(const QString& text)
+void MachineEdit::SetWindowText(const QString& text)
 {
     m_settingWhole = true;
     setText(text);
@@ -142,7 +142,7 @@ private:
 
 // One row of the list; kind and name tell rows apart across updates. A
 // note is a line of text that cannot be picked.
-struct CMachineEdit::ListRow {
+struct MachineEdit::ListRow {
     enum Kind { Recent, Found, Note };
     Kind kind = Recent;
     QString name;
@@ -150,7 +150,7 @@ struct CMachineEdit::ListRow {
     QString tip;
 };
 
-void CMachineEdit::EnsureList()
+void MachineEdit::EnsureList()
 {
     if (m_list)
         return;
@@ -175,36 +175,36 @@ void CMachineEdit::EnsureList()
     m_list->setUniformItemSizes(true);
     m_list->setModel(m_listModel);
     m_list->installEventFilter(this);
-    connect(m_list, &QAbstractItemView::clicked, this, &CMachineEdit::PickEntry);
+    connect(m_list, &QAbstractItemView::clicked, this, &MachineEdit::PickEntry);
 }
 
-void CMachineEdit::SetRecentMachines(const QStringList& machines)
+void MachineEdit::SetRecentMachines(const QStringList& machines)
 {
     EnsureList();
     m_recentNames = machines;
     UpdateList();
 }
 
-QStringList CMachineEdit::GetRecentMachines() const
+QStringList MachineEdit::GetRecentMachines() const
 {
     return m_recentNames;
 }
 
-void CMachineEdit::SetFoundMachines(const QList<FoundMachineEntry>& machines)
+void MachineEdit::SetFoundMachines(const QList<FoundMachineEntry>& machines)
 {
     EnsureList();
     m_found = machines;
     UpdateList();
 }
 
-void CMachineEdit::SetSearchingText(const QString& text)
+void MachineEdit::SetSearchingText(const QString& text)
 {
     EnsureList();
     m_searchingText = text;
     UpdateList();
 }
 
-QList<CMachineEdit::ListRow> CMachineEdit::ListRows() const
+QList<MachineEdit::ListRow> MachineEdit::ListRows() const
 {
     QList<ListRow> rows;
     for (const QString& name : m_recentNames)
@@ -223,7 +223,7 @@ QList<CMachineEdit::ListRow> CMachineEdit::ListRows() const
     return rows;
 }
 
-void CMachineEdit::UpdateList()
+void MachineEdit::UpdateList()
 {
     if (m_list->ButtonDown()) {
         m_updateHeld = true;
@@ -256,7 +256,7 @@ QString RowKey(const QStandardItem* item)
 
 }  // namespace
 
-void CMachineEdit::SyncModel(const QList<ListRow>& rows)
+void MachineEdit::SyncModel(const QList<ListRow>& rows)
 {
     // The model is changed row by row, never reset: the view's current
     // entry, selection and scroll position follow the rows they belong to.
@@ -290,7 +290,7 @@ void CMachineEdit::SyncModel(const QList<ListRow>& rows)
     }
 }
 
-void CMachineEdit::SetRow(QStandardItem* item, const ListRow& row)
+void MachineEdit::SetRow(QStandardItem* item, const ListRow& row)
 {
     // Only what differs is set: every change repaints the open list.
     const auto set = [item](int role, const QVariant& value) {
@@ -307,12 +307,12 @@ void CMachineEdit::SetRow(QStandardItem* item, const ListRow& row)
         item->setFlags(flags);
 }
 
-bool CMachineEdit::IsPickable(const QModelIndex& index) const
+bool MachineEdit::IsPickable(const QModelIndex& index) const
 {
     return index.isValid() && index.model() == m_listModel && (index.flags() & Qt::ItemIsEnabled);
 }
 
-void CMachineEdit::MakeFirstPickableCurrent()
+void MachineEdit::MakeFirstPickableCurrent()
 {
     for (int i = 0; i < m_listModel->rowCount(); ++i) {
         const QModelIndex index = m_listModel->index(i, 0);
@@ -324,7 +324,7 @@ void CMachineEdit::MakeFirstPickableCurrent()
     m_list->setCurrentIndex(QModelIndex());
 }
 
-void CMachineEdit::PlaceList()
+void MachineEdit::PlaceList()
 {
     // Below the field and as wide as it, or above it where the screen has
     // no room below.
@@ -344,12 +344,12 @@ void CMachineEdit::PlaceList()
     m_list->setGeometry(pos.x(), pos.y(), w, h);
 }
 
-QWidget* CMachineEdit::RecentMachinesPopup() const
+QWidget* MachineEdit::RecentMachinesPopup() const
 {
     return m_list;
 }
 
-void CMachineEdit::ShowRecentMachines()
+void MachineEdit::ShowRecentMachines()
 {
     MakeFirstPickableCurrent();
     m_list->scrollToTop();
@@ -357,14 +357,14 @@ void CMachineEdit::ShowRecentMachines()
     m_list->show();
 }
 
-void CMachineEdit::PickRecentMachine(const QString& machine)
+void MachineEdit::PickRecentMachine(const QString& machine)
 {
     // As an edit, so that undo brings the earlier text back.
     selectAll();
     insert(machine);
 }
 
-void CMachineEdit::PickEntry(const QModelIndex& index)
+void MachineEdit::PickEntry(const QModelIndex& index)
 {
     if (!IsPickable(index))
         return;
@@ -378,7 +378,7 @@ void CMachineEdit::PickEntry(const QModelIndex& index)
     emit machineChosen();
 }
 
-bool CMachineEdit::ListKeyPress(QKeyEvent* event)
+bool MachineEdit::ListKeyPress(QKeyEvent* event)
 {
     const bool ctrl = event->modifiers() & Qt::ControlModifier;
     switch (event->key()) {
@@ -406,7 +406,7 @@ bool CMachineEdit::ListKeyPress(QKeyEvent* event)
     return true;
 }
 
-bool CMachineEdit::eventFilter(QObject* watched, QEvent* event)
+bool MachineEdit::eventFilter(QObject* watched, QEvent* event)
 {
     if (m_list && watched == m_list) {
         switch (event->type()) {
@@ -429,7 +429,7 @@ bool CMachineEdit::eventFilter(QObject* watched, QEvent* event)
     return QLineEdit::eventFilter(watched, event);
 }
 
-void CMachineEdit::keyPressEvent(QKeyEvent* event)
+void MachineEdit::keyPressEvent(QKeyEvent* event)
 {
     const Qt::KeyboardModifiers mods = HeldModifiers(event);
     if (event->key() == Qt::Key_Down && (mods == Qt::NoModifier || mods == Qt::AltModifier) &&
@@ -452,7 +452,7 @@ void CMachineEdit::keyPressEvent(QKeyEvent* event)
     QLineEdit::keyPressEvent(event);
 }
 
-void CMachineEdit::focusOutEvent(QFocusEvent* event)
+void MachineEdit::focusOutEvent(QFocusEvent* event)
 {
     // The list opening takes no focus from the field: its cursor and
     // selection stay as they are.
@@ -461,18 +461,18 @@ void CMachineEdit::focusOutEvent(QFocusEvent* event)
     QLineEdit::focusOutEvent(event);
 }
 
-void CMachineEdit::contextMenuEvent(QContextMenuEvent* event)
+void MachineEdit::contextMenuEvent(QContextMenuEvent* event)
 {
     QMenu* menu = createStandardContextMenu();
     if (!m_connectMenuText.isEmpty()) {
         menu->addSeparator();
         connect(menu->addAction(m_connectMenuText), &QAction::triggered, this,
-                &CMachineEdit::connectMenuTriggered);
+                &MachineEdit::connectMenuTriggered);
     }
     if (!m_extraMenuText.isEmpty()) {
         menu->addSeparator();
         connect(menu->addAction(m_extraMenuText), &QAction::triggered, this,
-                &CMachineEdit::extraMenuTriggered);
+                &MachineEdit::extraMenuTriggered);
     }
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->popup(event->globalPos());

@@ -12,8 +12,7 @@
 
 #include <algorithm>
 
-CShareListCtrl::CShareListCtrl(QWidget* parent)
-    : QTreeWidget(parent), m_header(new CSortHeader(this))
+ShareListCtrl::ShareListCtrl(QWidget* parent) : QTreeWidget(parent), m_header(new SortHeader(this))
 {
     setHeader(m_header);
     // Sorting is ours; switching Qt's off also makes the sections
@@ -36,7 +35,7 @@ CShareListCtrl::CShareListCtrl(QWidget* parent)
     KeepSelectionColours();
 }
 
-void CShareListCtrl::KeepSelectionColours()
+void ShareListCtrl::KeepSelectionColours()
 {
     // The selection keeps its colours while the list is not focused.
     QPalette pal = palette();
@@ -50,25 +49,25 @@ void CShareListCtrl::KeepSelectionColours()
     setPalette(pal);
 }
 
-void CShareListCtrl::changeEvent(QEvent* event)
+void ShareListCtrl::changeEvent(QEvent* event)
 {
     QTreeWidget::changeEvent(event);
     if (event->type() == QEvent::PaletteChange)
         KeepSelectionColours();
 }
 
-CShareRow* CShareListCtrl::GetRow(int index) const
+ShareRow* ShareListCtrl::GetRow(int index) const
 {
-    return static_cast<CShareRow*>(topLevelItem(index));
+    return static_cast<ShareRow*>(topLevelItem(index));
 }
 
-CShareRow* CShareListCtrl::GetSelectedRow() const
+ShareRow* ShareListCtrl::GetSelectedRow() const
 {
     const QList<QTreeWidgetItem*> rows = selectedItems();
-    return rows.isEmpty() ? nullptr : static_cast<CShareRow*>(rows.first());
+    return rows.isEmpty() ? nullptr : static_cast<ShareRow*>(rows.first());
 }
 
-void CShareListCtrl::keyPressEvent(QKeyEvent* event)
+void ShareListCtrl::keyPressEvent(QKeyEvent* event)
 {
     const Qt::KeyboardModifiers mods = HeldModifiers(event);
     if (event->key() == Qt::Key_C && mods == (Qt::ControlModifier | Qt::ShiftModifier)) {
@@ -84,7 +83,7 @@ void CShareListCtrl::keyPressEvent(QKeyEvent* event)
     QTreeWidget::keyPressEvent(event);
 }
 
-void CShareListCtrl::mouseDoubleClickEvent(QMouseEvent* event)
+void ShareListCtrl::mouseDoubleClickEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton) {
         mousePressEvent(event);
@@ -93,7 +92,7 @@ void CShareListCtrl::mouseDoubleClickEvent(QMouseEvent* event)
     QTreeWidget::mouseDoubleClickEvent(event);
 }
 
-void CShareListCtrl::SetNote(const QString& note)
+void ShareListCtrl::SetNote(const QString& note)
 {
     if (note == m_note)
         return;
@@ -102,19 +101,19 @@ void CShareListCtrl::SetNote(const QString& note)
     viewport()->update();
 }
 
-int CShareListCtrl::NoteMargin() const
+int ShareListCtrl::NoteMargin() const
 {
     return fontMetrics().height() / 3 + 1;
 }
 
-int CShareListCtrl::NoteHeight(int width) const
+int ShareListCtrl::NoteHeight(int width) const
 {
     return fontMetrics()
         .boundingRect(QRect(0, 0, std::max(1, width), 1 << 20), Qt::TextWordWrap, m_note)
         .height();
 }
 
-QRect CShareListCtrl::NoteRect() const
+QRect ShareListCtrl::NoteRect() const
 {
     if (m_note.isEmpty())
         return QRect();
@@ -126,7 +125,7 @@ QRect CShareListCtrl::NoteRect() const
     return QRect(margin, top, width, NoteHeight(width));
 }
 
-void CShareListCtrl::paintEvent(QPaintEvent* event)
+void ShareListCtrl::paintEvent(QPaintEvent* event)
 {
     QTreeWidget::paintEvent(event);
     if (m_note.isEmpty())
@@ -136,7 +135,7 @@ void CShareListCtrl::paintEvent(QPaintEvent* event)
     painter.drawText(NoteRect(), Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, m_note);
 }
 
-void CShareListCtrl::updateGeometries()
+void ShareListCtrl::updateGeometries()
 {
     QTreeWidget::updateGeometries();
     const int count = topLevelItemCount();

@@ -4,7 +4,7 @@
 #include <QPainter>
 #include <QStyleOptionHeader>
 
-CSortHeader::CSortHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent)
+SortHeader::SortHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent)
 {
     setSortIndicatorShown(false);
     setStretchLastSection(false);
@@ -13,13 +13,13 @@ CSortHeader::CSortHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent)
     setHighlightSections(false);
 }
 
-CSortHeader::Bitmap CSortHeader::GetItemBitmap(int section) const
+SortHeader::Bitmap SortHeader::GetItemBitmap(int section) const
 {
     const auto it = m_bitmaps.find(section);
     return it == m_bitmaps.end() ? Bitmap() : it->second;
 }
 
-void CSortHeader::SetItemBitmap(int section, Bitmap bitmap)
+void SortHeader::SetItemBitmap(int section, Bitmap bitmap)
 {
     if (bitmap.id == 0 || bitmap.pixmap.isNull())
         m_bitmaps.erase(section);
@@ -28,7 +28,7 @@ void CSortHeader::SetItemBitmap(int section, Bitmap bitmap)
     updateSection(section);
 }
 
-void CSortHeader::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const
+void SortHeader::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const
 {
     const auto it = m_bitmaps.find(logicalIndex);
     if (it == m_bitmaps.end() || !rect.isValid()) {

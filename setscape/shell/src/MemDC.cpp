@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "setscape/MemDC.h"
 
-QImage* CMemDC::SelectObject(QImage* bitmap)
+QImage* MemDC::SelectObject(QImage* bitmap)
 {
     QImage* old = m_bitmap;
     m_bitmap = bitmap;
     return old;
 }
 
-void CMemDC::FillSolidRect(const QRect& r, COLORREF color)
+void MemDC::FillSolidRect(const QRect& r, COLORREF color)
 {
     if (!m_bitmap || m_bitmap->isNull())
         return;
@@ -21,7 +21,7 @@ void CMemDC::FillSolidRect(const QRect& r, COLORREF color)
     }
 }
 
-GridOutput CMemDC::GridTarget(std::int32_t size)
+GridOutput MemDC::GridTarget(std::int32_t size)
 {
     GridOutput out;
     out.layout = PixelLayout::Argb32;

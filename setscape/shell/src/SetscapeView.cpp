@@ -70,7 +70,7 @@ void CSetscapeView::UpdateColorSteps()
 void CSetscapeView::RenderPicture()
 {
     const GridRequest request = GridRequestFrom(*this);
-    const CWaitCursor wait;
+    const WaitCursor wait;
     m_noPicture = false;
     RenderGrid(request, m_memDC.GridTarget(request.size));
     repaint(PictureRect());

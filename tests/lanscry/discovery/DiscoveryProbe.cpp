@@ -39,12 +39,12 @@ void Key(const QString& key)
     Run(QStringLiteral("xdotool"), {QStringLiteral("key"), key});
 }
 
-QAbstractItemView* Popup(CMachineEdit* edit)
+QAbstractItemView* Popup(MachineEdit* edit)
 {
     return qobject_cast<QAbstractItemView*>(edit->RecentMachinesPopup());
 }
 
-QStringList Entries(CMachineEdit* edit)
+QStringList Entries(MachineEdit* edit)
 {
     QStringList out;
     QAbstractItemView* view = Popup(edit);
@@ -122,7 +122,7 @@ private slots:
                 return;
             timer->stop();
             ran = true;
-            auto* edit = static_cast<CMachineEdit*>(dlg->GetDlgItem(IDC_MACHINE));
+            auto* edit = static_cast<MachineEdit*>(dlg->GetDlgItem(IDC_MACHINE));
             QElapsedTimer shown;
             shown.start();
             // The round started with the dialog; Down opens the list as soon

@@ -28,17 +28,17 @@ using lanscry_test::Edit;
 // The list's line while nothing has been found.
 const QString kSearching = QStringLiteral("Searching the network...");
 
-QAbstractItemView* Popup(CMachineEdit* edit)
+QAbstractItemView* Popup(MachineEdit* edit)
 {
     return qobject_cast<QAbstractItemView*>(edit->RecentMachinesPopup());
 }
 
-bool Open(CMachineEdit* edit)
+bool Open(MachineEdit* edit)
 {
     return Popup(edit) && Popup(edit)->isVisible();
 }
 
-QStringList Entries(CMachineEdit* edit, int role = Qt::DisplayRole)
+QStringList Entries(MachineEdit* edit, int role = Qt::DisplayRole)
 {
     QStringList out;
     QAbstractItemView* view = Popup(edit);
@@ -47,21 +47,21 @@ QStringList Entries(CMachineEdit* edit, int role = Qt::DisplayRole)
     return out;
 }
 
-QString Current(CMachineEdit* edit)
+QString Current(MachineEdit* edit)
 {
     return Popup(edit)->currentIndex().data().toString();
 }
 
 // The centre of the open list's row `row`, in the coordinates of the list's
 // window (for the QWindow overloads of QTest's mouse functions).
-QPoint RowCentre(CMachineEdit* edit, int row)
+QPoint RowCentre(MachineEdit* edit, int row)
 {
     QAbstractItemView* view = Popup(edit);
     const QRect rect = view->visualRect(view->model()->index(row, 0));
     return view->viewport()->mapTo(view->window(), rect.center());
 }
 
-int RowOf(CMachineEdit* edit, const QString& shown)
+int RowOf(MachineEdit* edit, const QString& shown)
 {
     return int(Entries(edit).indexOf(shown));
 }
@@ -98,7 +98,7 @@ private slots:
     {
         auto dlg = Shown();
         QCOMPARE(m_finder->rounds, 1);  // the dialog's opening started one
-        CMachineEdit* edit = Edit(*dlg);
+        MachineEdit* edit = Edit(*dlg);
         m_finder->Announce("zeta", "10.0.0.9", kSourceWsd);
         m_finder->Announce("alpha.local", "fe80::1%vc", kSourceMdns);
         m_finder->Announce("fileserver", "10.0.0.1", kSourceWsd);
@@ -125,7 +125,7 @@ private slots:
         m_source->hostName = "nas";
         m_source->servers[u"NAS"] = {Share("media"), Share("IPC$", 0x80000003u)};
         auto dlg = Shown();
-        CMachineEdit* edit = Edit(*dlg);
+        MachineEdit* edit = Edit(*dlg);
         QCOMPARE(edit->GetRecentMachines(), QStringList{"NAS"});
         m_finder->Announce("nas.local", "169.254.3.3", kSourceMdns);
         m_finder->Announce("nas.example.org", "10.0.0.7", kSourceWsd);
@@ -144,7 +144,7 @@ private slots:
     {
         m_source->hostName.reset();
         auto dlg = Shown();
-        CMachineEdit* edit = Edit(*dlg);
+        MachineEdit* edit = Edit(*dlg);
         QTest::keyClick(edit, Qt::Key_Down);
         QCOMPARE(Entries(edit), QStringList{kSearching});
         QTest::keyClick(Popup(edit), Qt::Key_Escape);
@@ -178,10 +178,10 @@ private slots:
     void openListRefreshes()
     {
         auto dlg = Shown();
-        CMachineEdit* edit = Edit(*dlg);
+        MachineEdit* edit = Edit(*dlg);
         m_finder->Announce("mid", "10.0.0.5", kSourceWsd);
         m_finder->EndRound();
-        QTest::qWait(CFoundMachinesFeed::kPauseMs + 200);
+        QTest::qWait(FoundMachinesFeed::kPauseMs + 200);
         QCOMPARE(m_finder->rounds, 1);  // closed: no new round
 
         QTest::keyClick(edit, Qt::Key_Down);
@@ -198,14 +198,14 @@ private slots:
 
         m_finder->EndRound();
         QCOMPARE(m_finder->rounds, 2);
-        QTRY_COMPARE_WITH_TIMEOUT(m_finder->rounds, 3, CFoundMachinesFeed::kPauseMs * 3);
+        QTRY_COMPARE_WITH_TIMEOUT(m_finder->rounds, 3, FoundMachinesFeed::kPauseMs * 3);
         m_finder->EndRound();
-        QTRY_COMPARE_WITH_TIMEOUT(m_finder->rounds, 4, CFoundMachinesFeed::kPauseMs * 3);
+        QTRY_COMPARE_WITH_TIMEOUT(m_finder->rounds, 4, FoundMachinesFeed::kPauseMs * 3);
 
         QTest::keyClick(Popup(edit), Qt::Key_Escape);
         QVERIFY(!Open(edit));
         m_finder->EndRound();
-        QTest::qWait(CFoundMachinesFeed::kPauseMs + 200);
+        QTest::qWait(FoundMachinesFeed::kPauseMs + 200);
         QCOMPARE(m_finder->rounds, 4);
         QVERIFY(dlg->isVisible());
     }
@@ -250,8 +250,8 @@ private slots:
         QFETCH(QString, shown);
         m_source->servers[u"MID"] = {Share("middata")};
         auto dlg = Shown();
-        CMachineEdit* edit = Edit(*dlg);
-        QSignalSpy chosen(edit, &CMachineEdit::machineChosen);
+        MachineEdit* edit = Edit(*dlg);
+        QSignalSpy chosen(edit, &MachineEdit::machineChosen);
         // The list as the pick puts the name in the field, before the
         // listing makes the machine a recent one.
         QStringList atPick, tipsAtPick;
@@ -337,8 +337,8 @@ private slots:
         if (!recent)
             m_source->hostName.reset();
         auto dlg = Shown();
-        CMachineEdit* edit = Edit(*dlg);
-        QSignalSpy chosen(edit, &CMachineEdit::machineChosen);
+        MachineEdit* edit = Edit(*dlg);
+        QSignalSpy chosen(edit, &MachineEdit::machineChosen);
         if (found)
             m_finder->Announce("alpha.local", "169.254.10.1", kSourceMdns);
         const QString text = edit->text();
@@ -378,9 +378,9 @@ private slots:
         QFETCH(QString, press);
         m_source->hostName.reset();
         auto dlg = Shown();
-        CMachineEdit* edit = Edit(*dlg);
+        MachineEdit* edit = Edit(*dlg);
         QTest::keyClicks(edit, "typed");
-        QSignalSpy chosen(edit, &CMachineEdit::machineChosen);
+        QSignalSpy chosen(edit, &MachineEdit::machineChosen);
         const size_t calls = m_source->calls.size();
         m_finder->EndRound();
         QTest::keyClick(dlg->windowHandle(), Qt::Key_Down, mods);
@@ -421,8 +421,8 @@ private slots:
         m_source->hostName.reset();
         m_source->servers[u"MID"] = {Share("middata")};
         auto dlg = Shown();
-        CMachineEdit* edit = Edit(*dlg);
-        QSignalSpy chosen(edit, &CMachineEdit::machineChosen);
+        MachineEdit* edit = Edit(*dlg);
+        QSignalSpy chosen(edit, &MachineEdit::machineChosen);
         QTest::keyClick(edit, Qt::Key_Down);
         QCOMPARE(Entries(edit), QStringList{kSearching});
         m_finder->Announce("mid", "10.0.0.5", kSourceWsd);
@@ -447,7 +447,7 @@ private slots:
     void closedListLeavesTheKeysAlone()
     {
         auto dlg = Shown();
-        CMachineEdit* edit = Edit(*dlg);
+        MachineEdit* edit = Edit(*dlg);
         m_finder->Announce("alpha.local", "169.254.10.1", kSourceMdns);
         edit->selectAll();
         QTest::keyClicks(edit, "other");

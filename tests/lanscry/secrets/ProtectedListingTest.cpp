@@ -62,9 +62,9 @@ QStringList ItemAttributes(const QString& user)
             QStringLiteral("domain"),     QStringLiteral("WORKGROUP")};
 }
 
-CShareListCtrl* List(CLanscryDlg& dlg)
+ShareListCtrl* List(CLanscryDlg& dlg)
 {
-    return static_cast<CShareListCtrl*>(dlg.GetDlgItem(IDC_SHARE_LIST));
+    return static_cast<ShareListCtrl*>(dlg.GetDlgItem(IDC_SHARE_LIST));
 }
 
 bool HasRow(CLanscryDlg& dlg, const QString& name)
@@ -248,7 +248,7 @@ private slots:
         bool rememberEnabled = false;
         auto fill = [&] {
             QTimer::singleShot(0, [&] {
-                auto* connectAs = qobject_cast<CConnectAsDlg*>(QApplication::activeModalWidget());
+                auto* connectAs = qobject_cast<ConnectAsDlg*>(QApplication::activeModalWidget());
                 QVERIFY(connectAs);
                 connectAs->UserEdit()->setText(m_user);
                 connectAs->DomainEdit()->setText(QStringLiteral("WORKGROUP"));

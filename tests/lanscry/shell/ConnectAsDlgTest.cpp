@@ -95,7 +95,7 @@ void ConnectAsDlgTest::MnemonicsDoNotCollide()
 {
     ScriptedStore store;
     store.status.state = SecretServiceState::Ready;
-    CConnectAsDlg dlg("filer", "FILER", &store);
+    ConnectAsDlg dlg("filer", "FILER", &store);
     QStringList texts;
     for (const QLabel* label : dlg.findChildren<QLabel*>())
         texts << label->text();
@@ -121,7 +121,7 @@ void ConnectAsDlgTest::MnemonicsDoNotCollide()
 
 void ConnectAsDlgTest::PasswordShowsAndCopiesNothing()
 {
-    CConnectAsDlg dlg("filer", "FILER", nullptr);
+    ConnectAsDlg dlg("filer", "FILER", nullptr);
     dlg.show();
     QVERIFY(QTest::qWaitForWindowActive(&dlg));
     QLineEdit* password = dlg.PasswordEdit();
@@ -144,7 +144,7 @@ void ConnectAsDlgTest::TakeLoginEmptiesThePasswordField()
 {
     ScriptedStore store;
     store.status.state = SecretServiceState::Ready;
-    CConnectAsDlg dlg("filer", "FILER", &store);
+    ConnectAsDlg dlg("filer", "FILER", &store);
     QPushButton* ok = dlg.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
     QVERIFY(!ok->isEnabled());  // no user name yet
     dlg.SetUser(" alice ", "OFFICE");
@@ -174,7 +174,7 @@ void ConnectAsDlgTest::TakeLoginLeavesNoUtf8CopyBehind()
     static const char kPassword[] = "Utf8-copy-secret-0123456789-abcdefghijklmnopqrstuv";
     const std::string_view tail(kPassword + 16);
     ScriptedStore store;
-    CConnectAsDlg dlg("filer", "FILER", &store);
+    ConnectAsDlg dlg("filer", "FILER", &store);
     dlg.SetUser("alice", "");
     dlg.PasswordEdit()->setText(QLatin1String(kPassword));
     {
@@ -242,7 +242,7 @@ void ConnectAsDlgTest::RememberAndForgetFollowTheStore()
     ScriptedStore store;
     store.status.state = SecretServiceState(state);
     store.status.reason = reason.toStdString();
-    CConnectAsDlg dlg("filer", "FILER", haveStore ? &store : nullptr);
+    ConnectAsDlg dlg("filer", "FILER", haveStore ? &store : nullptr);
     QCOMPARE(dlg.RememberCheck()->isEnabled(), enabled);
     QCOMPARE(dlg.ForgetButton()->isEnabled(), enabled);
     if (!enabled) {
@@ -258,7 +258,7 @@ void ConnectAsDlgTest::ForgetSaysWhatHappened()
 {
     ScriptedStore store;
     store.status.state = SecretServiceState::Ready;
-    CConnectAsDlg dlg("filer", "FILER", &store);
+    ConnectAsDlg dlg("filer", "FILER", &store);
     dlg.SetUser("bob", "");
     QTest::mouseClick(dlg.ForgetButton(), Qt::LeftButton);
     QCOMPARE(store.forgets.size(), std::size_t(1));
@@ -283,7 +283,7 @@ void ConnectAsDlgTest::KeyringRemember()
     const QString secret = QStringLiteral("Remember-secret-8");
     std::unique_ptr<SavedLoginStore> store = CreateSecretServiceLoginStore();
     {
-        CConnectAsDlg dlg("nas.example", "NAS.EXAMPLE", store.get());
+        ConnectAsDlg dlg("nas.example", "NAS.EXAMPLE", store.get());
         QVERIFY(dlg.RememberCheck()->isEnabled());
         dlg.SetUser("erin", "HOME");
         dlg.PasswordEdit()->setText(secret);
@@ -312,7 +312,7 @@ void ConnectAsDlgTest::KeyringRemember()
     QVERIFY(searched > 0);  // the keyring file at least
 
     {
-        CConnectAsDlg dlg("nas.example", "NAS.EXAMPLE", store.get());
+        ConnectAsDlg dlg("nas.example", "NAS.EXAMPLE", store.get());
         dlg.SetUser("erin", "");
         QTest::mouseClick(dlg.ForgetButton(), Qt::LeftButton);
         QCOMPARE(dlg.StatusLabel()->text(), QStringLiteral("The saved login is forgotten."));

@@ -44,7 +44,7 @@ std::vector<ScriptedRecord> ServerShares()
     };
 }
 
-QStringList Column(const CShareListCtrl* list, int column)
+QStringList Column(const ShareListCtrl* list, int column)
 {
     QStringList out;
     for (int i = 0; i < list->GetItemCount(); ++i)
@@ -77,7 +77,7 @@ QList<int> ArrowIds(CLanscryDlg& dlg)
 
 void ClickHeading(CLanscryDlg& dlg, int column)
 {
-    CSortHeader* header = List(dlg)->GetHeaderCtrl();
+    SortHeader* header = List(dlg)->GetHeaderCtrl();
     const int x = header->sectionViewportPosition(column) + header->sectionSize(column) / 2;
     QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(x, header->height() / 2));
 }
@@ -178,7 +178,7 @@ private slots:
     void firstListIsByNameAscending()
     {
         auto dlg = Shown();
-        CShareListCtrl* list = List(*dlg);
+        ShareListCtrl* list = List(*dlg);
         QCOMPARE(Column(list, 0),
                  (QStringList{"_backup", "Apps", "IPC$", "odd", "Printer", "public"}));
         QCOMPARE(Column(list, 1),
@@ -196,12 +196,12 @@ private slots:
     void rowImagesFollowTheTypeCode()
     {
         auto dlg = Shown();
-        CShareListCtrl* list = List(*dlg);
+        ShareListCtrl* list = List(*dlg);
         const std::vector<QIcon> images = LoadShareImages(IDB_SHARES256);
         QCOMPARE(images.size(), size_t(9));
         QCOMPARE(list->GetItemCount(), 6);
         for (int i = 0; i < list->GetItemCount(); ++i) {
-            const CShareRow* row = list->GetRow(i);
+            const ShareRow* row = list->GetRow(i);
             const int index = ShareImageIndex(row->GetItemData()->shareType);
             QCOMPARE(row->icon(0).pixmap(16).toImage(), images[size_t(index)].pixmap(16).toImage());
         }
@@ -224,7 +224,7 @@ private slots:
     void qtListDefaultsAreOff()
     {
         auto dlg = Shown();
-        CShareListCtrl* list = List(*dlg);
+        ShareListCtrl* list = List(*dlg);
         QVERIFY(!list->isSortingEnabled());
         QVERIFY(!list->rootIsDecorated());
         QVERIFY(!list->header()->stretchLastSection());
@@ -236,7 +236,7 @@ private slots:
     void headingsAndAlignment()
     {
         auto dlg = Shown();
-        CShareListCtrl* list = List(*dlg);
+        ShareListCtrl* list = List(*dlg);
         const QStringList headings{"Share Name", "Share Type", "Users", "Path", "Comment"};
         QCOMPARE(list->columnCount(), 5);
         QCOMPARE(list->GetItemCount(), 6);
@@ -330,7 +330,7 @@ private slots:
     void rowSelection()
     {
         auto dlg = Shown();
-        CShareListCtrl* list = List(*dlg);
+        ShareListCtrl* list = List(*dlg);
         auto clickCell = [&](int row, int column, Qt::KeyboardModifiers mods = {}) {
             const QRect cell = list->visualRect(list->model()->index(row, column));
             QVERIFY(cell.isValid());
@@ -359,8 +359,8 @@ private slots:
     void columnWidths()
     {
         auto dlg = Shown();
-        CShareListCtrl* list = List(*dlg);
-        CSortHeader* header = list->GetHeaderCtrl();
+        ShareListCtrl* list = List(*dlg);
+        SortHeader* header = list->GetHeaderCtrl();
         const int users = QFontMetrics(QFontDatabase::systemFont(QFontDatabase::GeneralFont))
                               .horizontalAdvance(QStringLiteral("Users"));
         const int scroll = list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list);
@@ -379,7 +379,7 @@ private slots:
     void headerClicksMoveTheArrow()
     {
         auto dlg = Shown();
-        CShareListCtrl* list = List(*dlg);
+        ShareListCtrl* list = List(*dlg);
 
         ClickHeading(*dlg, 0);
         QCOMPARE(Column(list, 0),
@@ -408,7 +408,7 @@ private slots:
     void arrowIsPaintedRightOfTheHeading()
     {
         auto dlg = Shown();
-        CSortHeader* header = List(*dlg)->GetHeaderCtrl();
+        SortHeader* header = List(*dlg)->GetHeaderCtrl();
         auto arrowsIn = [&](int column) {
             const QImage shot = header->grab().toImage();
             const QRect section(header->sectionViewportPosition(column), 0,
@@ -471,7 +471,7 @@ private slots:
     void emptyMachineFieldDisablesRefresh()
     {
         auto dlg = Shown();
-        CMachineEdit* edit = Edit(*dlg);
+        MachineEdit* edit = Edit(*dlg);
         QPushButton* refresh = Refresh(*dlg);
 
         // Deleting the last character disables Refresh; typing enables it as the default again.
@@ -496,7 +496,7 @@ private slots:
     void machineFieldLimitAndCase()
     {
         auto dlg = Shown();
-        CMachineEdit* edit = Edit(*dlg);
+        MachineEdit* edit = Edit(*dlg);
         edit->SetLimitText(20);  // the cutting rules at a small limit
         edit->selectAll();
         QTest::keyClicks(edit, "abcdefghijklmnopqrstuvwxyz");
@@ -524,7 +524,7 @@ private slots:
         m_source->hostName = name.toLower().toStdString();
         m_source->servers[name.toStdU16String()] = {Share("x")};
         auto dlg = Shown();
-        CMachineEdit* edit = Edit(*dlg);
+        MachineEdit* edit = Edit(*dlg);
         QCOMPARE(edit->text(), name);
         QCOMPARE(List(*dlg)->GetItemCount(), 1);
         edit->end(false);
@@ -589,7 +589,7 @@ private slots:
     void copyRowAndList()
     {
         auto dlg = Shown();
-        CShareListCtrl* list = List(*dlg);
+        ShareListCtrl* list = List(*dlg);
         QClipboard* clipboard = QGuiApplication::clipboard();
         clipboard->setText(QStringLiteral("untouched"));
         list->setFocus();
@@ -621,7 +621,7 @@ private slots:
     {
         auto dlg = Shown();
         auto check = [&](QRgb face, QRgb shadow) {
-            const CSortHeader::Bitmap arrow = List(*dlg)->GetHeaderCtrl()->GetItemBitmap(0);
+            const SortHeader::Bitmap arrow = List(*dlg)->GetHeaderCtrl()->GetItemBitmap(0);
             QCOMPARE(arrow.id, IDB_SORT_ASCENDING);
             const QImage img = arrow.pixmap.toImage();
             QCOMPARE(img.pixel(0, 0) & 0xFFFFFFu, face);
@@ -721,7 +721,7 @@ private slots:
             auto* dlg = qobject_cast<CLanscryDlg*>(w);
             QVERIFY(dlg);
             QVERIFY(QTest::qWaitForWindowActive(dlg));
-            CMachineEdit* edit = Edit(*dlg);
+            MachineEdit* edit = Edit(*dlg);
             edit->selectAll();
             QTest::keyClick(edit, Qt::Key_Delete);
             refreshWasEnabled = Refresh(*dlg)->isEnabled();
@@ -786,7 +786,7 @@ private slots:
         auto dlg = Shown();
         QStringList titles;
         auto closeAbout = AboutCloser(titles);
-        CMachineEdit* edit = Edit(*dlg);
+        MachineEdit* edit = Edit(*dlg);
         QContextMenuEvent editEvent(QContextMenuEvent::Mouse, QPoint(5, 5),
                                     edit->mapToGlobal(QPoint(5, 5)));
         QApplication::sendEvent(edit, &editEvent);

@@ -156,12 +156,12 @@ private slots:
         CLanscryDlg dlg(source);
         dlg.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dlg));
-        auto* list = static_cast<CShareListCtrl*>(dlg.GetDlgItem(IDC_SHARE_LIST));
+        auto* list = static_cast<ShareListCtrl*>(dlg.GetDlgItem(IDC_SHARE_LIST));
 
         const QList<Announced> shares = AnnouncedShares();
         QCOMPARE(list->GetItemCount(), shares.size());
         for (int i = 0; i < shares.size(); ++i) {
-            const CShareRow* row = list->GetRow(i);
+            const ShareRow* row = list->GetRow(i);
             QCOMPARE(row->text(kNameColumn), shares[i].name);
             QCOMPARE(row->text(kTypeColumn), shares[i].type == 0x80000003u
                                                  ? QStringLiteral("Interprocess Communication")

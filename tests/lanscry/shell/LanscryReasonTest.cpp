@@ -30,7 +30,7 @@ using lanscry_test::List;
 
 // Pixels inside `area` of the viewport that differ from the list's
 // background: the ink of text or rows drawn there.
-int InkIn(CShareListCtrl* list, const QRect& area)
+int InkIn(ShareListCtrl* list, const QRect& area)
 {
     const QImage shot = list->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
     const QRgb base = list->palette().color(QPalette::Base).rgb() & 0xFFFFFFu;
@@ -42,7 +42,7 @@ int InkIn(CShareListCtrl* list, const QRect& area)
     return ink;
 }
 
-QRect LastRowRect(CShareListCtrl* list)
+QRect LastRowRect(ShareListCtrl* list)
 {
     return list->visualItemRect(list->topLevelItem(list->GetItemCount() - 1));
 }
@@ -130,7 +130,7 @@ private slots:
             m_source->servers[u"FILESERVER"] = {};
         m_source->failure = {ShareCause(cause), "NT_STATUS_X", false};
         auto dlg = Shown();
-        CShareListCtrl* list = List(*dlg);
+        ShareListCtrl* list = List(*dlg);
         QCOMPARE(list->GetItemCount(), 0);
         QCOMPARE(list->Note(), note);
         // Drawn at the top of the empty viewport, within its width, and
@@ -156,7 +156,7 @@ private slots:
         m_source->servers[u"FILESERVER"] = Shares(3);
         m_source->failure = {ShareCause::ConnectionCut, "", false};
         auto dlg = Shown();
-        CShareListCtrl* list = List(*dlg);
+        ShareListCtrl* list = List(*dlg);
         QCOMPARE(list->GetItemCount(), 3);
         QCOMPARE(list->Note(), QString());
         QVERIFY(list->NoteRect().isEmpty());
@@ -180,7 +180,7 @@ private slots:
         m_source->failFrom = 4;
         m_source->failure = {ShareCause::ConnectionCut, "NT_STATUS_CONNECTION_RESET", false};
         auto dlg = Shown();
-        CShareListCtrl* list = List(*dlg);
+        ShareListCtrl* list = List(*dlg);
         QCOMPARE(list->GetItemCount(), 4);
         const QString note =
             QStringLiteral("The list is incomplete: the machine cut the connection.");
@@ -284,7 +284,7 @@ private slots:
         bool filled = false;
         connect(dlg.get(), &CLanscryDlg::connectAsOpening, this, [&] {
             QTimer::singleShot(0, [&] {
-                auto* connectAs = qobject_cast<CConnectAsDlg*>(QApplication::activeModalWidget());
+                auto* connectAs = qobject_cast<ConnectAsDlg*>(QApplication::activeModalWidget());
                 if (!connectAs)
                     return;
                 connectAs->UserEdit()->setText(QStringLiteral("alice"));
@@ -321,7 +321,7 @@ private slots:
         m_source->failFrom = 200;
         m_source->failure = {ShareCause::NoAnswer, "NT_STATUS_IO_TIMEOUT", false};
         auto dlg = Shown();
-        CShareListCtrl* list = List(*dlg);
+        ShareListCtrl* list = List(*dlg);
         QCOMPARE(list->GetItemCount(), 200);
         // Below the visible rows at first.
         QVERIFY(list->NoteRect().top() > list->viewport()->height());

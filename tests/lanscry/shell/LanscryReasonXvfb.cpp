@@ -33,7 +33,7 @@ class LanscryReasonXvfb : public QObject {
     Q_OBJECT
 
     // The note's rectangle on the screen, after the window has settled.
-    static QRect NoteOnScreen(CShareListCtrl* list)
+    static QRect NoteOnScreen(ShareListCtrl* list)
     {
         const QRect rect = list->NoteRect();
         return QRect(list->viewport()->mapToGlobal(rect.topLeft()), rect.size());
@@ -50,7 +50,7 @@ private slots:
         dlg.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dlg));
         QTest::qWait(700);
-        auto* list = static_cast<CShareListCtrl*>(dlg.GetDlgItem(IDC_SHARE_LIST));
+        auto* list = static_cast<ShareListCtrl*>(dlg.GetDlgItem(IDC_SHARE_LIST));
 
         // The local computer is the fixture's server: it refuses the listing.
         QCOMPARE(list->GetItemCount(), 0);

@@ -124,7 +124,7 @@ private slots:
             dlg.SetCredentialSources(nullptr, [] { return false; });
             dlg.show();
             QVERIFY(QTest::qWaitForWindowExposed(&dlg));
-            auto* list = static_cast<CShareListCtrl*>(dlg.GetDlgItem(IDC_SHARE_LIST));
+            auto* list = static_cast<ShareListCtrl*>(dlg.GetDlgItem(IDC_SHARE_LIST));
             dlg.m_machine = machine;
             dlg.UpdateData(false);
             const int callsBefore = source.calls;
@@ -136,7 +136,7 @@ private slots:
                     connect(&dlg, &CLanscryDlg::connectAsOpening, this, [&] {
                         QTimer::singleShot(0, [&] {
                             auto* connectAs =
-                                qobject_cast<CConnectAsDlg*>(QApplication::activeModalWidget());
+                                qobject_cast<ConnectAsDlg*>(QApplication::activeModalWidget());
                             if (!connectAs)
                                 return;
                             connectAs->UserEdit()->setText(qEnvironmentVariable("LANSCRY_USER"));

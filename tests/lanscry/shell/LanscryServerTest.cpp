@@ -73,8 +73,8 @@ private slots:
             if (!dlg)
                 return;
             ran = true;
-            auto* edit = static_cast<CMachineEdit*>(dlg->GetDlgItem(IDC_MACHINE));
-            auto* list = static_cast<CShareListCtrl*>(dlg->GetDlgItem(IDC_SHARE_LIST));
+            auto* edit = static_cast<MachineEdit*>(dlg->GetDlgItem(IDC_MACHINE));
+            auto* list = static_cast<ShareListCtrl*>(dlg->GetDlgItem(IDC_SHARE_LIST));
             edit->setFocus();
             edit->selectAll();
             QTest::keyClicks(edit, server);

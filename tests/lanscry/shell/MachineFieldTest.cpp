@@ -26,14 +26,14 @@ using lanscry_test::Refresh;
 // Types `text` over the field's contents and presses Enter.
 void List(CLanscryDlg& dlg, const QString& text)
 {
-    CMachineEdit* edit = Edit(dlg);
+    MachineEdit* edit = Edit(dlg);
     edit->setFocus();
     edit->selectAll();
     QTest::keyClicks(edit, text);
     QTest::keyClick(edit, Qt::Key_Return);
 }
 
-QStringList PopupEntries(CMachineEdit* edit)
+QStringList PopupEntries(MachineEdit* edit)
 {
     QStringList out;
     auto* view = qobject_cast<QAbstractItemView*>(edit->RecentMachinesPopup());
@@ -44,7 +44,7 @@ QStringList PopupEntries(CMachineEdit* edit)
     return out;
 }
 
-bool PopupOpen(CMachineEdit* edit)
+bool PopupOpen(MachineEdit* edit)
 {
     return edit->RecentMachinesPopup() && edit->RecentMachinesPopup()->isVisible();
 }
@@ -86,7 +86,7 @@ private slots:
         QFETCH(QString, text);
         QVERIFY(text.size() <= CLanscryDlg::kMachineLimit);
         auto dlg = Shown();
-        CMachineEdit* edit = Edit(*dlg);
+        MachineEdit* edit = Edit(*dlg);
         QCOMPARE(edit->GetLimitText(), CLanscryDlg::kMachineLimit);
         edit->selectAll();
         QTest::keyClicks(edit, text);
@@ -101,7 +101,7 @@ private slots:
     void longerTextIsCut()
     {
         auto dlg = Shown();
-        CMachineEdit* edit = Edit(*dlg);
+        MachineEdit* edit = Edit(*dlg);
         edit->selectAll();
         QGuiApplication::clipboard()->setText(QString(CLanscryDlg::kMachineLimit + 40, u'a'));
         edit->paste();
@@ -117,7 +117,7 @@ private slots:
         m_source->servers[u"\\\\OTHER\\X"] = {Share("data")};
         m_source->servers[u"OTHER"] = {Share("data")};
         auto dlg = Shown();
-        CMachineEdit* edit = Edit(*dlg);
+        MachineEdit* edit = Edit(*dlg);
         QCOMPARE(edit->GetRecentMachines(), QStringList{"FILESERVER"});  // the first fill
 
         List(*dlg, QStringLiteral("nowhere"));  // refused: no record
@@ -150,7 +150,7 @@ private slots:
         for (const SameMachineCase& c : kSameMachineCases) {
             const QString recent = QString::fromUtf8(c.a);
             const QString found = QString::fromUtf8(c.b);
-            CMachineEdit edit;
+            MachineEdit edit;
             edit.SetRecentMachines({recent});
             edit.SetFoundMachines({{found, QStringLiteral("mDNS"), QStringLiteral("10.0.0.5")}});
             const QStringList want = c.same
@@ -169,7 +169,7 @@ private slots:
     {
         m_source->servers[u"OTHER"] = {Share("data")};
         auto dlg = Shown();
-        CMachineEdit* edit = Edit(*dlg);
+        MachineEdit* edit = Edit(*dlg);
         List(*dlg, QStringLiteral("other"));
         edit->selectAll();
         QTest::keyClicks(edit, "F");  // a prefix of a recent machine
@@ -222,7 +222,7 @@ private slots:
     void openListPassesOtherKeysToTheField()
     {
         auto dlg = Shown();
-        CMachineEdit* edit = Edit(*dlg);
+        MachineEdit* edit = Edit(*dlg);
         edit->SetWindowText(QString());
         QTest::keyClick(edit, Qt::Key_Down);
         QVERIFY(PopupOpen(edit));
@@ -258,7 +258,7 @@ private slots:
             if (!dlg || !QTest::qWaitForWindowActive(dlg))
                 return;
             timer->stop();
-            CMachineEdit* edit = Edit(*dlg);
+            MachineEdit* edit = Edit(*dlg);
             QTest::keyClick(edit, Qt::Key_Down);
             QTest::keyClick(edit->RecentMachinesPopup(), Qt::Key_Escape);
             popupWasOpen = PopupOpen(edit);

@@ -95,10 +95,10 @@ public:
 class PickRun {
 public:
     PickRun(CLanscryDlg* dlg, ScriptedShareSource& source, const int& answers, InputCount& input)
-        : m_dlg(dlg), m_edit(static_cast<CMachineEdit*>(dlg->GetDlgItem(IDC_MACHINE))),
+        : m_dlg(dlg), m_edit(static_cast<MachineEdit*>(dlg->GetDlgItem(IDC_MACHINE))),
           m_source(source), m_answers(answers), m_input(input)
     {
-        QObject::connect(m_edit, &CMachineEdit::machineChosen, [this] { ++m_chosen; });
+        QObject::connect(m_edit, &MachineEdit::machineChosen, [this] { ++m_chosen; });
     }
 
     QStringList failures;
@@ -166,7 +166,7 @@ public:
             Xdotool({"key", "Return"});
         }
         const bool picked = WaitFor([&] { return m_chosen > chosen && !Open(); }, 3000);
-        const auto* shares = static_cast<CShareListCtrl*>(m_dlg->GetDlgItem(IDC_SHARE_LIST));
+        const auto* shares = static_cast<ShareListCtrl*>(m_dlg->GetDlgItem(IDC_SHARE_LIST));
         const QString share =
             shares->GetItemCount() > 0 ? shares->GetRow(0)->text(kNameColumn) : QString();
         const bool listed = m_source.calls.size() > calls &&
@@ -244,7 +244,7 @@ private:
     }
 
     CLanscryDlg* m_dlg;
-    CMachineEdit* m_edit;
+    MachineEdit* m_edit;
     ScriptedShareSource& m_source;
     const int& m_answers;
     InputCount& m_input;

@@ -42,7 +42,7 @@ double Contrast(QRgb a, QRgb b)
 // plain 3-D mapping gives about 1.1 between the white edge and the face.
 constexpr double kVisible = 2.0;
 
-void ClickHeading(CSortHeader* header, int column)
+void ClickHeading(SortHeader* header, int column)
 {
     const int x = header->sectionViewportPosition(column) + header->sectionSize(column) / 2;
     QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(x, header->height() / 2));
@@ -75,8 +75,8 @@ private slots:
         auto dlg = std::make_unique<CLanscryDlg>(source);
         dlg->show();
         QVERIFY(QTest::qWaitForWindowExposed(dlg.get()));
-        CSortHeader* header =
-            static_cast<CShareListCtrl*>(dlg->GetDlgItem(IDC_SHARE_LIST))->GetHeaderCtrl();
+        SortHeader* header =
+            static_cast<ShareListCtrl*>(dlg->GetDlgItem(IDC_SHARE_LIST))->GetHeaderCtrl();
         if (column != 0)
             ClickHeading(header, column);
         else if (!ascending)

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// CConnectAsDlg: the login that Lanscry presents to one machine: user name,
+// ConnectAsDlg: the login that Lanscry presents to one machine: user name,
 // domain, password (echoing nothing) and "Remember password", which saves it
 // in the Secret Service. Remember and Forget are greyed, with the reason as
 // their tool tip, when the store cannot save (no D-Bus session, no service,
@@ -20,15 +20,15 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
-class CConnectAsDlg : public QDialog {
+class ConnectAsDlg : public QDialog {
     Q_OBJECT
 public:
     // `server` is the host as libnetapi and the store take it (UTF-8),
     // `shownName` the machine as the user typed it. `store` may be null
     // (no Secret Service at all) and must outlive the dialog.
-    CConnectAsDlg(const std::string& server, const QString& shownName, SavedLoginStore* store,
-                  QWidget* parent = nullptr);
-    ~CConnectAsDlg() override;
+    ConnectAsDlg(const std::string& server, const QString& shownName, SavedLoginStore* store,
+                 QWidget* parent = nullptr);
+    ~ConnectAsDlg() override;
 
     // Puts a user name and domain in the fields; the password field stays empty.
     void SetUser(const QString& user, const QString& domain);

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// CFoundMachinesFeed: keeps the Machine field's list supplied with the
+// FoundMachinesFeed: keeps the Machine field's list supplied with the
 // machines a MachineFinder finds. Start() runs a round (the dialog calls it
 // when it opens); while the list is open a new round follows each finished
 // one after kPauseMs, and what is found shows in the open list at once.
@@ -8,16 +8,16 @@
 #include <QObject>
 #include <QTimer>
 
-class CMachineEdit;
+class MachineEdit;
 class MachineFinder;
 
-class CFoundMachinesFeed : public QObject {
+class FoundMachinesFeed : public QObject {
     Q_OBJECT
 public:
     static constexpr int kPauseMs = 1000;
 
     // Both must outlive the feed.
-    CFoundMachinesFeed(CMachineEdit* edit, MachineFinder* finder, QObject* parent = nullptr);
+    FoundMachinesFeed(MachineEdit* edit, MachineFinder* finder, QObject* parent = nullptr);
 
     void Start();
 
@@ -26,7 +26,7 @@ private:
     void ListShown();
     void RoundFinished();
 
-    CMachineEdit* m_edit;
+    MachineEdit* m_edit;
     MachineFinder* m_finder;
     QTimer m_next;
     bool m_listOpen = false;

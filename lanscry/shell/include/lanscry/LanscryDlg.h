@@ -23,11 +23,11 @@
 #include <optional>
 #include <vector>
 
-class CFoundMachinesFeed;
-class CMachineEdit;
+class FoundMachinesFeed;
+class MachineEdit;
 class MachineFinder;
-class CShareListCtrl;
-class CShareRow;
+class ShareListCtrl;
+class ShareRow;
 class QCloseEvent;
 class QLabel;
 class QModelIndex;
@@ -61,7 +61,7 @@ public:
     static constexpr int kMachineLimit = int(kMachineTextMax);
 
     // Members in the template's manner.
-    CShareListCtrl* m_list = nullptr;
+    ShareListCtrl* m_list = nullptr;
     QString m_machine;
     QString m_computerName;
     QPixmap m_hIcon;       // icon 128, large
@@ -108,10 +108,10 @@ public:
     // Opening a disk share in the desktop's file manager: a double-click on
     // its row, or the row's context menu. The address names the machine
     // that the list was filled for.
-    QUrl ShareAddress(const CShareRow* row) const;
+    QUrl ShareAddress(const ShareRow* row) const;
     void OnDblClkShareList(const QModelIndex& index);
-    void OnOpenShare(const CShareRow* row);
-    void OnCopyAddress(const CShareRow* row);
+    void OnOpenShare(const ShareRow* row);
+    void OnCopyAddress(const ShareRow* row);
 
     // "Connect As...": asks for a login for the machine in the field, keeps
     // it for this machine (A-Z folded) for the rest of the run and fills the
@@ -160,11 +160,11 @@ private:
     // does not resolve, the fill lists that address.
     std::string FoundAddress(const std::u16string& machine) const;
     // The disk share's row that a context menu is for, or null.
-    const CShareRow* ContextMenuRow(const QContextMenuEvent* event) const;
+    const ShareRow* ContextMenuRow(const QContextMenuEvent* event) const;
 
     ShareSource& m_source;
     DialogBaseUnits m_units;
-    CMachineEdit* m_machineEdit = nullptr;
+    MachineEdit* m_machineEdit = nullptr;
     QPushButton* m_refreshButton = nullptr;
     QPushButton* m_closeButton = nullptr;
     QLabel* m_sharesLabel = nullptr;
@@ -172,7 +172,7 @@ private:
     std::vector<QIcon> m_images;
     QString m_listedMachine;  // m_machine at the last fill
     RecentMachines m_recentMachines;
-    CFoundMachinesFeed* m_foundMachines = nullptr;
+    FoundMachinesFeed* m_foundMachines = nullptr;
     MachineFinder* m_finder = nullptr;
     SavedLoginStore* m_store = nullptr;
     ListingController m_listing;

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// CMachineEdit: the Machine field. Text set by the program stands whole;
+// MachineEdit: the Machine field. Text set by the program stands whole;
 // what the user types, pastes or drops is cut so the field holds at most
 // the text limit, and its letters are upper-cased. Down or Alt+Down opens a
 // list of the recent machines, then the machines found on the network, each
@@ -36,10 +36,10 @@ struct FoundMachineEntry {
     QString addresses;  // the list's tool tip
 };
 
-class CMachineEdit : public QLineEdit {
+class MachineEdit : public QLineEdit {
     Q_OBJECT
 public:
-    explicit CMachineEdit(QWidget* parent = nullptr);
+    explicit MachineEdit(QWidget* parent = nullptr);
 
     // EM_LIMITTEXT: limits what the user adds, never text the program sets.
     void SetLimitText(int limit);
@@ -82,7 +82,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    friend class CMachineValidator;
+    friend class MachineValidator;
     struct ListRow;
     QList<ListRow> ListRows() const;
     void EnsureList();

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// CShareListCtrl: the report list of shares. Qt's tree defaults are off (no
+// ShareListCtrl: the report list of shares. Qt's tree defaults are off (no
 // text sort, no root decoration, no stretched last column), and the copy
 // keys are its own: Ctrl+C asks for the selected row, Ctrl+Shift+C for the
 // whole list. Only the left button's double-click is reported as one
@@ -10,19 +10,19 @@
 
 #include <QTreeWidget>
 
-class CSortHeader;
-class CShareRow;
+class SortHeader;
+class ShareRow;
 
-class CShareListCtrl : public QTreeWidget {
+class ShareListCtrl : public QTreeWidget {
     Q_OBJECT
 public:
-    explicit CShareListCtrl(QWidget* parent = nullptr);
+    explicit ShareListCtrl(QWidget* parent = nullptr);
 
-    CSortHeader* GetHeaderCtrl() const { return m_header; }
+    SortHeader* GetHeaderCtrl() const { return m_header; }
     int GetItemCount() const { return topLevelItemCount(); }
-    CShareRow* GetRow(int index) const;
+    ShareRow* GetRow(int index) const;
     // The selected row, or null.
-    CShareRow* GetSelectedRow() const;
+    ShareRow* GetSelectedRow() const;
 
     // The note below the rows; empty for none.
     void SetNote(const QString& note);
@@ -47,6 +47,6 @@ private:
     int NoteMargin() const;
     int NoteHeight(int width) const;
 
-    CSortHeader* m_header;
+    SortHeader* m_header;
     QString m_note;
 };

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// CShareRow: one row of the share list. It shows a record that the dialog's
+// ShareRow: one row of the share list. It shows a record that the dialog's
 // ShareRows owns; the dialog takes the rows out of the list before it frees
 // the records.
 
@@ -8,11 +8,11 @@
 
 #include <QTreeWidgetItem>
 
-class CShareRow : public QTreeWidgetItem {
+class ShareRow : public QTreeWidgetItem {
 public:
-    CShareRow();
-    CShareRow(const CShareRow&) = delete;
-    CShareRow& operator=(const CShareRow&) = delete;
+    ShareRow();
+    ShareRow(const ShareRow&) = delete;
+    ShareRow& operator=(const ShareRow&) = delete;
 
     // The row's item data: the record it shows, or null.
     const ShareItem* GetItemData() const { return m_item; }

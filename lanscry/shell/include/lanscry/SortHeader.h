@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// CSortHeader: the list's header. A section may carry a bitmap drawn to the
+// SortHeader: the list's header. A section may carry a bitmap drawn to the
 // right of its heading text (the sort arrow); Qt's own sort indicator is off.
 
 #include <QHeaderView>
@@ -8,10 +8,10 @@
 
 #include <map>
 
-class CSortHeader : public QHeaderView {
+class SortHeader : public QHeaderView {
     Q_OBJECT
 public:
-    explicit CSortHeader(QWidget* parent = nullptr);
+    explicit SortHeader(QWidget* parent = nullptr);
 
     // The section's bitmap and the resource id it came from; id 0 for none.
     struct Bitmap {

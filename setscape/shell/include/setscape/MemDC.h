@@ -10,7 +10,7 @@
 #include <QImage>
 #include <QRect>
 
-class CMemDC {
+class MemDC {
 public:
     // Selects `bitmap` (not owned; may be null) and returns the previous one.
     QImage* SelectObject(QImage* bitmap);

@@ -97,7 +97,7 @@ public:
     // The off-screen picture (Format_RGB32, m_size x m_size) and the object
     // that draws into it.
     QImage m_bitmap;
-    CMemDC m_memDC;
+    MemDC m_memDC;
 
 signals:
     // After every render: m_noPicture may have changed, so command states

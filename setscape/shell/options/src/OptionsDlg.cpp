@@ -228,7 +228,7 @@ QWidget* COptionsDlg::CreateNumberFields(QWidget* previous)
         };
         // The up-down takes the edit before it as its buddy and sits on the
         // buddy's right edge, whatever its own template position.
-        auto* spin = new CUpDownCtrl(this);
+        auto* spin = new UpDownCtrl(this);
         spin->SetDlgCtrlID(field.spinId);
         spin->SetBuddy(edit, DialogUnitsToPixels(field.spinDlu, m_units).w);
         m_controls[field.editId] = edit;
@@ -285,11 +285,11 @@ bool COptionsDlg::OnInitDialog()
 {
     UpdateData(false);
 
-    static_cast<CUpDownCtrl*>(GetDlgItem(IDC_ZOOM_SPIN))
+    static_cast<UpDownCtrl*>(GetDlgItem(IDC_ZOOM_SPIN))
         ->SetRange(options::kZoomRateRange.lowest, options::kZoomRateRange.highest);
-    static_cast<CUpDownCtrl*>(GetDlgItem(IDC_ITER_SPIN))
+    static_cast<UpDownCtrl*>(GetDlgItem(IDC_ITER_SPIN))
         ->SetRange(options::kMaxIterRange.lowest, options::kMaxIterRange.highest);
-    static_cast<CUpDownCtrl*>(GetDlgItem(IDC_SIZE_SPIN))
+    static_cast<UpDownCtrl*>(GetDlgItem(IDC_SIZE_SPIN))
         ->SetRange(options::kScreenSizeRange.lowest, options::kScreenSizeRange.highest);
 
     m_toolTip.Create(this, 0);

@@ -21,7 +21,7 @@ std::int64_t SteadyMilliseconds()
 
 }  // namespace
 
-CUpDownCtrl::CUpDownCtrl(QWidget* parent) : QWidget(parent), m_clock(&SteadyMilliseconds)
+UpDownCtrl::UpDownCtrl(QWidget* parent) : QWidget(parent), m_clock(&SteadyMilliseconds)
 {
     setFocusPolicy(Qt::NoFocus);
     m_up = new QToolButton(this);
@@ -38,9 +38,9 @@ CUpDownCtrl::CUpDownCtrl(QWidget* parent) : QWidget(parent), m_clock(&SteadyMill
     connect(m_down, &QToolButton::clicked, this, [this] { HeldStep(-1); });
 }
 
-CUpDownCtrl::~CUpDownCtrl() = default;
+UpDownCtrl::~UpDownCtrl() = default;
 
-void CUpDownCtrl::SetBuddy(QLineEdit* buddy, int width)
+void UpDownCtrl::SetBuddy(QLineEdit* buddy, int width)
 {
     if (m_buddy)
         m_buddy->removeEventFilter(this);
@@ -54,7 +54,7 @@ void CUpDownCtrl::SetBuddy(QLineEdit* buddy, int width)
     setGeometry(edit.x() + edit.width() - w, edit.y(), w, edit.height());
 }
 
-void CUpDownCtrl::SetRange(int lower, int upper)
+void UpDownCtrl::SetRange(int lower, int upper)
 {
     m_range.lowest = lower;
     m_range.highest = upper;
@@ -62,7 +62,7 @@ void CUpDownCtrl::SetRange(int lower, int upper)
         m_pos = qBound(lower, *m_pos, upper);
 }
 
-void CUpDownCtrl::Step(int delta)
+void UpDownCtrl::Step(int delta)
 {
     if (!m_buddy)
         return;
@@ -73,17 +73,17 @@ void CUpDownCtrl::Step(int delta)
         m_buddy->setText(text);
 }
 
-void CUpDownCtrl::StartHold()
+void UpDownCtrl::StartHold()
 {
     m_holdStart = m_clock();
 }
 
-void CUpDownCtrl::HeldStep(int delta)
+void UpDownCtrl::HeldStep(int delta)
 {
     Step(delta * options::UpDownAccelStep(m_clock() - m_holdStart));
 }
 
-bool CUpDownCtrl::eventFilter(QObject* watched, QEvent* event)
+bool UpDownCtrl::eventFilter(QObject* watched, QEvent* event)
 {
     // Auto-repeat sends further presses while a button is held: only the
     // press from outside a hold starts one.
@@ -108,7 +108,7 @@ bool CUpDownCtrl::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
-void CUpDownCtrl::resizeEvent(QResizeEvent*)
+void UpDownCtrl::resizeEvent(QResizeEvent*)
 {
     const int half = height() / 2;
     m_up->setGeometry(0, 0, width(), half);

@@ -225,7 +225,7 @@ private slots:
         for (int i = 0; i < 3; ++i) {
             const QRect edit = px({120, editY[i], 50, 14});
             const int spinW = px({170, editY[i], 9, 14}).width();
-            auto* spin = qobject_cast<CUpDownCtrl*>(dlg.GetDlgItem(pairs[i].second));
+            auto* spin = qobject_cast<UpDownCtrl*>(dlg.GetDlgItem(pairs[i].second));
             QVERIFY(spin);
             QCOMPARE(spin->GetBuddy(), Edit(dlg, pairs[i].first));
             QCOMPARE(Edit(dlg, pairs[i].first)->geometry(), edit.adjusted(0, 0, -spinW, 0));
@@ -719,7 +719,7 @@ private slots:
         QString text;
         QWidget* focusAfterButton = nullptr;
         s.Run(dlg, [&](COptionsDlg& d) {
-            auto* spin = qobject_cast<CUpDownCtrl*>(d.GetDlgItem(spinId));
+            auto* spin = qobject_cast<UpDownCtrl*>(d.GetDlgItem(spinId));
             QLineEdit* edit = qobject_cast<QLineEdit*>(spin->GetBuddy());
             for (const QChar c : steps) {
                 if (c == u'u' || c == u'd') {
@@ -848,7 +848,7 @@ private slots:
         s.Run(dlg, [&](COptionsDlg& d) {
             Type(d, IDC_ZOOM_RATE, QString());
             QTest::keyClick(Edit(d, IDC_ZOOM_RATE), Qt::Key_Tab);
-            auto* spin = qobject_cast<CUpDownCtrl*>(d.GetDlgItem(IDC_ITER_SPIN));
+            auto* spin = qobject_cast<UpDownCtrl*>(d.GetDlgItem(IDC_ITER_SPIN));
             // Sent to the button: the message posted by the Tab does not come first.
             QTest::mouseClick(spin->UpButton(), Qt::LeftButton);
             iterAfterClick = d.GetDlgItemText(IDC_MAX_ITER);

@@ -23,7 +23,7 @@ class UpDownHoldTest : public QObject {
 
     std::unique_ptr<QWidget> m_window;
     QLineEdit* m_edit = nullptr;
-    CUpDownCtrl* m_spin = nullptr;
+    UpDownCtrl* m_spin = nullptr;
     std::int64_t m_now = 0;
     std::vector<Seen> m_seen;
 
@@ -52,7 +52,7 @@ private slots:
         m_window->resize(200, 60);
         m_edit = new QLineEdit(m_window.get());
         m_edit->setGeometry(10, 10, 100, 24);
-        m_spin = new CUpDownCtrl(m_window.get());
+        m_spin = new UpDownCtrl(m_window.get());
         m_spin->SetBuddy(m_edit, 16);
         m_spin->SetRange(options::kMaxIterRange.lowest, options::kMaxIterRange.highest);
         m_now = 0;

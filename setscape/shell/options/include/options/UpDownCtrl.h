@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// CUpDownCtrl: a pair of arrow buttons bound to a number edit (its buddy).
+// UpDownCtrl: a pair of arrow buttons bound to a number edit (its buddy).
 // Placed at the buddy's right edge, which it narrows by its own width; each
 // step reads the buddy's text, moves by one within the range and writes the
 // result back as a plain integer. Up and Down in the buddy step as the
@@ -19,11 +19,11 @@
 class QLineEdit;
 class QToolButton;
 
-class CUpDownCtrl : public QWidget {
+class UpDownCtrl : public QWidget {
     Q_OBJECT
 public:
-    explicit CUpDownCtrl(QWidget* parent = nullptr);
-    ~CUpDownCtrl() override;
+    explicit UpDownCtrl(QWidget* parent = nullptr);
+    ~UpDownCtrl() override;
 
     // Binds the control to `buddy` and moves it onto the buddy's right edge,
     // `width` pixels wide and as high as the buddy; the buddy loses that width.

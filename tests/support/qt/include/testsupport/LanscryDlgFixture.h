@@ -24,13 +24,13 @@
 
 namespace lanscry_test {
 
-inline CShareListCtrl* List(CLanscryDlg& dlg)
+inline ShareListCtrl* List(CLanscryDlg& dlg)
 {
-    return static_cast<CShareListCtrl*>(dlg.GetDlgItem(IDC_SHARE_LIST));
+    return static_cast<ShareListCtrl*>(dlg.GetDlgItem(IDC_SHARE_LIST));
 }
-inline CMachineEdit* Edit(CLanscryDlg& dlg)
+inline MachineEdit* Edit(CLanscryDlg& dlg)
 {
-    return static_cast<CMachineEdit*>(dlg.GetDlgItem(IDC_MACHINE));
+    return static_cast<MachineEdit*>(dlg.GetDlgItem(IDC_MACHINE));
 }
 inline QPushButton* Refresh(CLanscryDlg& dlg)
 {
