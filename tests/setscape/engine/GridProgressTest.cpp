@@ -77,35 +77,44 @@ TEST(GridProgress, CountGrowsWhileTheRenderRuns)
     const GridRequest r = Request(c);
     for (std::int32_t threads : {1, 0}) {
         SCOPED_TRACE(testing::Message() << "threads " << threads);
-        std::atomic<std::int32_t> rows{0};
-        std::atomic<bool> running{true};
-        // Every value the poller saw, in order, each once.
-        std::vector<std::int32_t> seen;
-        std::thread poller([&] {
-            while (running.load()) {
-                const std::int32_t v = rows.load(std::memory_order_relaxed);
-                if (seen.empty() || v != seen.back())
-                    seen.push_back(v);
-                std::this_thread::yield();
-            }
-        });
-        GridOptions options;
-        options.threads = threads;
-        options.rowsDone = &rows;
-        Band(r, c, options);
-        running = false;
-        poller.join();
-        EXPECT_EQ(rows.load(), c.rowCount);
+        // A loaded machine may not run the poller at all during one render:
+        // renders repeat until it saw a count between the ends, each one
+        // checked in full.
         bool between = false;
-        for (std::size_t i = 0; i < seen.size(); ++i) {
-            EXPECT_GE(seen[i], 0);
-            EXPECT_LE(seen[i], c.rowCount);
-            if (i > 0) {
-                ASSERT_GE(seen[i], seen[i - 1]) << "at change " << i;
+        for (int attempt = 0; attempt < 50 && !between; ++attempt) {
+            std::atomic<std::int32_t> rows{0};
+            std::atomic<bool> polling{false};
+            std::atomic<bool> running{true};
+            // Every value the poller saw, in order, each once.
+            std::vector<std::int32_t> seen;
+            std::thread poller([&] {
+                polling = true;
+                while (running.load()) {
+                    const std::int32_t v = rows.load(std::memory_order_relaxed);
+                    if (seen.empty() || v != seen.back())
+                        seen.push_back(v);
+                    std::this_thread::yield();
+                }
+            });
+            while (!polling.load())
+                std::this_thread::yield();
+            GridOptions options;
+            options.threads = threads;
+            options.rowsDone = &rows;
+            Band(r, c, options);
+            running = false;
+            poller.join();
+            ASSERT_EQ(rows.load(), c.rowCount);
+            for (std::size_t i = 0; i < seen.size(); ++i) {
+                ASSERT_GE(seen[i], 0);
+                ASSERT_LE(seen[i], c.rowCount);
+                if (i > 0) {
+                    ASSERT_GE(seen[i], seen[i - 1]) << "at change " << i;
+                }
+                between = between || (seen[i] > 0 && seen[i] < c.rowCount);
             }
-            between = between || (seen[i] > 0 && seen[i] < c.rowCount);
         }
-        EXPECT_TRUE(between) << seen.size() << " values seen";
+        EXPECT_TRUE(between) << "no count between 0 and " << c.rowCount << " in 50 renders";
     }
 }
 
