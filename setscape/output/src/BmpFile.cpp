@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "output/BmpFile.h"
 
-#include "LittleEndian.h"
+#include "engine/LittleEndian.h"
 #include "output/AtomicFile.h"
 
 #include <limits>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "output/PackedDib.h"
 
-#include "LittleEndian.h"
+#include "engine/LittleEndian.h"
 
 #include <algorithm>
 #include <cstring>

@@ -39,7 +39,7 @@ bool SavePictureAsBmp(const QImage& picture, int x, int y, int cx, int cy, const
     const QImage rgb = picture.format() == QImage::Format_RGB32
                            ? picture
                            : picture.convertToFormat(QImage::Format_RGB32);
-    return SavePictureAsBmp(PictureViewOf(rgb), x, y, cx, cy, PathFromQString(path), force24);
+    return SavePictureAsBmp(PictureViewOf(rgb), {x, y, cx, cy}, PathFromQString(path), force24);
 }
 
 bool SavePicture(const QImage& picture, int x, int y, int cx, int cy, const QString& path,
@@ -51,7 +51,7 @@ bool SavePicture(const QImage& picture, int x, int y, int cx, int cy, const QStr
     const QImage rgb = picture.format() == QImage::Format_RGB32
                            ? picture
                            : picture.convertToFormat(QImage::Format_RGB32);
-    return SavePictureAsPng(PictureViewOf(rgb), x, y, cx, cy, file,
+    return SavePictureAsPng(PictureViewOf(rgb), {x, y, cx, cy}, file,
                             DotsPerMeterFor(cx, PhysicalSizeTenthsMm(cx, dotsPerInchX)),
                             DotsPerMeterFor(cy, PhysicalSizeTenthsMm(cy, dotsPerInchY)));
 }

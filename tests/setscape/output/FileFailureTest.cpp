@@ -129,10 +129,10 @@ TEST_F(FileFailure, ReadOnlyDirectory)
         if (mount(nullptr, dir.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0)
             return std::string("remount read-only: ") + std::strerror(errno);
         ExpectFileError(f, "bmp over old", EROFS, [&] {
-            SavePictureAsBmp(Picture(), 0, 0, 256, 256, dir / "old.bmp", true);
+            SavePictureAsBmp(Picture(), {0, 0, 256, 256}, dir / "old.bmp", true);
         });
         ExpectFileError(f, "new bmp", EROFS, [&] {
-            SavePictureAsBmp(Picture(), 0, 0, 256, 256, dir / "new.bmp", true);
+            SavePictureAsBmp(Picture(), {0, 0, 256, 256}, dir / "new.bmp", true);
         });
         ExpectFileError(f, "spot over old", EROFS, [&] {
             WriteSpotFile(dir / "old.spt", SpotRecord{1, 2, 3, 4, 5, 6});
@@ -158,7 +158,7 @@ TEST_F(FileFailure, FullFileSystem)
             return e;
         // 256 x 256 at 32 bits is 256 KiB, four times the file system.
         ExpectFileError(f, "bmp over old", ENOSPC, [&] {
-            SavePictureAsBmp(Picture(), 0, 0, 256, 256, dir / "old.bmp", false);
+            SavePictureAsBmp(Picture(), {0, 0, 256, 256}, dir / "old.bmp", false);
         });
         const auto [code, text] = RunRender("--size 300 '" + (dir / "old.bmp").string() + "'");
         f.Check(code == 1, "setscape-render exit " + std::to_string(code));
@@ -196,7 +196,7 @@ TEST_F(FileFailure, ReplacementFails)
             if (std::string e = BindOverItself(dir / name); !e.empty())
                 return e;
         ExpectFileError(f, "bmp over old", EBUSY, [&] {
-            SavePictureAsBmp(Picture(), 0, 0, 256, 256, dir / "old.bmp", true);
+            SavePictureAsBmp(Picture(), {0, 0, 256, 256}, dir / "old.bmp", true);
         });
         ExpectFileError(f, "spot over old", EBUSY, [&] {
             WriteSpotFile(dir / "old.spt", SpotRecord{1, 2, 3, 4, 5, 6});
@@ -243,7 +243,7 @@ TEST_F(FileFailure, WithoutUnnamedFilesANamedTemporaryFileServes)
         f.Check(ReadSpotFile(dir / "new.spt").has_value(), "new spot unreadable");
         WriteSpotFile(dir / "new.spt", r);
         ExpectFileError(f, "bmp over old", ENOSPC, [&] {
-            SavePictureAsBmp(Picture(), 0, 0, 256, 256, dir / "old.bmp", false);
+            SavePictureAsBmp(Picture(), {0, 0, 256, 256}, dir / "old.bmp", false);
         });
         if (std::string e = BindOverItself(dir / "old.spt"); !e.empty())
             return e;

@@ -154,7 +154,7 @@ TEST_F(WrittenBmp, EveryPixelIsTheEnginesAt24And32And16Bits)
         std::uint16_t bits;
     } cases[] = {{true, 24}, {false, 32}};
     for (const Case& c : cases) {
-        ASSERT_TRUE(SavePictureAsBmp(view, 0, 0, n, n, Path("g.bmp"), c.force24));
+        ASSERT_TRUE(SavePictureAsBmp(view, {0, 0, n, n}, Path("g.bmp"), c.force24));
         const BmpImage f = ParseBmp(FileBytes(Path("g.bmp")));
         ASSERT_EQ(f.problem, "") << c.bits;
         EXPECT_EQ(f.biBitCount, c.bits);
@@ -182,7 +182,7 @@ TEST_F(WrittenBmp, SaveTakesTheRectangleAndBlacksOutWhatLiesOutside)
     const std::vector<std::uint32_t> px{0xFF000001, 0xFF000002, 0xFF000003, 0xFF000004,  //
                                         0xFF000005, 0xFF000006, 0xFF000007, 0xFF000008,  //
                                         0xFF000009, 0xFF00000A, 0xFF00000B, 0xFF00000C};
-    ASSERT_TRUE(SavePictureAsBmp({4, 3, px.data(), 4}, 2, 1, 3, 3, Path("r.bmp"), false));
+    ASSERT_TRUE(SavePictureAsBmp({4, 3, px.data(), 4}, {2, 1, 3, 3}, Path("r.bmp"), false));
     const BmpImage f = ParseBmp(FileBytes(Path("r.bmp")));
     ASSERT_EQ(f.problem, "");
     ASSERT_EQ(f.biWidth, 3);
@@ -190,7 +190,7 @@ TEST_F(WrittenBmp, SaveTakesTheRectangleAndBlacksOutWhatLiesOutside)
     // 0x0000BB in 0xAARRGGBB is blue: COLORREF 0xBB0000.
     const std::vector<COLORREF> expected{0x070000, 0x080000, 0, 0x0B0000, 0x0C0000, 0, 0, 0, 0};
     EXPECT_EQ(f.pixels, expected);
-    EXPECT_FALSE(SavePictureAsBmp({4, 3, px.data(), 4}, 0, 0, 0, 3, Path("none.bmp"), false));
+    EXPECT_FALSE(SavePictureAsBmp({4, 3, px.data(), 4}, {0, 0, 0, 3}, Path("none.bmp"), false));
     EXPECT_FALSE(std::filesystem::exists(Path("none.bmp")));
 }
 
@@ -339,7 +339,7 @@ TEST_F(WriteBmp, AnExistingFileIsReplacedWhole)
 {
     WriteBytes(Path("x.bmp"), std::vector<std::uint8_t>(100000, 0x77));
     const std::vector<std::uint32_t> px(4, 0xFF102030);
-    ASSERT_TRUE(SavePictureAsBmp({2, 2, px.data(), 2}, 0, 0, 2, 2, Path("x.bmp"), true));
+    ASSERT_TRUE(SavePictureAsBmp({2, 2, px.data(), 2}, {0, 0, 2, 2}, Path("x.bmp"), true));
     const BmpImage f = ParseBmp(FileBytes(Path("x.bmp")));
     EXPECT_EQ(f.problem, "");
     EXPECT_EQ(f.bfSize, 54u + 16);

@@ -93,7 +93,7 @@ TEST_F(PngFile, SaveTakesTheRectangleWithBlackOutside)
     const PictureView view{w, h, px.data(), w};
     // 25 x 20 at (-5, 15): five columns left of the picture and five rows
     // below it are black.
-    ASSERT_TRUE(SavePictureAsPng(view, -5, 15, 25, 20, Path("r.png"), 3781, 3781));
+    ASSERT_TRUE(SavePictureAsPng(view, {-5, 15, 25, 20}, Path("r.png"), 3781, 3781));
     const PngImage png = ReadPng(FileBytes(Path("r.png")));
     ASSERT_EQ(png.info.problem, "");
     ASSERT_EQ(png.info.width, 25u);
@@ -104,7 +104,7 @@ TEST_F(PngFile, SaveTakesTheRectangleWithBlackOutside)
             const COLORREF want = sx >= 0 && sy < h ? AsColorref(px[(std::size_t)sy * w + sx]) : 0u;
             ASSERT_EQ(png.pixels[(std::size_t)y * 25 + x], want) << x << "," << y;
         }
-    EXPECT_FALSE(SavePictureAsPng(view, 0, 0, 0, 5, Path("none.png"), 1, 1));
+    EXPECT_FALSE(SavePictureAsPng(view, {0, 0, 0, 5}, Path("none.png"), 1, 1));
     EXPECT_FALSE(std::filesystem::exists(Path("none.png")));
 }
 
@@ -117,7 +117,7 @@ TEST_F(PngFile, FailuresKeepTheOldFileAndSayWhy)
 
     // A missing folder: the system's words, naming the file.
     try {
-        SavePictureAsPng(view, 0, 0, 300, 300, Path("none/x.png"), 1, 1);
+        SavePictureAsPng(view, {0, 0, 300, 300}, Path("none/x.png"), 1, 1);
         ADD_FAILURE() << "no error";
     } catch (const FileError& e) {
         EXPECT_EQ(e.errorNumber(), ENOENT);
@@ -136,7 +136,7 @@ TEST_F(PngFile, FailuresKeepTheOldFileAndSayWhy)
         setrlimit(RLIMIT_FSIZE, &small);
         int error = 0;
         try {
-            SavePictureAsPng(view, 0, 0, 300, 300, Path("keep.png"), 1, 1);
+            SavePictureAsPng(view, {0, 0, 300, 300}, Path("keep.png"), 1, 1);
         } catch (const FileError& e) {
             error = e.errorNumber();
         }

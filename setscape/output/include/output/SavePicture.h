@@ -15,18 +15,26 @@ struct PictureView {
     std::ptrdiff_t strideInPixels = 0;
 };
 
-// Copies the cx x cy rectangle at (x, y) of the picture (parts outside it
-// black), converts it with MakePackedDib (no palette: the display is not
-// palette-based) and writes it with WriteBmpFile. Returns false, creating no
-// file, when no packed DIB could be made; true once the block was handed to
-// the writer. A write failure throws FileError.
-bool SavePictureAsBmp(const PictureView& source, std::int32_t x, std::int32_t y, std::int32_t cx,
-                      std::int32_t cy, const std::filesystem::path& path, bool force24);
+// The cx x cy rectangle of a picture whose top left pixel is at column x,
+// row y; it may reach outside the picture, whose pixels there are black.
+struct CropRect {
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+    std::int32_t cx = 0;
+    std::int32_t cy = 0;
+};
 
-// Writes the cx x cy rectangle at (x, y) of the picture (parts outside it
-// black) as a PNG file, row by row from the picture, with dotsPerMeterX and
-// Y in its pHYs chunk. Returns false, creating no file, for an empty
-// rectangle; true once written. A write failure throws FileError.
-bool SavePictureAsPng(const PictureView& source, std::int32_t x, std::int32_t y, std::int32_t cx,
-                      std::int32_t cy, const std::filesystem::path& path,
-                      std::int32_t dotsPerMeterX, std::int32_t dotsPerMeterY);
+// Copies `rect` of the picture, converts it with MakePackedDib (no palette:
+// the display is not palette-based) and writes it with WriteBmpFile.
+// Returns false, creating no file, when no packed DIB could be made; true
+// once the block was handed to the writer. A write failure throws FileError.
+bool SavePictureAsBmp(const PictureView& source, const CropRect& rect,
+                      const std::filesystem::path& path, bool force24);
+
+// Writes `rect` of the picture as a PNG file, row by row from the picture,
+// with dotsPerMeterX and Y in its pHYs chunk. Returns false, creating no
+// file, for an empty rectangle; true once written. A write failure throws
+// FileError.
+bool SavePictureAsPng(const PictureView& source, const CropRect& rect,
+                      const std::filesystem::path& path, std::int32_t dotsPerMeterX,
+                      std::int32_t dotsPerMeterY);
