@@ -23,6 +23,7 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -170,6 +171,11 @@ private slots:
             int filter;  // the index chosen in the box; -1: none chosen
             const char* suffix;
         } cases[] = {{-1, "bmp"}, {1, "png"}, {0, "bmp"}, {1, "png"}, {2, "bmp"}};
+        // A folder of its own, empty: the name field completes what it is
+        // typed into from the files of the folder ("p" became "p.png" of
+        // an earlier case when the folder's listing came in while typing).
+        const QTemporaryDir empty;
+        QVERIFY(empty.isValid());
         for (const auto& c : cases) {
             QFileDialog dialog(frame.get());
             // A watchdog: a modal window that opens on the way (a question the
@@ -184,7 +190,7 @@ private slots:
             });
             watchdog.start(20000);
             ConfigureFileDialog(dialog, request);
-            dialog.setDirectory(m_dir.path());
+            dialog.setDirectory(empty.path());
             dialog.open();
             QVERIFY(QTest::qWaitForWindowExposed(&dialog));
             QCOMPARE(dialog.selectedNameFilter(), kPictureFilters[0]);
@@ -208,7 +214,7 @@ private slots:
             QTRY_VERIFY(!dialog.isVisible());
             QCOMPARE(dialog.result(), int(QDialog::Accepted));
             QCOMPARE(dialog.selectedFiles().value(0),
-                     Path(QStringLiteral("pic.") + QString::fromLatin1(c.suffix)));
+                     empty.filePath(QStringLiteral("pic.") + QString::fromLatin1(c.suffix)));
         }
     }
 };
