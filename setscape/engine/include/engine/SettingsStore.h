@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The per-user settings store ($XDG_CONFIG_HOME/Quillmoor/Setscape.conf),
-// six 32-bit values at the top level.
+// six 32-bit values at the top level. A file there that is not a regular
+// file (a pipe, a socket, a device, a folder) is never read or written:
+// reads give the defaults and writes are left out.
 
 #include "engine/RenderState.h"
 #include "engine/SettingsRules.h"
