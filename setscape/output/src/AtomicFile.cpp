@@ -4,13 +4,11 @@
 #include "output/FileError.h"
 
 #include <cerrno>
-#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <fcntl.h>
-#include <poll.h>
 #include <pthread.h>
 #include <string>
 #include <sys/stat.h>
@@ -20,12 +18,58 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// How long a read waits in all for a pipe's writer.
-constexpr std::chrono::milliseconds kPipeWait{5000};
-
 [[noreturn]] void Fail(const fs::path& path, int errorNumber)
 {
     throw FileError(path.string(), errorNumber);
+}
+
+// The kind of a file that is neither regular nor a folder, as a message
+// names it.
+const char* KindOf(mode_t mode)
+{
+    if (S_ISFIFO(mode))
+        return "a pipe";
+    if (S_ISSOCK(mode))
+        return "a socket";
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return "a device";
+    return "not a file";
+}
+
+// Refuses what is not a regular file: a folder as EISDIR, anything else
+// with the kind it is.
+void RequireRegular(const fs::path& path, mode_t mode)
+{
+    if (S_ISREG(mode))
+        return;
+    if (S_ISDIR(mode))
+        Fail(path, EISDIR);
+    throw FileError(path.string(), EINVAL,
+                    std::string("Not a regular file (") + KindOf(mode) + ")");
+}
+
+// Opens `path` for reading without waiting (a pipe's open() would wait for
+// a writer, a terminal's read for a line) and refuses anything but a
+// regular file before a byte is read.
+int OpenRegularForReading(const fs::path& path)
+{
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    struct stat st {};
+    if (fd < 0) {
+        const int e = errno;
+        // A socket cannot be opened at all (ENXIO): say what it is.
+        if (stat(path.c_str(), &st) == 0)
+            RequireRegular(path, st.st_mode);
+        Fail(path, e);
+    }
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const int e = errno;
+        close(fd);
+        if (st.st_mode == 0)
+            Fail(path, e);
+        RequireRegular(path, st.st_mode);
+    }
+    return fd;
 }
 
 // The file the bytes end up in: the target, or what a symbolic link there
@@ -103,12 +147,7 @@ mode_t CurrentUmask()
 
 std::vector<std::uint8_t> ReadFilePrefix(const fs::path& path, std::size_t count)
 {
-    // Non-blocking, so that a pipe without a writer reads as empty instead
-    // of waiting for ever; regular files are not affected.
-    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        Fail(path, errno);
-    const auto deadline = std::chrono::steady_clock::now() + kPipeWait;
+    const int fd = OpenRegularForReading(path);
     std::vector<std::uint8_t> bytes(count);
     std::size_t got = 0;
     while (got < count) {
@@ -116,16 +155,6 @@ std::vector<std::uint8_t> ReadFilePrefix(const fs::path& path, std::size_t count
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            if (errno == EAGAIN) {
-                // A pipe whose writer has not sent everything yet.
-                const auto left = std::chrono::ceil<std::chrono::milliseconds>(
-                    deadline - std::chrono::steady_clock::now());
-                pollfd ready{fd, POLLIN, 0};
-                const int r = left.count() > 0 ? poll(&ready, 1, (int)left.count()) : 0;
-                if (r > 0 || (r < 0 && errno == EINTR))
-                    continue;
-                break;  // nothing more within the wait
-            }
             const int e = errno;
             close(fd);
             Fail(path, e);

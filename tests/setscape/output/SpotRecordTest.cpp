@@ -14,11 +14,14 @@
 #include <bit>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <limits>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -196,48 +199,44 @@ TEST_F(SpotFile, OpenAndReadErrorsCarryTheSystemsText)
     }
 }
 
-TEST_F(SpotFile, APipeWithoutAWriterIsAShortFileNotAHang)
+TEST_F(SpotFile, APipeASocketOrADeviceIsRefusedAtOnce)
 {
+    // Only a regular file is a spot. A pipe, with or without a writer, a
+    // socket and a device are refused before a byte is read (/dev/zero
+    // would give a spot of zeros) and without waiting for a writer or for
+    // data. A link to one is followed.
     ASSERT_EQ(mkfifo(Path("pipe.spt").c_str(), 0600), 0);
-    EXPECT_FALSE(ReadSpotFile(Path("pipe.spt")).has_value());
-}
-
-TEST_F(SpotFile, APipeGivesWhatItsWriterSendsLate)
-{
-    // The writer opens the pipe first, then sends the record in two pieces
-    // with pauses, as `cat a.spt |` or a slow program would.
-    ASSERT_EQ(mkfifo(Path("pipe.spt").c_str(), 0600), 0);
-    const int keepOpen = open(Path("pipe.spt").c_str(), O_RDWR | O_CLOEXEC);
-    ASSERT_GE(keepOpen, 0);
-    const SpotRecord r{0.5, -1.25, 0.375, 0x7F123456, 0x00ABCDEF, 99};
-    const SpotBytes bytes = EncodeSpotRecord(r);
-    std::thread writer([&] {
-        const int fd = open(Path("pipe.spt").c_str(), O_WRONLY | O_CLOEXEC);
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        (void)!write(fd, bytes.data(), 17);
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        (void)!write(fd, bytes.data() + 17, bytes.size() - 17);
-        close(fd);
-    });
-    const auto got = ReadSpotFile(Path("pipe.spt"));
-    writer.join();
-    close(keepOpen);
-    ASSERT_TRUE(got.has_value());
-    EXPECT_EQ(EncodeSpotRecord(*got), bytes);
-}
-
-TEST_F(SpotFile, APipeWhoseWriterSendsNothingEndsWithinItsWait)
-{
-    ASSERT_EQ(mkfifo(Path("pipe.spt").c_str(), 0600), 0);
-    const int writer = open(Path("pipe.spt").c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_EQ(mkfifo(Path("written.spt").c_str(), 0600), 0);
+    const int writer = open(Path("written.spt").c_str(), O_RDWR | O_CLOEXEC);
     ASSERT_GE(writer, 0);
-    (void)!write(writer, "short", 5);
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_FALSE(ReadSpotFile(Path("pipe.spt")).has_value());
-    const auto waited = std::chrono::steady_clock::now() - start;
+    const SpotBytes record = EncodeSpotRecord({0.5, -1.25, 0.375, 0x7F123456, 0x00ABCDEF, 99});
+    ASSERT_EQ(write(writer, record.data(), 17), 17);  // the rest never comes
+    const int sock = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", Path("socket.spt").c_str());
+    ASSERT_EQ(bind(sock, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    std::filesystem::create_symlink("/dev/zero", Path("zero.spt"));
+    struct Case {
+        std::string name;
+        const char* kind;
+    } cases[] = {{"pipe.spt", "a pipe"},
+                 {"written.spt", "a pipe"},
+                 {"socket.spt", "a socket"},
+                 {"zero.spt", "a device"}};
+    for (const Case& c : cases) {
+        const auto start = std::chrono::steady_clock::now();
+        try {
+            ReadSpotFile(Path(c.name));
+            ADD_FAILURE() << c.name << " was read";
+        } catch (const FileError& e) {
+            EXPECT_EQ(std::string(e.what()),
+                      Path(c.name).string() + ": Not a regular file (" + c.kind + ")");
+        }
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2)) << c.name;
+    }
+    close(sock);
     close(writer);
-    EXPECT_GE(waited, std::chrono::milliseconds(4900));
-    EXPECT_LT(waited, std::chrono::seconds(8));
 }
 
 TEST_F(SpotFile, SaveReplacesAWholeLongerFileAndKeepsItsMode)

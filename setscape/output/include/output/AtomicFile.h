@@ -12,9 +12,9 @@
 #include <vector>
 
 // Up to `count` bytes from the start of the file; fewer when the file is
-// shorter. The rest of the file is never read. A pipe without a writer
-// reads as empty at once; from a pipe with one, what the writer sends
-// within 5 seconds in all.
+// shorter. The rest of the file is never read. Only a regular file is
+// read: a folder throws EISDIR, and a pipe, a socket or a device throws at
+// once (EINVAL, "Not a regular file (a pipe)"), before anything is read.
 std::vector<std::uint8_t> ReadFilePrefix(const std::filesystem::path& path, std::size_t count);
 
 // A file written in pieces and put in place by Commit. Until Commit the
