@@ -3,6 +3,8 @@
 
 #include "output/FileError.h"
 
+#include "TemporaryNames.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -136,6 +138,9 @@ private:
     sigset_t m_old{};
 };
 
+// Whether a writer tries an unnamed file (O_TMPFILE) first.
+bool g_unnamedTemporaries = true;
+
 mode_t CurrentUmask()
 {
     const mode_t m = umask(0);
@@ -171,12 +176,7 @@ std::vector<std::uint8_t> ReadFilePrefix(const fs::path& path, std::size_t count
 AtomicFileWriter::AtomicFileWriter(const fs::path& target)
     : m_target(target), m_final(FinalPath(target)), m_dir(FolderOf(m_final))
 {
-    // "." + name + ".XXXXXX", the name shortened so the result stays within
-    // the 255 bytes a file name may have.
-    const std::string name = m_final.filename().string();
-    m_leaf.assign(1, '.');
-    m_leaf.append(name, 0, 200);
-    m_leaf.push_back('.');
+    m_leaf = TemporaryNamePrefix();
 
     // A folder cannot be replaced by a file: say so now, not after the data.
     struct stat st {};
@@ -193,9 +193,11 @@ AtomicFileWriter::AtomicFileWriter(const fs::path& target)
     if (exists && faccessat(AT_FDCWD, m_final.c_str(), W_OK, AT_EACCESS) != 0)
         Fail(m_target, errno);
 
+    // What killed saves of this host left here goes first.
+    RemoveLeftoverTemporaries(m_dir);
     // An unnamed file first: if the process dies before Commit, nothing is
     // left behind. It gets its name through /proc when it is complete.
-    if (access("/proc/self/fd", X_OK) == 0)
+    if (g_unnamedTemporaries && access("/proc/self/fd", X_OK) == 0)
         m_fd = open(m_dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
     if (m_fd < 0) {
         std::string temp = (m_dir / (m_leaf + "XXXXXX")).string();
@@ -316,6 +318,11 @@ void AtomicFileWriter::CloseInPlace()
     m_fd = -1;
     if (close(fd) != 0)
         Fail(m_target, errno);
+}
+
+void UseUnnamedTemporaries(bool use)
+{
+    g_unnamedTemporaries = use;
 }
 
 void WriteFileAtomically(const fs::path& path, const void* data, std::size_t size)
