@@ -161,7 +161,11 @@ bool ReadAuthenticationFile(const std::string& path, SecretText& text, std::stri
     // keep open() waiting.
     const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
-        error = std::strerror(errno);
+        // A socket cannot be opened at all (ENXIO): say what it is not.
+        struct stat st {};
+        const int openErrno = errno;
+        const bool other = stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
+        error = other ? "not a regular file" : std::strerror(openErrno);
         return false;
     }
     bool pipe = false;

@@ -1,18 +1,21 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // lanscry-list against what the user gives it: -A files that are not
-// files (a FIFO no program writes to, a device, a pipe of the shell's
-// <(...)), and control characters in options, in arguments after
+// files (a FIFO no program writes to, a device, a socket, a folder, a pipe
+// of the shell's <(...)), and control characters in options, in arguments after
 // --discover and in a -A file, which every message shows escaped, as it
 // shows machine names. Each run has a bound of 20 s.
 #include "testsupport/RunProgram.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 #include <vector>
 
@@ -76,12 +79,19 @@ TEST_F(ListInput, AnAuthenticationFileThatIsNoFileIsRefusedAtOnce)
 {
     const std::string fifo = (m_dir / "fifo").string();
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string socketPath = (m_dir / "socket").string();
+    const int sock = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", socketPath.c_str());
+    ASSERT_EQ(bind(sock, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
     struct Case {
         std::string path;
         std::string message;
     } cases[] = {
         {fifo, "lanscry-list: " + fifo + ": nothing came through the pipe"},
         {"/dev/null", "lanscry-list: /dev/null: not a regular file"},
+        {socketPath, "lanscry-list: " + socketPath + ": not a regular file"},
         {m_dir.string(), "lanscry-list: " + m_dir.string() + ": not a regular file"},
     };
     for (const Case& c : cases) {
@@ -91,6 +101,7 @@ TEST_F(ListInput, AnAuthenticationFileThatIsNoFileIsRefusedAtOnce)
         EXPECT_EQ(r.err, c.message + "\n") << c.path;
         EXPECT_EQ(r.out, "") << c.path;
     }
+    close(sock);
 }
 
 TEST_F(ListInput, MessagesShowWhatTheUserTypedEscaped)
