@@ -266,4 +266,31 @@ TEST_F(SettingsFault, APipeOrASocketAtThePathGivesTheDefaultsAndIsNeverWritten)
         close(sock);
 }
 
+TEST_F(SettingsFault, APipeBesideTheFileNeverBlocks)
+{
+    // QSettings also reads the organization's file, and a write takes the
+    // lock file beside the store's: a FIFO at either gives the defaults or
+    // leaves the write out, within a bound of 20 s, and stays a FIFO.
+    const std::string probe = std::string(std::getenv("QM_TEST_BIN_DIR")) + "/settings_probe";
+    const std::vector<std::string> env{"XDG_CONFIG_HOME=" + home.string()};
+    const fs::path organization = home / "Quillmoor.conf";
+    const fs::path lock = File().string() + ".lock";
+    struct Case {
+        fs::path fifo;
+        std::vector<std::string> args;
+        std::string out;
+    } cases[] = {{organization, {probe}, kDefaults},
+                 {lock, {probe, "--write", "1", "2", "0", "4", "77", "500"}, ""}};
+    for (const Case& c : cases) {
+        ASSERT_EQ(mkfifo(c.fifo.c_str(), 0600), 0) << c.fifo;
+        const ProgramResult r = RunProgram(c.args, StdinMode::Closed, 20, env);
+        EXPECT_FALSE(r.timedOut) << c.fifo;
+        EXPECT_EQ(r.exitCode, 0) << c.fifo;
+        EXPECT_EQ(r.out, c.out) << c.fifo;
+        EXPECT_TRUE(fs::is_fifo(c.fifo)) << c.fifo;
+        EXPECT_FALSE(fs::exists(File())) << c.fifo << ": written";
+        fs::remove(c.fifo);
+    }
+}
+
 }  // namespace

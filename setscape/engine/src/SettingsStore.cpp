@@ -28,14 +28,14 @@ QString StoreFile()
            QStringLiteral("/Quillmoor/Setscape.conf");
 }
 
-// Whether the store's file is absent or a regular file. A pipe there would
-// keep QSettings's open() waiting for a writer, a device would be read as
-// settings, and a write would replace either by a file; so anything else
-// gives the defaults and is never written. The file is opened without
-// waiting, and what was opened is looked at, a link followed.
-bool StoreFileUsable()
+// Whether `file` is absent or a regular file. A pipe there would keep
+// QSettings's or QLockFile's open() waiting for a writer, a device would be
+// read as settings, and a write would replace either by a file. The file
+// is opened without waiting, and what was opened is looked at, a link
+// followed.
+bool AbsentOrRegular(const QString& file)
 {
-    const QByteArray path = QFile::encodeName(StoreFile());
+    const QByteArray path = QFile::encodeName(file);
     const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     struct stat st {};
     if (fd >= 0) {
@@ -48,10 +48,25 @@ bool StoreFileUsable()
     return ::stat(path.constData(), &st) != 0 || S_ISREG(st.st_mode);
 }
 
+// Whether every file QSettings reads for the store is absent or regular:
+// the store's file and the organization's, in the user's and in the
+// system's folders. Anything else gives the defaults and is never written.
+bool StoreFilesUsable()
+{
+    if (!AbsentOrRegular(StoreFile()))
+        return false;
+    for (const QString& dir :
+         QStandardPaths::standardLocations(QStandardPaths::GenericConfigLocation))
+        if (!AbsentOrRegular(dir + QStringLiteral("/Quillmoor/Setscape.conf")) ||
+            !AbsentOrRegular(dir + QStringLiteral("/Quillmoor.conf")))
+            return false;
+    return true;
+}
+
 // The store, or null when its file may not be used.
 std::unique_ptr<QSettings> OpenStore()
 {
-    if (!StoreFileUsable())
+    if (!StoreFilesUsable())
         return nullptr;
     return std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
                                        QStringLiteral("Quillmoor"), QStringLiteral("Setscape"));
@@ -103,6 +118,9 @@ bool OwnerIsDead(qint64 pid, const QString& host)
 bool MayWriteStore(const QString& file)
 {
     QDir().mkpath(QFileInfo(file).absolutePath());
+    // QLockFile would wait in open() for a pipe's writer to read its owner.
+    if (!AbsentOrRegular(file + QStringLiteral(".lock")))
+        return false;
     QLockFile probe(file + QStringLiteral(".lock"));
     // A lock's age says nothing about its owner.
     probe.setStaleLockTime(0);
