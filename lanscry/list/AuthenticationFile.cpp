@@ -3,13 +3,16 @@
 
 #include "shares/WipeSecret.h"
 
+#include "ListFormat.h"
 #include "LoginOptions.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -43,20 +46,22 @@ bool TakeLine(std::string_view name, std::string_view value, std::size_t lineNum
         if (login.domain.empty() || !userSeen)
             login.domain.assign(value);
     } else {
-        error = "line " + std::to_string(lineNumber) + ": unknown name '" + std::string(name) +
+        error = "line " + std::to_string(lineNumber) + ": unknown name '" + EscapeUtf8(name) +
                 "' (username, password or domain)";
         return false;
     }
     return true;
 }
 
-// Why the file open as `fd` may not be read, or empty when it may.
-std::string RefusalOf(int fd)
+// Why the file open as `fd` may not be read, or empty when it may; `pipe`
+// says whether it is a pipe.
+std::string RefusalOf(int fd, bool& pipe)
 {
     struct stat st {};
     if (fstat(fd, &st) != 0)
         return std::strerror(errno);
-    if (!S_ISREG(st.st_mode))
+    pipe = S_ISFIFO(st.st_mode);
+    if (!S_ISREG(st.st_mode) && !pipe)
         return "not a regular file";
     if ((st.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
         char mode[8];
@@ -69,28 +74,54 @@ std::string RefusalOf(int fd)
     return {};
 }
 
-// Reads at most kAuthenticationFileLimit bytes of `fd` into `text`; the
-// buffer is wiped either way.
-bool ReadBounded(int fd, SecretText& text, std::string& error)
+// Waits until `fd` (non-blocking) may be read again or `deadline` has
+// passed; false at the deadline.
+bool WaitReadable(int fd, std::chrono::steady_clock::time_point deadline)
 {
-    std::string buffer(kAuthenticationFileLimit, '\0');
+    for (;;) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            return false;
+        pollfd ready{fd, POLLIN, 0};
+        const int r = poll(&ready, 1, int(left.count()));
+        if (r > 0)
+            return true;
+        if (r < 0 && errno != EINTR)
+            return false;
+    }
+}
+
+// Reads `fd` (non-blocking) to its end into `text`, refusing more than
+// kAuthenticationFileLimit bytes and a pipe whose writer has not ended
+// within kAuthenticationPipeWait; the buffer is wiped either way.
+bool ReadBounded(int fd, bool pipe, SecretText& text, std::string& error)
+{
+    std::string buffer(kAuthenticationFileLimit + 1, '\0');
+    const auto deadline = std::chrono::steady_clock::now() + kAuthenticationPipeWait;
     std::size_t length = 0;
-    bool ok = true;
     for (;;) {
         const ssize_t n = read(fd, buffer.data() + length, buffer.size() - length);
-        if (n < 0 && errno == EINTR)
+        const int readErrno = n < 0 ? errno : 0;
+        if (n > 0 && (length += std::size_t(n)) < buffer.size())
             continue;
-        if (n < 0) {
-            error = std::strerror(errno);
-            ok = false;
-        }
-        if (n <= 0 || (length += std::size_t(n)) == buffer.size())
-            break;
+        if (readErrno == EINTR || (readErrno == EAGAIN && WaitReadable(fd, deadline)))
+            continue;
+        if (length > kAuthenticationFileLimit)
+            error = "larger than an authentication file can be";
+        else if (readErrno == EAGAIN)
+            error = "the pipe was not closed within " +
+                    std::to_string(kAuthenticationPipeWait.count()) + " s";
+        else if (readErrno != 0)
+            error = std::strerror(readErrno);
+        else if (pipe && length == 0)
+            error = "nothing came through the pipe";
+        break;
     }
-    if (ok)
+    if (error.empty())
         text.Assign(std::string_view(buffer.data(), length));
     WipeSecret(buffer.data(), buffer.size());
-    return ok;
+    return error.empty();
 }
 
 }  // namespace
@@ -126,15 +157,22 @@ bool ParseAuthenticationFile(std::string_view text, Login& login, std::string& e
 
 bool ReadAuthenticationFile(const std::string& path, SecretText& text, std::string& error)
 {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    // Non-blocking, so that a pipe without a writer, or a device, cannot
+    // keep open() waiting.
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
-        error = std::strerror(errno);
+        // A socket cannot be opened at all (ENXIO): say what it is not.
+        struct stat st {};
+        const int openErrno = errno;
+        const bool other = stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
+        error = other ? "not a regular file" : std::strerror(openErrno);
         return false;
     }
-    const std::string refusal = RefusalOf(fd);
+    bool pipe = false;
+    const std::string refusal = RefusalOf(fd, pipe);
     if (!refusal.empty())
         error = refusal;
-    const bool ok = refusal.empty() && ReadBounded(fd, text, error);
+    const bool ok = refusal.empty() && ReadBounded(fd, pipe, text, error);
     close(fd);
     return ok;
 }

@@ -2,6 +2,7 @@
 #include "CredentialChoice.h"
 
 #include "AuthenticationFile.h"
+#include "ListFormat.h"
 #include "TerminalPassword.h"
 
 #include <cstdlib>
@@ -16,12 +17,12 @@ bool LoginFromFile(const std::string& path, const CredentialEnvironment& env, Lo
     SecretText text;
     std::string readError;
     if (!env.readFile(path, text, readError)) {
-        error = path + ": " + readError;
+        error = EscapeUtf8(path) + ": " + readError;
         return false;
     }
     std::string parseError;
     if (!ParseAuthenticationFile(text.view(), login, parseError)) {
-        error = path + ": " + parseError;
+        error = EscapeUtf8(path) + ": " + parseError;
         return false;
     }
     return true;
@@ -46,7 +47,7 @@ bool SettlePassword(const CredentialArguments& parsed, const CredentialEnvironme
             return false;
         }
     } else {
-        error = "no password for " + login.user +
+        error = "no password for " + EscapeUtf8(login.user) +
                 ": give it after '%', in PASSWD or in a file for -A, or run on a terminal to "
                 "be asked (-N: none)";
         return false;

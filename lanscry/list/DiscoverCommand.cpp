@@ -36,11 +36,6 @@ const char kDiscoverUsage[] =
     "(no multicast route and no Avahi daemon; the reason goes to standard error), 2 for a\n"
     "usage error.\n";
 
-std::string Field(const std::string& utf8)
-{
-    return EscapeField(Utf8ToUtf16(utf8));
-}
-
 // What the arguments after --discover ask for.
 struct DiscoverRequest {
     int seconds = 3;
@@ -74,8 +69,8 @@ std::optional<int> ReadDiscoverArguments(int argc, char** argv, int first, bool 
             request.seconds = int(value);
             continue;
         }
-        std::fprintf(stderr, "lanscry-list: unexpected '%s' after --discover\n%s", arg,
-                     kDiscoverUsage);
+        std::fprintf(stderr, "lanscry-list: unexpected '%s' after --discover\n%s",
+                     EscapeUtf8(arg).c_str(), kDiscoverUsage);
         return kExitUsage;
     }
     return std::nullopt;
@@ -108,7 +103,7 @@ int PrintMachines(const DiscoveredMachines& machines)
         std::string addresses;
         for (const std::string& a : m.addresses)
             addresses += (addresses.empty() ? "" : ",") + a;
-        const std::string line = Field(m.name) + '\t' + Field(addresses) + '\t' +
+        const std::string line = EscapeUtf8(m.name) + '\t' + EscapeUtf8(addresses) + '\t' +
                                  DiscoverySourcesText(m.sources, ",") + '\n';
         if (std::fwrite(line.data(), 1, line.size(), stdout) != line.size())
             writeFailed = true;

@@ -206,7 +206,7 @@ std::optional<int> ReadCommand(std::vector<char*>& rest, Command& command)
         } else if (std::strcmp(arg, "--") == 0) {
             optionsEnded = true;
         } else if (arg[0] == '-' && arg[1] != '\0') {
-            return UsageError(std::string("unknown option '") + arg + "'");
+            return UsageError("unknown option '" + EscapeUtf8(arg) + "'");
         } else {
             command.machines.push_back(arg);
         }

@@ -51,6 +51,11 @@ std::string EscapeField(std::u16string_view text)
     return out;
 }
 
+std::string EscapeUtf8(std::string_view utf8)
+{
+    return EscapeField(Utf8ToUtf16(utf8));
+}
+
 namespace {
 
 // The value of `digits` hexadecimal digits at `text[at]`, or -1.

@@ -17,6 +17,10 @@
 // \uHHHH (hexadecimal digits in upper case); everything else as UTF-8.
 std::string EscapeField(std::u16string_view text);
 
+// A UTF-8 text escaped as EscapeField escapes it: for every text from the
+// command line, a file or the network that a message shows.
+std::string EscapeUtf8(std::string_view utf8);
+
 // The text of a printed field: the inverse of EscapeField for every text
 // that is valid UTF-16. nullopt for a backslash that starts no escape
 // above (a lone one at the end, an unknown letter, too few hex digits).

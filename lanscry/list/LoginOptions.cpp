@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "LoginOptions.h"
 
+#include "ListFormat.h"
+
 namespace {
 
 bool TakeUser(const LoginOption& option, const std::string* value, CredentialArguments& parsed,
@@ -46,7 +48,7 @@ bool TakeKerberosUse(const LoginOption& option, const std::string* value,
     else if (*value == "off")
         parsed.kerberos = KerberosUse::Off;
     else {
-        error = takes + ", not '" + *value + "'";
+        error = takes + ", not '" + EscapeUtf8(*value) + "'";
         return false;
     }
     return true;

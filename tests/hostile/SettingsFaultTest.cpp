@@ -4,17 +4,24 @@
 // read), writes fail silently, nothing crashes or waits without end. Every
 // case runs tests/setscape/engine's settings_probe in a fresh process; as root the
 // permission cases run it without CAP_DAC_OVERRIDE (setpriv).
+#include "testsupport/RunProgram.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <sstream>
 #include <string>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -201,6 +208,88 @@ TEST_F(SettingsFault, ForeignLockFileDelaysTheWriteOnlyBoundedly)
         EXPECT_TRUE(out == "1 2 0 5 99 300 150 300\n" ||
                     out == "4194368 12632256 1 3 77 400 200 400\n")
             << out;
+    }
+}
+
+TEST_F(SettingsFault, APipeOrASocketAtThePathGivesTheDefaultsAndIsNeverWritten)
+{
+    // A FIFO would keep QSettings's open() waiting for a writer, and a write
+    // would rename a file over either; both are left as they are. Each run
+    // has a bound of 20 s.
+    const auto makeFifo = [this] { return mkfifo(File().c_str(), 0600) == 0; };
+    int sock = -1;
+    const auto makeSocket = [this, &sock] {
+        // Bound at a short path (the case's path may exceed sun_path), then
+        // moved into place.
+        const std::string at = "/tmp/settings-fault-" + std::to_string(getpid());
+        sock = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::snprintf(address.sun_path, sizeof address.sun_path, "%s", at.c_str());
+        const bool bound =
+            bind(sock, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+        return bound &&
+               (std::rename(at.c_str(), File().c_str()) == 0 || (unlink(at.c_str()), false));
+    };
+    struct Case {
+        const char* what;
+        std::function<bool()> make;
+        mode_t kind;
+    } cases[] = {{"fifo", makeFifo, S_IFIFO}, {"socket", makeSocket, S_IFSOCK}};
+    const std::string probe = std::string(std::getenv("QM_TEST_BIN_DIR")) + "/settings_probe";
+    const std::vector<std::string> env{"XDG_CONFIG_HOME=" + home.string()};
+    for (const Case& c : cases) {
+        std::error_code ec;
+        fs::remove(File(), ec);
+        ASSERT_TRUE(c.make()) << c.what << ": " << std::strerror(errno);
+        // A reader stands by, so that a write through a FIFO would not fail.
+        const int reader = open(File().c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        ProgramResult r = RunProgram({probe}, StdinMode::Closed, 20, env);
+        EXPECT_FALSE(r.timedOut) << c.what;
+        EXPECT_EQ(r.exitCode, 0) << c.what;
+        EXPECT_EQ(r.out, kDefaults) << c.what;
+        r = RunProgram({probe, "--write", "1", "2", "0", "4", "77", "500"}, StdinMode::Closed, 20,
+                       env);
+        EXPECT_FALSE(r.timedOut) << c.what;
+        EXPECT_EQ(r.exitCode, 0) << c.what;
+        struct stat st {};
+        EXPECT_EQ(lstat(File().c_str(), &st), 0) << c.what;
+        EXPECT_EQ(st.st_mode & S_IFMT, c.kind) << c.what << ": replaced";
+        if (reader >= 0) {
+            char byte = 0;
+            EXPECT_LE(read(reader, &byte, 1), 0) << c.what << ": written through";
+            close(reader);
+        }
+        EXPECT_FALSE(fs::exists(File().string() + ".lock")) << c.what;
+    }
+    if (sock >= 0)
+        close(sock);
+}
+
+TEST_F(SettingsFault, APipeBesideTheFileNeverBlocks)
+{
+    // QSettings also reads the organization's file, and a write takes the
+    // lock file beside the store's: a FIFO at either gives the defaults or
+    // leaves the write out, within a bound of 20 s, and stays a FIFO.
+    const std::string probe = std::string(std::getenv("QM_TEST_BIN_DIR")) + "/settings_probe";
+    const std::vector<std::string> env{"XDG_CONFIG_HOME=" + home.string()};
+    const fs::path organization = home / "Quillmoor.conf";
+    const fs::path lock = File().string() + ".lock";
+    struct Case {
+        fs::path fifo;
+        std::vector<std::string> args;
+        std::string out;
+    } cases[] = {{organization, {probe}, kDefaults},
+                 {lock, {probe, "--write", "1", "2", "0", "4", "77", "500"}, ""}};
+    for (const Case& c : cases) {
+        ASSERT_EQ(mkfifo(c.fifo.c_str(), 0600), 0) << c.fifo;
+        const ProgramResult r = RunProgram(c.args, StdinMode::Closed, 20, env);
+        EXPECT_FALSE(r.timedOut) << c.fifo;
+        EXPECT_EQ(r.exitCode, 0) << c.fifo;
+        EXPECT_EQ(r.out, c.out) << c.fifo;
+        EXPECT_TRUE(fs::is_fifo(c.fifo)) << c.fifo;
+        EXPECT_FALSE(fs::exists(File())) << c.fifo << ": written";
+        fs::remove(c.fifo);
     }
 }
 

@@ -2,21 +2,74 @@
 #include "engine/SettingsStore.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QString>
 #include <QSysInfo>
 
 #include <cerrno>
+#include <fcntl.h>
+#include <memory>
 #include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
-QSettings OpenStore()
+// The store's file, where QSettings keeps it for the user scope on XDG
+// platforms. Computed here because QSettings reads the file already when
+// it is constructed.
+QString StoreFile()
 {
-    return QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Quillmoor"),
-                     QStringLiteral("Setscape"));
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+           QStringLiteral("/Quillmoor/Setscape.conf");
+}
+
+// Whether `file` is absent or a regular file. A pipe there would keep
+// QSettings's or QLockFile's open() waiting for a writer, a device would be
+// read as settings, and a write would replace either by a file. The file
+// is opened without waiting, and what was opened is looked at, a link
+// followed.
+bool AbsentOrRegular(const QString& file)
+{
+    const QByteArray path = QFile::encodeName(file);
+    const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    struct stat st {};
+    if (fd >= 0) {
+        const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+        ::close(fd);
+        return regular;
+    }
+    // Not opened (absent, or unreadable, which QSettings reads as empty):
+    // only its kind is looked at.
+    return ::stat(path.constData(), &st) != 0 || S_ISREG(st.st_mode);
+}
+
+// Whether every file QSettings reads for the store is absent or regular:
+// the store's file and the organization's, in the user's and in the
+// system's folders. Anything else gives the defaults and is never written.
+bool StoreFilesUsable()
+{
+    if (!AbsentOrRegular(StoreFile()))
+        return false;
+    for (const QString& dir :
+         QStandardPaths::standardLocations(QStandardPaths::GenericConfigLocation))
+        if (!AbsentOrRegular(dir + QStringLiteral("/Quillmoor/Setscape.conf")) ||
+            !AbsentOrRegular(dir + QStringLiteral("/Quillmoor.conf")))
+            return false;
+    return true;
+}
+
+// The store, or null when its file may not be used.
+std::unique_ptr<QSettings> OpenStore()
+{
+    if (!StoreFilesUsable())
+        return nullptr;
+    return std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
+                                       QStringLiteral("Quillmoor"), QStringLiteral("Setscape"));
 }
 
 const SettingInfo& InfoOf(SettingId id)
@@ -32,9 +85,11 @@ QString KeyOf(const SettingInfo& info)
     return QString::fromLatin1(info.name.data(), (qsizetype)info.name.size());
 }
 
-std::uint32_t ReadPattern(QSettings& store, const SettingInfo& info)
+std::uint32_t ReadPattern(const std::unique_ptr<QSettings>& store, const SettingInfo& info)
 {
-    const QVariant v = store.value(KeyOf(info));
+    if (!store)
+        return info.defaultPattern;
+    const QVariant v = store->value(KeyOf(info));
     if (!v.isValid() || v.typeId() == QMetaType::QStringList)
         return info.defaultPattern;
     const QByteArray text = v.toString().toUtf8();
@@ -63,6 +118,9 @@ bool OwnerIsDead(qint64 pid, const QString& host)
 bool MayWriteStore(const QString& file)
 {
     QDir().mkpath(QFileInfo(file).absolutePath());
+    // QLockFile would wait in open() for a pipe's writer to read its owner.
+    if (!AbsentOrRegular(file + QStringLiteral(".lock")))
+        return false;
     QLockFile probe(file + QStringLiteral(".lock"));
     // A lock's age says nothing about its owner.
     probe.setStaleLockTime(0);
@@ -89,13 +147,13 @@ bool MayWriteStore(const QString& file)
 
 std::uint32_t ReadSettingPattern(SettingId id)
 {
-    QSettings store = OpenStore();
+    const std::unique_ptr<QSettings> store = OpenStore();
     return ReadPattern(store, InfoOf(id));
 }
 
 void LoadSettings(RenderState& state)
 {
-    QSettings store = OpenStore();
+    const std::unique_ptr<QSettings> store = OpenStore();
     for (const SettingInfo& info : kSettings) {
         const std::uint32_t p = ReadPattern(store, info);
         switch (info.id) {
@@ -119,10 +177,10 @@ std::int32_t ReadWindowSize()
 
 void WriteSettings(const RenderState& state)
 {
-    QSettings store = OpenStore();
+    const std::unique_ptr<QSettings> store = OpenStore();
     // Nothing is set when the write is left out, so nothing is written when
     // the store goes either.
-    if (!MayWriteStore(store.fileName()))
+    if (!store || !MayWriteStore(store->fileName()))
         return;
     for (const SettingInfo& info : kSettings) {
         std::uint32_t p = 0;
@@ -134,7 +192,7 @@ void WriteSettings(const RenderState& state)
         case SettingId::MaxIter: p = (std::uint32_t)state.m_maxIter; break;
         case SettingId::WindowSize: p = (std::uint32_t)state.m_size; break;
         }
-        store.setValue(KeyOf(info), (qulonglong)p);
+        store->setValue(KeyOf(info), (qulonglong)p);
     }
-    store.sync();
+    store->sync();
 }

@@ -3,14 +3,14 @@
 
 #include "output/FileError.h"
 
+#include "TemporaryNames.h"
+
 #include <cerrno>
-#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <fcntl.h>
-#include <poll.h>
 #include <pthread.h>
 #include <string>
 #include <sys/stat.h>
@@ -20,12 +20,58 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// How long a read waits in all for a pipe's writer.
-constexpr std::chrono::milliseconds kPipeWait{5000};
-
 [[noreturn]] void Fail(const fs::path& path, int errorNumber)
 {
     throw FileError(path.string(), errorNumber);
+}
+
+// The kind of a file that is neither regular nor a folder, as a message
+// names it.
+const char* KindOf(mode_t mode)
+{
+    if (S_ISFIFO(mode))
+        return "a pipe";
+    if (S_ISSOCK(mode))
+        return "a socket";
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return "a device";
+    return "not a file";
+}
+
+// Refuses what is not a regular file: a folder as EISDIR, anything else
+// with the kind it is.
+void RequireRegular(const fs::path& path, mode_t mode)
+{
+    if (S_ISREG(mode))
+        return;
+    if (S_ISDIR(mode))
+        Fail(path, EISDIR);
+    throw FileError(path.string(), EINVAL,
+                    std::string("Not a regular file (") + KindOf(mode) + ")");
+}
+
+// Opens `path` for reading without waiting (a pipe's open() would wait for
+// a writer, a terminal's read for a line) and refuses anything but a
+// regular file before a byte is read.
+int OpenRegularForReading(const fs::path& path)
+{
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    struct stat st {};
+    if (fd < 0) {
+        const int e = errno;
+        // A socket cannot be opened at all (ENXIO): say what it is.
+        if (stat(path.c_str(), &st) == 0)
+            RequireRegular(path, st.st_mode);
+        Fail(path, e);
+    }
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const int e = errno;
+        close(fd);
+        if (st.st_mode == 0)
+            Fail(path, e);
+        RequireRegular(path, st.st_mode);
+    }
+    return fd;
 }
 
 // The file the bytes end up in: the target, or what a symbolic link there
@@ -92,6 +138,9 @@ private:
     sigset_t m_old{};
 };
 
+// Whether a writer tries an unnamed file (O_TMPFILE) first.
+bool g_unnamedTemporaries = true;
+
 mode_t CurrentUmask()
 {
     const mode_t m = umask(0);
@@ -103,12 +152,7 @@ mode_t CurrentUmask()
 
 std::vector<std::uint8_t> ReadFilePrefix(const fs::path& path, std::size_t count)
 {
-    // Non-blocking, so that a pipe without a writer reads as empty instead
-    // of waiting for ever; regular files are not affected.
-    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        Fail(path, errno);
-    const auto deadline = std::chrono::steady_clock::now() + kPipeWait;
+    const int fd = OpenRegularForReading(path);
     std::vector<std::uint8_t> bytes(count);
     std::size_t got = 0;
     while (got < count) {
@@ -116,16 +160,6 @@ std::vector<std::uint8_t> ReadFilePrefix(const fs::path& path, std::size_t count
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            if (errno == EAGAIN) {
-                // A pipe whose writer has not sent everything yet.
-                const auto left = std::chrono::ceil<std::chrono::milliseconds>(
-                    deadline - std::chrono::steady_clock::now());
-                pollfd ready{fd, POLLIN, 0};
-                const int r = left.count() > 0 ? poll(&ready, 1, (int)left.count()) : 0;
-                if (r > 0 || (r < 0 && errno == EINTR))
-                    continue;
-                break;  // nothing more within the wait
-            }
             const int e = errno;
             close(fd);
             Fail(path, e);
@@ -142,12 +176,7 @@ std::vector<std::uint8_t> ReadFilePrefix(const fs::path& path, std::size_t count
 AtomicFileWriter::AtomicFileWriter(const fs::path& target)
     : m_target(target), m_final(FinalPath(target)), m_dir(FolderOf(m_final))
 {
-    // "." + name + ".XXXXXX", the name shortened so the result stays within
-    // the 255 bytes a file name may have.
-    const std::string name = m_final.filename().string();
-    m_leaf.assign(1, '.');
-    m_leaf.append(name, 0, 200);
-    m_leaf.push_back('.');
+    m_leaf = TemporaryNamePrefix();
 
     // A folder cannot be replaced by a file: say so now, not after the data.
     struct stat st {};
@@ -164,9 +193,11 @@ AtomicFileWriter::AtomicFileWriter(const fs::path& target)
     if (exists && faccessat(AT_FDCWD, m_final.c_str(), W_OK, AT_EACCESS) != 0)
         Fail(m_target, errno);
 
+    // What killed saves of this host left here goes first.
+    RemoveLeftoverTemporaries(m_dir);
     // An unnamed file first: if the process dies before Commit, nothing is
     // left behind. It gets its name through /proc when it is complete.
-    if (access("/proc/self/fd", X_OK) == 0)
+    if (g_unnamedTemporaries && access("/proc/self/fd", X_OK) == 0)
         m_fd = open(m_dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
     if (m_fd < 0) {
         std::string temp = (m_dir / (m_leaf + "XXXXXX")).string();
@@ -287,6 +318,11 @@ void AtomicFileWriter::CloseInPlace()
     m_fd = -1;
     if (close(fd) != 0)
         Fail(m_target, errno);
+}
+
+void UseUnnamedTemporaries(bool use)
+{
+    g_unnamedTemporaries = use;
 }
 
 void WriteFileAtomically(const fs::path& path, const void* data, std::size_t size)

@@ -12,18 +12,20 @@ std::string OsText(int errorNumber)
     return std::string(strerror_r(errorNumber, buf, sizeof buf));
 }
 
-std::string Message(const std::string& path, int errorNumber)
+std::string Message(const std::string& path, const std::string& text)
 {
-    std::string text = path;
-    text.append(": ");
-    text.append(OsText(errorNumber));
-    return text;
+    return path + ": " + text;
 }
 
 }  // namespace
 
 FileError::FileError(std::string path, int errorNumber)
-    : std::runtime_error(Message(path, errorNumber)), m_path(std::move(path)),
-      m_errorNumber(errorNumber), m_osText(OsText(errorNumber))
+    : FileError(std::move(path), errorNumber, OsText(errorNumber))
+{
+}
+
+FileError::FileError(std::string path, int errorNumber, std::string text)
+    : std::runtime_error(Message(path, text)), m_path(std::move(path)), m_errorNumber(errorNumber),
+      m_osText(std::move(text))
 {
 }

@@ -6,10 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <fcntl.h>
 #include <map>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -315,4 +317,58 @@ TEST(CredentialOptions, AuthenticationFileThatOthersMayReadIsRefused)
     EXPECT_FALSE(ReadAuthenticationFile("/tmp", read, error));
     EXPECT_EQ(error, "not a regular file");
     unlink(path);
+}
+
+// A pipe of the shell's <(COMMAND): the reading end's /proc/self/fd path.
+struct ShellPipe {
+    int fds[2] = {-1, -1};
+    ShellPipe() { EXPECT_EQ(pipe2(fds, O_CLOEXEC), 0); }
+    ~ShellPipe()
+    {
+        for (const int fd : fds)
+            if (fd >= 0)
+                close(fd);
+    }
+    std::string Path() const { return "/proc/self/fd/" + std::to_string(fds[0]); }
+    void CloseWriter()
+    {
+        close(fds[1]);
+        fds[1] = -1;
+    }
+};
+
+TEST(CredentialOptions, APipeIsReadToItsEndWithinItsWait)
+{
+    const std::string text = "username = alice\npassword = Pipe-secret-9\n";
+    {
+        // The writer sends in two pieces, the second after the reader has
+        // begun, then closes.
+        ShellPipe p;
+        ASSERT_EQ(write(p.fds[1], text.data(), 10), 10);
+        std::thread writer([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            EXPECT_EQ(write(p.fds[1], text.data() + 10, text.size() - 10),
+                      (ssize_t)(text.size() - 10));
+            p.CloseWriter();
+        });
+        SecretText read;
+        std::string error;
+        EXPECT_TRUE(ReadAuthenticationFile(p.Path(), read, error)) << error;
+        writer.join();
+        EXPECT_EQ(std::string(read.view()), text);
+    }
+    {
+        // A writer that never closes: refused at the end of the wait.
+        ShellPipe p;
+        ASSERT_EQ(write(p.fds[1], text.data(), 10), 10);
+        const auto start = std::chrono::steady_clock::now();
+        SecretText read;
+        std::string error;
+        EXPECT_FALSE(ReadAuthenticationFile(p.Path(), read, error));
+        const auto waited = std::chrono::steady_clock::now() - start;
+        EXPECT_EQ(error, "the pipe was not closed within 10 s");
+        EXPECT_TRUE(read.empty());
+        EXPECT_GE(waited, kAuthenticationPipeWait - std::chrono::milliseconds(100));
+        EXPECT_LT(waited, kAuthenticationPipeWait + std::chrono::seconds(10));
+    }
 }

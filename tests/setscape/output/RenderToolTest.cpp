@@ -8,11 +8,13 @@
 #include "engine/SpotRecord.h"
 #include "output/SpotFile.h"
 #include "testsupport/BmpReader.h"
+#include "testsupport/RunProgram.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -194,6 +196,22 @@ TEST_F(RenderTool, MemoryStaysSmallForAPictureLargerThanIt)
     EXPECT_EQ(std::filesystem::file_size(Path("big.bmp")), 54u + 6144ull * 6144 * 3);
     EXPECT_LT(r.maxRssKiB, 64 * 1024) << "peak resident KiB";
     std::filesystem::remove(Path("big.bmp"));
+}
+
+TEST_F(RenderTool, APipeAtTheSettingsPathGivesTheDefaultsAtOnce)
+{
+    // A FIFO in place of the settings file: the defaults, within a bound,
+    // and the FIFO is left as it is.
+    const std::filesystem::path store = Path("config/Quillmoor/Setscape.conf");
+    std::filesystem::create_directories(store.parent_path());
+    ASSERT_EQ(mkfifo(store.c_str(), 0600), 0);
+    const std::string out = Path("fifo.bmp").string();
+    const ProgramResult r = RunProgram({RenderToolPath(), "--size", "16", out}, StdinMode::Closed,
+                                       20, {"XDG_CONFIG_HOME=" + Config()});
+    EXPECT_FALSE(r.timedOut);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(std::filesystem::exists(out));
+    EXPECT_TRUE(std::filesystem::is_fifo(store));
 }
 
 }  // namespace

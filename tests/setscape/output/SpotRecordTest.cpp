@@ -14,11 +14,15 @@
 #include <bit>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <limits>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -196,48 +200,44 @@ TEST_F(SpotFile, OpenAndReadErrorsCarryTheSystemsText)
     }
 }
 
-TEST_F(SpotFile, APipeWithoutAWriterIsAShortFileNotAHang)
+TEST_F(SpotFile, APipeASocketOrADeviceIsRefusedAtOnce)
 {
+    // Only a regular file is a spot. A pipe, with or without a writer, a
+    // socket and a device are refused before a byte is read (/dev/zero
+    // would give a spot of zeros) and without waiting for a writer or for
+    // data. A link to one is followed.
     ASSERT_EQ(mkfifo(Path("pipe.spt").c_str(), 0600), 0);
-    EXPECT_FALSE(ReadSpotFile(Path("pipe.spt")).has_value());
-}
-
-TEST_F(SpotFile, APipeGivesWhatItsWriterSendsLate)
-{
-    // The writer opens the pipe first, then sends the record in two pieces
-    // with pauses, as `cat a.spt |` or a slow program would.
-    ASSERT_EQ(mkfifo(Path("pipe.spt").c_str(), 0600), 0);
-    const int keepOpen = open(Path("pipe.spt").c_str(), O_RDWR | O_CLOEXEC);
-    ASSERT_GE(keepOpen, 0);
-    const SpotRecord r{0.5, -1.25, 0.375, 0x7F123456, 0x00ABCDEF, 99};
-    const SpotBytes bytes = EncodeSpotRecord(r);
-    std::thread writer([&] {
-        const int fd = open(Path("pipe.spt").c_str(), O_WRONLY | O_CLOEXEC);
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        (void)!write(fd, bytes.data(), 17);
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        (void)!write(fd, bytes.data() + 17, bytes.size() - 17);
-        close(fd);
-    });
-    const auto got = ReadSpotFile(Path("pipe.spt"));
-    writer.join();
-    close(keepOpen);
-    ASSERT_TRUE(got.has_value());
-    EXPECT_EQ(EncodeSpotRecord(*got), bytes);
-}
-
-TEST_F(SpotFile, APipeWhoseWriterSendsNothingEndsWithinItsWait)
-{
-    ASSERT_EQ(mkfifo(Path("pipe.spt").c_str(), 0600), 0);
-    const int writer = open(Path("pipe.spt").c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_EQ(mkfifo(Path("written.spt").c_str(), 0600), 0);
+    const int writer = open(Path("written.spt").c_str(), O_RDWR | O_CLOEXEC);
     ASSERT_GE(writer, 0);
-    (void)!write(writer, "short", 5);
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_FALSE(ReadSpotFile(Path("pipe.spt")).has_value());
-    const auto waited = std::chrono::steady_clock::now() - start;
+    const SpotBytes record = EncodeSpotRecord({0.5, -1.25, 0.375, 0x7F123456, 0x00ABCDEF, 99});
+    ASSERT_EQ(write(writer, record.data(), 17), 17);  // the rest never comes
+    const int sock = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", Path("socket.spt").c_str());
+    ASSERT_EQ(bind(sock, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    std::filesystem::create_symlink("/dev/zero", Path("zero.spt"));
+    struct Case {
+        std::string name;
+        const char* kind;
+    } cases[] = {{"pipe.spt", "a pipe"},
+                 {"written.spt", "a pipe"},
+                 {"socket.spt", "a socket"},
+                 {"zero.spt", "a device"}};
+    for (const Case& c : cases) {
+        const auto start = std::chrono::steady_clock::now();
+        try {
+            ReadSpotFile(Path(c.name));
+            ADD_FAILURE() << c.name << " was read";
+        } catch (const FileError& e) {
+            EXPECT_EQ(std::string(e.what()),
+                      Path(c.name).string() + ": Not a regular file (" + c.kind + ")");
+        }
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2)) << c.name;
+    }
+    close(sock);
     close(writer);
-    EXPECT_GE(waited, std::chrono::milliseconds(4900));
-    EXPECT_LT(waited, std::chrono::seconds(8));
 }
 
 TEST_F(SpotFile, SaveReplacesAWholeLongerFileAndKeepsItsMode)
@@ -382,6 +382,106 @@ TEST_F(SpotFile, SaveThroughASymbolicLinkWritesTheLinkedFile)
     WriteSpotFile(Path("link.spt"), {0.5, 0.0, 0.0, 1, 2, 3});
     EXPECT_TRUE(std::filesystem::is_symlink(Path("link.spt")));
     EXPECT_EQ(FileBytes(Path("real.spt")).size(), 40u);
+}
+
+// Writes with the named temporary file that file systems without O_TMPFILE
+// get, for as long as it lives.
+class NamedTemporaries {
+public:
+    NamedTemporaries() { UseUnnamedTemporaries(false); }
+    ~NamedTemporaries() { UseUnnamedTemporaries(true); }
+    NamedTemporaries(const NamedTemporaries&) = delete;
+    NamedTemporaries& operator=(const NamedTemporaries&) = delete;
+};
+
+// The entries of `dir` that `before` did not hold.
+std::vector<std::string> NewEntries(const std::filesystem::path& dir,
+                                    const std::vector<std::string>& before)
+{
+    std::vector<std::string> added;
+    for (const std::string& name : EntriesOf(dir))
+        if (std::find(before.begin(), before.end(), name) == before.end())
+            added.push_back(name);
+    return added;
+}
+
+// The temporary file a save killed with SIGKILL before its commit leaves.
+std::string KilledSavesLeftover(const std::filesystem::path& target)
+{
+    const std::vector<std::string> before = EntriesOf(target.parent_path());
+    int ready[2];
+    if (pipe(ready) != 0)
+        return {};
+    const pid_t child = fork();
+    if (child == 0) {
+        AtomicFileWriter w(target);
+        w.Write("partial", 7);
+        (void)!write(ready[1], "w", 1);
+        for (;;)
+            pause();
+    }
+    char byte = 0;
+    close(ready[1]);
+    const bool written = read(ready[0], &byte, 1) == 1;
+    close(ready[0]);
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    const std::vector<std::string> added = NewEntries(target.parent_path(), before);
+    EXPECT_TRUE(written);
+    EXPECT_EQ(added.size(), 1u);
+    if (added.size() != 1)
+        return {};
+    // .setscape-tmp-HOST-PID-STARTTIME-XXXXXX, the killed process's id.
+    char host[256] = {};
+    gethostname(host, sizeof host - 1);
+    const std::string lead =
+        ".setscape-tmp-" + std::string(host) + "-" + std::to_string(child) + "-";
+    EXPECT_EQ(added[0].rfind(lead, 0), 0u) << added[0] << " does not start with " << lead;
+    return added[0];
+}
+
+TEST_F(SpotFile, TheNextSaveRemovesWhatKilledSavesOfThisHostLeft)
+{
+    const NamedTemporaries named;
+    const std::string dead = KilledSavesLeftover(Path("a.spt"));
+    ASSERT_FALSE(dead.empty());
+    // HOST-PID-STARTTIME-XXXXXX: the same process id with another start
+    // time is another (dead) process; another host's files and other names
+    // stay, whatever their process.
+    const std::size_t random = dead.size() - 6;
+    const std::size_t startAt = dead.rfind('-', random - 2) + 1;
+    const std::size_t pidAt = dead.rfind('-', startAt - 2) + 1;
+    const std::string start = dead.substr(startAt, random - 1 - startAt);
+    const std::string reused =
+        dead.substr(0, pidAt) + std::to_string(getpid()) + "-" + start + "1-" + dead.substr(random);
+    const std::string otherHost = ".setscape-tmp-elsewhere-" + dead.substr(pidAt);
+    std::vector<std::string> kept = {otherHost, ".hidden", ".a.spt.Xy12Zq", dead + "7",
+                                     dead.substr(0, pidAt) + "x" + dead.substr(pidAt)};
+    for (const std::string& name : kept)
+        WriteBytes(Path(name), {1, 2, 3});
+    if (geteuid() == 0) {
+        // Another user's file of the same dead process is theirs.
+        const std::string foreign = dead.substr(0, random) + "Zz9Yy8";
+        WriteBytes(Path(foreign), {1, 2, 3});
+        ASSERT_EQ(chown(Path(foreign).c_str(), 65534, 65534), 0);
+        kept.push_back(foreign);
+    }
+    WriteBytes(Path(reused), {4, 5, 6});
+    // A save of this process that is still under way.
+    const std::vector<std::string> beforeLive = DirectoryEntries();
+    AtomicFileWriter live(Path("b.spt"));
+    const std::vector<std::string> liveTemp = NewEntries(m_dir, beforeLive);
+    ASSERT_EQ(liveTemp.size(), 1u);
+
+    WriteSpotFile(Path("c.spt"), {0.5, 0.0, 0.0, 1, 2, 3});
+
+    std::vector<std::string> expected = kept;
+    expected.push_back("c.spt");
+    expected.push_back(liveTemp[0]);
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(DirectoryEntries(), expected);
+    for (const std::string& name : kept)
+        EXPECT_EQ(FileBytes(Path(name)), (std::vector<std::uint8_t>{1, 2, 3})) << name;
 }
 
 }  // namespace

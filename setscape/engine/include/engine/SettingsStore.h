@@ -1,7 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The per-user settings store ($XDG_CONFIG_HOME/Quillmoor/Setscape.conf),
-// six 32-bit values at the top level.
+// six 32-bit values at the top level. When that file, or another that
+// QSettings reads with it (Quillmoor.conf, the system's copies), is there
+// but not a regular file (a pipe, a socket, a device, a folder), nothing
+// is read or written: reads give the defaults and writes are left out. A
+// lock file beside it that is not a regular file leaves the write out.
 
 #include "engine/RenderState.h"
 #include "engine/SettingsRules.h"

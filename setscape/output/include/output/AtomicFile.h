@@ -12,14 +12,19 @@
 #include <vector>
 
 // Up to `count` bytes from the start of the file; fewer when the file is
-// shorter. The rest of the file is never read. A pipe without a writer
-// reads as empty at once; from a pipe with one, what the writer sends
-// within 5 seconds in all.
+// shorter. The rest of the file is never read. Only a regular file is
+// read: a folder throws EISDIR, and a pipe, a socket or a device throws at
+// once (EINVAL, "Not a regular file (a pipe)"), before anything is read.
 std::vector<std::uint8_t> ReadFilePrefix(const std::filesystem::path& path, std::size_t count);
 
 // A file written in pieces and put in place by Commit. Until Commit the
 // data sit in an unnamed file of the target's directory (a named temporary
-// file where the file system has no unnamed ones). Destroying an
+// file where the file system has no unnamed ones, or /proc is missing:
+// .setscape-tmp-HOST-PID-STARTTIME-XXXXXX, the same name an unnamed file
+// gets just before its rename). Each writer first removes the named
+// temporary files in that directory that processes of this host and user
+// left when they were killed; a file of a process that still runs, of
+// another host or of any other name is never touched. Destroying an
 // uncommitted writer removes it and leaves the target as it was. A new
 // file gets the mode 0666 less the umask, a replaced file keeps its mode; a
 // symbolic link as target is followed, not replaced. A device or a pipe as
@@ -54,6 +59,11 @@ private:
     int m_fd = -1;
     bool m_inPlace = false;  // a device or pipe, written where it is
 };
+
+// Whether writers try an unnamed file first (the default). False makes them
+// behave as on a file system without O_TMPFILE, for the tests of the named
+// fallback.
+void UseUnnamedTemporaries(bool use);
 
 // Writes `size` bytes as the whole new content of `path`.
 void WriteFileAtomically(const std::filesystem::path& path, const void* data, std::size_t size);
