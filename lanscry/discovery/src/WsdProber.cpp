@@ -150,7 +150,10 @@ void WsdProber::SendProbes()
 
 void WsdProber::ReadReplies(QUdpSocket* socket)
 {
-    while (socket->hasPendingDatagrams()) {
+    // A batch, then back to the event loop: the socket's notifier fires
+    // again while datagrams wait (each read re-arms it), and the deadline
+    // and the fetches get their turn however fast datagrams come.
+    for (int n = 0; n < kDatagramsPerWake && socket->hasPendingDatagrams(); ++n) {
         // One byte more than allowed tells an oversized datagram apart.
         const QNetworkDatagram d = socket->receiveDatagram(qint64(kWsdMaxMessage) + 1);
         if (!m_running || ++m_datagrams > kMaxDatagrams ||

@@ -7,6 +7,8 @@
 // from, and no other; the metadata's pub:Computer gives the name. Every
 // message is bounded (kWsdMaxMessage), the fetches too (kMaxFetches, each
 // at most kFetchMs), and the round ends at its deadline whatever is open.
+// Datagrams are read a batch per wake-up, so a flood cannot keep the event
+// loop (and the deadline) waiting.
 
 #include <QHostAddress>
 #include <QObject>
@@ -24,11 +26,12 @@ struct WsdMatch;
 class WsdProber : public QObject {
     Q_OBJECT
 public:
-    static constexpr int kMaxFetches = 256;     // metadata Gets per round
-    static constexpr int kMaxParallel = 16;     // open at once
-    static constexpr int kFetchMs = 2000;       // one Get, connection included
-    static constexpr int kMaxResolves = 256;    // Resolve messages per round
-    static constexpr int kMaxDatagrams = 4096;  // replies read per round
+    static constexpr int kMaxFetches = 256;       // metadata Gets per round
+    static constexpr int kMaxParallel = 16;       // open at once
+    static constexpr int kFetchMs = 2000;         // one Get, connection included
+    static constexpr int kMaxResolves = 256;      // Resolve messages per round
+    static constexpr int kMaxDatagrams = 4096;    // replies read per round
+    static constexpr int kDatagramsPerWake = 64;  // read before the event loop runs again
 
     explicit WsdProber(QObject* parent = nullptr);
     ~WsdProber() override;
