@@ -57,6 +57,8 @@ wait_log() { # FILE PATTERN
 case_daemon() {
     local avahi
     avahi="$(cat "$work/pid-avahi-lanscry-client")"
+    [[ "$(cat "/proc/$avahi/comm" 2>/dev/null)" == avahi-daemon ]] ||
+        failures+=("process $avahi is not the client's avahi-daemon")
     kill -STOP "$avahi"
     discover stopped-daemon 3
     in_client bash "$support/xvfb-session.sh" \

@@ -155,7 +155,10 @@ publish-addresses=yes
 publish-hinfo=no
 publish-workstation=no
 CONF
-    avahi-daemon --no-drop-root --no-chroot --no-rlimits -f "$work/avahi-$name.conf" \
+    # In a session of its own: stopped (bounds) in the script's process
+    # group, the kernel would continue it (SIGHUP, SIGCONT) as soon as an
+    # exit left that group orphaned.
+    setsid avahi-daemon --no-drop-root --no-chroot --no-rlimits -f "$work/avahi-$name.conf" \
         >"$work/avahi-$name.log" 2>&1 &
     echo "$!" >"$work/pid-avahi-$name"
     for i in $(seq 100); do
