@@ -34,6 +34,25 @@ QHostAddress WithoutScope(QHostAddress a)
     return a;
 }
 
+// The interfaces that are up, not loopback, can multicast and have a
+// link-local IPv6 address: those probed over IPv6.
+std::vector<QString> LinkLocalMulticastInterfaces()
+{
+    std::vector<QString> names;
+    for (const QNetworkInterface& iface : QNetworkInterface::allInterfaces()) {
+        const auto flags = iface.flags();
+        if (!(flags & QNetworkInterface::IsUp) || !(flags & QNetworkInterface::IsRunning) ||
+            !(flags & QNetworkInterface::CanMulticast) || (flags & QNetworkInterface::IsLoopBack))
+            continue;
+        const auto entries = iface.addressEntries();
+        if (std::any_of(entries.begin(), entries.end(), [](const QNetworkAddressEntry& e) {
+                return e.ip().protocol() == QAbstractSocket::IPv6Protocol && e.ip().isLinkLocal();
+            }))
+            names.push_back(iface.name());
+    }
+    return names;
+}
+
 }  // namespace
 
 struct WsdProber::Fetch {
@@ -41,8 +60,10 @@ struct WsdProber::Fetch {
     QHostAddress address;  // the reply's sender, with its scope
     WsdXAddr xaddr;
     QTcpSocket* socket = nullptr;
-    QTimer timer;
+    QTimer timer;     // kFetchMs: the end
+    QTimer patience;  // kPatienceMs: then it makes room for another
     QByteArray received;
+    bool patient = false;  // open and within its patience
     bool done = false;
 };
 
@@ -56,7 +77,7 @@ WsdProber::WsdProber(QObject* parent) : QObject(parent)
 
 WsdProber::~WsdProber()
 {
-    m_queue.clear();
+    m_senders.clear();
     for (auto& f : m_open)
         if (f->socket)
             f->socket->abort();
@@ -73,8 +94,10 @@ bool WsdProber::Start(int ms)
     m_resolving.clear();
     m_resolves = 0;
     m_datagrams = 0;
-    m_fetchesStarted = 0;
-    m_v6Scopes.clear();
+    m_fetchesTaken = 0;
+    m_queued = 0;
+    m_senders.clear();
+    m_nextSender = 0;
 
     m_v4 = new QUdpSocket(this);
     m_v6 = new QUdpSocket(this);
@@ -92,21 +115,7 @@ bool WsdProber::Start(int ms)
         s->setSocketOption(QAbstractSocket::MulticastTtlOption, 1);
         connect(s, &QUdpSocket::readyRead, this, [this, s] { ReadReplies(s); });
     }
-    if (m_v6) {
-        for (const QNetworkInterface& iface : QNetworkInterface::allInterfaces()) {
-            const auto flags = iface.flags();
-            if (!(flags & QNetworkInterface::IsUp) || !(flags & QNetworkInterface::IsRunning) ||
-                !(flags & QNetworkInterface::CanMulticast) ||
-                (flags & QNetworkInterface::IsLoopBack))
-                continue;
-            const auto entries = iface.addressEntries();
-            if (std::any_of(entries.begin(), entries.end(), [](const QNetworkAddressEntry& e) {
-                    return e.ip().protocol() == QAbstractSocket::IPv6Protocol &&
-                           e.ip().isLinkLocal();
-                }))
-                m_v6Scopes.push_back(iface.name());
-        }
-    }
+    m_v6Scopes = m_v6 ? LinkLocalMulticastInterfaces() : std::vector<QString>();
 
     m_probeId = NewMessageId();
     m_ourIds.insert(m_probeId);
@@ -152,7 +161,10 @@ void WsdProber::SendProbes()
 
 void WsdProber::ReadReplies(QUdpSocket* socket)
 {
-    while (socket->hasPendingDatagrams()) {
+    // A batch, then back to the event loop: the socket's notifier fires
+    // again while datagrams wait (each read re-arms it), and the deadline
+    // and the fetches get their turn however fast datagrams come.
+    for (int n = 0; n < kDatagramsPerWake && socket->hasPendingDatagrams(); ++n) {
         // One byte more than allowed tells an oversized datagram apart.
         const QNetworkDatagram d = socket->receiveDatagram(qint64(kWsdMaxMessage) + 1);
         if (!m_running || ++m_datagrams > kMaxDatagrams ||
@@ -173,89 +185,159 @@ void WsdProber::HandleMatch(const WsdMatch& match, const QHostAddress& sender, Q
     const QString endpoint = QString::fromStdString(match.endpoint);
     if (m_seenEndpoints.contains(endpoint))
         return;
-    if (match.xaddrs.empty()) {
-        // Ask for the XAddrs, on the group the probe went to.
-        if (m_resolves >= kMaxResolves || m_resolving.contains(endpoint))
-            return;
-        ++m_resolves;
-        m_resolving.insert(endpoint);
-        const QString id = NewMessageId();
-        m_ourIds.insert(id);
-        const QByteArray resolve = Bytes(BuildWsdResolve(id.toStdString(), match.endpoint));
-        if (socket == m_v4) {
-            socket->writeDatagram(resolve, QHostAddress(QString::fromLatin1(kWsdGroupV4)),
-                                  kWsdPort);
-        } else {
-            QHostAddress group(QString::fromLatin1(kWsdGroupV6));
-            group.setScopeId(sender.scopeId());
-            socket->writeDatagram(resolve, group, kWsdPort);
-        }
-        return;
-    }
+    if (match.xaddrs.empty())
+        return Resolve(match, sender, socket);
     // Only an XAddr on the address the reply came from is ever fetched.
     const QHostAddress from = WithoutScope(sender);
     for (const std::string& url : match.xaddrs) {
         const std::optional<WsdXAddr> x = ParseWsdXAddr(url);
         if (!x || WithoutScope(QHostAddress(QString::fromStdString(x->host))) != from)
             continue;
-        if (m_fetchesStarted + int(m_queue.size()) >= kMaxFetches)
+        SenderQueue* queue = m_fetchesTaken < kMaxFetches ? QueueOf(sender) : nullptr;
+        if (!queue || queue->taken >= kMaxFetchesPerSender)
             return;
         m_seenEndpoints.insert(endpoint);
+        ++m_fetchesTaken;
+        ++queue->taken;
+        ++m_queued;
         auto fetch = std::make_unique<Fetch>();
         fetch->endpoint = endpoint;
         fetch->address = sender;
         fetch->xaddr = *x;
-        m_queue.push_back(std::move(fetch));
+        queue->fetches.push_back(std::move(fetch));
         return;
     }
 }
 
+// Asks for the XAddrs of an endpoint that gave none, on the group the
+// probe went to.
+void WsdProber::Resolve(const WsdMatch& match, const QHostAddress& sender, QUdpSocket* socket)
+{
+    const QString endpoint = QString::fromStdString(match.endpoint);
+    if (m_resolves >= kMaxResolves || m_resolving.contains(endpoint))
+        return;
+    ++m_resolves;
+    m_resolving.insert(endpoint);
+    const QString id = NewMessageId();
+    m_ourIds.insert(id);
+    const QByteArray resolve = Bytes(BuildWsdResolve(id.toStdString(), match.endpoint));
+    if (socket == m_v4) {
+        socket->writeDatagram(resolve, QHostAddress(QString::fromLatin1(kWsdGroupV4)), kWsdPort);
+    } else {
+        QHostAddress group(QString::fromLatin1(kWsdGroupV6));
+        group.setScopeId(sender.scopeId());
+        socket->writeDatagram(resolve, group, kWsdPort);
+    }
+}
+
+WsdProber::SenderQueue* WsdProber::QueueOf(const QHostAddress& sender)
+{
+    for (SenderQueue& q : m_senders)
+        if (q.sender == sender)
+            return &q;
+    m_senders.emplace_back();
+    m_senders.back().sender = sender;
+    return &m_senders.back();
+}
+
+// Starts queued fetches while fewer than kMaxParallel are within their
+// patience. At kMaxOpen open ones, the oldest past its patience is ended
+// to make room: a Get that has not answered by then holds no place that a
+// newer endpoint waits for.
 void WsdProber::StartFetches()
 {
-    while (m_running && !m_queue.empty() && int(m_open.size()) < kMaxParallel) {
-        std::unique_ptr<Fetch> owned = std::move(m_queue.front());
-        m_queue.erase(m_queue.begin());
-        Fetch* f = owned.get();
-        m_open.push_back(std::move(owned));
-        ++m_fetchesStarted;
-        f->socket = new QTcpSocket(this);
-        f->socket->setProxy(QNetworkProxy::NoProxy);
-        f->timer.setSingleShot(true);
-        connect(&f->timer, &QTimer::timeout, this, [this, f] { EndFetch(f); });
-        connect(f->socket, &QTcpSocket::connected, this, [f] {
-            const std::string body =
-                BuildWsdGet(NewMessageId().toStdString(), f->endpoint.toStdString());
-            f->socket->write(Bytes(BuildHttpPost(f->xaddr, body)));
-        });
-        auto take = [this, f](bool closed) {
-            if (f->done)
-                return;
-            if (f->socket->isOpen())
-                f->received += f->socket->readAll();
-            if (f->received.size() > qsizetype(kHttpMaxHead + kHttpMaxBody)) {
-                EndFetch(f);
-                return;
-            }
-            const HttpResponse r = ParseHttpResponse(
-                std::string_view(f->received.constData(), size_t(f->received.size())), closed);
-            if (r.state == HttpResponse::kNeedMore && !closed)
-                return;
-            if (r.state == HttpResponse::kComplete && r.status == 200)
-                if (const std::optional<WsdComputer> c = ParseWsdMetadata(r.body))
-                    emit computerFound(QString::fromStdString(c->name), f->address.toString());
-            EndFetch(f);
-        };
-        connect(f->socket, &QTcpSocket::readyRead, this, [take] { take(false); });
-        connect(f->socket, &QTcpSocket::disconnected, this, [take] { take(true); });
-        connect(f->socket, &QTcpSocket::errorOccurred, this, [this, f, take] {
-            if (f->socket->error() == QAbstractSocket::RemoteHostClosedError)
-                take(true);
-            else
-                EndFetch(f);
-        });
-        f->timer.start(kFetchMs);
-        f->socket->connectToHost(f->address, f->xaddr.port);
+    while (m_running && m_queued > 0 && m_patient < kMaxParallel) {
+        if (m_openCount >= kMaxOpen && !EndOldestImpatient())
+            return;
+        StartFetch(NextFetch());
     }
+}
+
+// The next sender's oldest waiting fetch, taking the senders in turn.
+std::unique_ptr<WsdProber::Fetch> WsdProber::NextFetch()
+{
+    for (std::size_t i = 0; i < m_senders.size(); ++i) {
+        const std::size_t at = (m_nextSender + i) % m_senders.size();
+        std::deque<std::unique_ptr<Fetch>>& fetches = m_senders[at].fetches;
+        if (fetches.empty())
+            continue;
+        m_nextSender = (at + 1) % m_senders.size();
+        std::unique_ptr<Fetch> f = std::move(fetches.front());
+        fetches.pop_front();
+        --m_queued;
+        return f;
+    }
+    return nullptr;
+}
+
+bool WsdProber::EndOldestImpatient()
+{
+    for (const std::unique_ptr<Fetch>& f : m_open)
+        if (!f->done && !f->patient) {
+            EndFetch(f.get());
+            return true;
+        }
+    return false;
+}
+
+void WsdProber::StartFetch(std::unique_ptr<Fetch> owned)
+{
+    if (!owned)
+        return;
+    Fetch* f = owned.get();
+    m_open.push_back(std::move(owned));
+    ++m_openCount;
+    ++m_patient;
+    f->patient = true;
+    f->patience.setSingleShot(true);
+    connect(&f->patience, &QTimer::timeout, this, [this, f] {
+        if (f->done || !f->patient)
+            return;
+        f->patient = false;
+        --m_patient;
+        StartFetches();
+    });
+    f->socket = new QTcpSocket(this);
+    f->socket->setProxy(QNetworkProxy::NoProxy);
+    f->timer.setSingleShot(true);
+    connect(&f->timer, &QTimer::timeout, this, [this, f] { EndFetch(f); });
+    connect(f->socket, &QTcpSocket::connected, this, [f] {
+        const std::string body =
+            BuildWsdGet(NewMessageId().toStdString(), f->endpoint.toStdString());
+        f->socket->write(Bytes(BuildHttpPost(f->xaddr, body)));
+    });
+    connect(f->socket, &QTcpSocket::readyRead, this, [this, f] { TakeResponse(f, false); });
+    connect(f->socket, &QTcpSocket::disconnected, this, [this, f] { TakeResponse(f, true); });
+    connect(f->socket, &QTcpSocket::errorOccurred, this, [this, f] {
+        if (f->socket->error() == QAbstractSocket::RemoteHostClosedError)
+            TakeResponse(f, true);
+        else
+            EndFetch(f);
+    });
+    f->timer.start(kFetchMs);
+    f->patience.start(kPatienceMs);
+    f->socket->connectToHost(f->address, f->xaddr.port);
+}
+
+// What has come of a fetch's response; `closed`: the peer has closed.
+void WsdProber::TakeResponse(Fetch* f, bool closed)
+{
+    if (f->done)
+        return;
+    if (f->socket->isOpen())
+        f->received += f->socket->readAll();
+    if (f->received.size() > qsizetype(kWsdMaxMessage) + 8 * 1024) {
+        EndFetch(f);
+        return;
+    }
+    const HttpResponse r = ParseHttpResponse(
+        std::string_view(f->received.constData(), size_t(f->received.size())), closed);
+    if (r.state == HttpResponse::kNeedMore && !closed)
+        return;
+    if (r.state == HttpResponse::kComplete && r.status == 200)
+        if (const std::optional<WsdComputer> c = ParseWsdMetadata(r.body))
+            emit computerFound(QString::fromStdString(c->name), f->address.toString());
+    EndFetch(f);
 }
 
 void WsdProber::EndFetch(Fetch* f)
@@ -263,7 +345,13 @@ void WsdProber::EndFetch(Fetch* f)
     if (f->done)
         return;
     f->done = true;
+    --m_openCount;
+    if (f->patient) {
+        f->patient = false;
+        --m_patient;
+    }
     f->timer.stop();
+    f->patience.stop();
     f->socket->disconnect(this);
     f->socket->abort();
     f->socket->deleteLater();
@@ -283,7 +371,8 @@ void WsdProber::Finish()
         return;
     m_running = false;
     m_repeat.stop();
-    m_queue.clear();
+    m_senders.clear();
+    m_queued = 0;
     for (auto& f : m_open)
         EndFetch(f.get());
     for (QUdpSocket* s : {m_v4, m_v6})

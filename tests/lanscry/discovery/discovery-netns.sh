@@ -1,6 +1,6 @@
 #!/bin/bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# discovery-netns.sh real|hostile
+# discovery-netns.sh real|hostile|bounds
 #
 # Discovery against real parts, in network namespaces made here and joined
 # by a veth pair with link-local addresses and multicast routes; nothing
@@ -19,11 +19,27 @@
 #            that no fetch may reach. lanscry-list --discover and the dialog
 #            must stay up, find only the one well-formed machine and never
 #            touch the trap.
+#   bounds   the peers that once held a round far past its end, each in
+#            turn (discovery_bounds_peer on the server side; the client runs
+#            its own avahi-daemon and bus; discovery-bounds.sh): the
+#            client's avahi-daemon stopped (SIGSTOP), 10,000 _smb._tcp
+#            services announced, a datagram flood from 3 and from 6 senders,
+#            and 60 (then 180) endpoints whose metadata stalls ahead of a
+#            good one. lanscry-list --discover --timeout S must exit 0
+#            within S s and LANSCRY_BOUND_MARGIN_MS (500) in each, find
+#            lanscry-many.local among the 10,000 once its peer is quiet and
+#            BOUNDSGOOD in every round; the dialog under Xvfb, with the
+#            daemon stopped, must be gone with its process within that
+#            margin of Escape. LANSCRY_BOUNDS_CASES picks cases (default
+#            "daemon services flood stall"); every figure is printed before
+#            the test fails.
 #
-# Needs root, unshare, nsenter, ip; real also wsdd, avahi-daemon,
-# avahi-publish, dbus-daemon. Exit status 77 (skip) when any is missing.
-# Environment: QM_BIN_DIR (lanscry-list), QM_TEST_BIN_DIR (the probe and
-# the responder), QM_SOURCE_DIR; QM_SHOT_DIR for the screenshots.
+# Needs root, unshare, nsenter, ip; real also wsdd, avahi-publish; real and
+# bounds avahi-daemon, dbus-daemon. Exit status 77 (skip) when any is
+# missing.
+# Environment: QM_BIN_DIR (lanscry-list, lanscry), QM_TEST_BIN_DIR (the
+# probe, the responder and the peers), QM_SOURCE_DIR; QM_SHOT_DIR for the
+# screenshots.
 set -u
 mode="${1:-}"
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
@@ -35,14 +51,16 @@ skip() {
 }
 
 if [[ "${LANSCRY_NETNS_INSIDE:-}" != 1 ]]; then
-    case "$mode" in real | hostile) ;; *)
-        echo "usage: $0 real|hostile" >&2
+    case "$mode" in real | hostile | bounds) ;; *)
+        echo "usage: $0 real|hostile|bounds" >&2
         exit 2
         ;;
     esac
     [[ "$(id -u)" == 0 ]] || skip "the discovery namespaces need root"
     tools=(unshare nsenter ip)
-    [[ "$mode" == real ]] && tools+=(wsdd avahi-daemon avahi-publish dbus-daemon)
+    [[ "$mode" == real ]] && tools+=(wsdd avahi-publish)
+    [[ "$mode" != hostile ]] && tools+=(avahi-daemon dbus-daemon)
+    [[ "$mode" == bounds ]] && tools+=(taskset)
     for tool in "${tools[@]}"; do
         command -v "$tool" >/dev/null 2>&1 ||
             skip "needs '$tool' (packages util-linux, iproute2, wsdd, avahi-daemon, avahi-utils, dbus)"
@@ -60,7 +78,7 @@ fi
 # From here on: inside the server's namespaces, as PID 1 of its PID
 # namespace (directly, or under the smbd fixture), so every process started
 # here ends with it.
-if [[ "$mode" == hostile ]]; then
+if [[ "$mode" != real ]]; then
     mount --make-rprivate /
     mount -t proc proc /proc
     ip link set lo up
@@ -73,6 +91,7 @@ pids=()
 cleanup() {
     local p
     for p in "${pids[@]}"; do
+        kill -CONT "$p" 2>/dev/null  # a stopped daemon ends only once continued
         kill "$p" 2>/dev/null
     done
     for p in "${pids[@]}"; do
@@ -136,7 +155,10 @@ publish-addresses=yes
 publish-hinfo=no
 publish-workstation=no
 CONF
-    avahi-daemon --no-drop-root --no-chroot --no-rlimits -f "$work/avahi-$name.conf" \
+    # In a session of its own: stopped (bounds) in the script's process
+    # group, the kernel would continue it (SIGHUP, SIGCONT) as soon as an
+    # exit left that group orphaned.
+    setsid avahi-daemon --no-drop-root --no-chroot --no-rlimits -f "$work/avahi-$name.conf" \
         >"$work/avahi-$name.log" 2>&1 &
     echo "$!" >"$work/pid-avahi-$name"
     for i in $(seq 100); do
@@ -160,7 +182,7 @@ if [[ "$mode" == real ]]; then
     avahi-publish -s "Lanscry test share" _smb._tcp 445 >"$work/publish.log" 2>&1 &
     pids+=("$!")
     expect="LANSCRYWSD lanscry-mdns.local"
-else
+elif [[ "$mode" == hostile ]]; then
     ip addr add "$trap_ip/16" dev vs
     "$QM_TEST_BIN_DIR/wsd_hostile_responder" vs "$server_ip" "$trap_ip" "$work/trap.log" \
         >"$work/responder.log" 2>&1 &
@@ -173,9 +195,15 @@ fi
 echo "127.0.0.1 localhost" >"$work/hosts"
 echo "$server_ip LANSCRYWSD lanscry-mdns.local HOSTILEGOOD" >>"$work/hosts"
 in_client mount --bind "$work/hosts" /etc/hosts
-if [[ "$mode" == real ]]; then
+if [[ "$mode" != hostile ]]; then
     in_client bash -c 'start_avahi lanscry-client vc' || fail "client avahi-daemon"
     pids+=("$(cat "$work/pid-dbus-lanscry-client")" "$(cat "$work/pid-avahi-lanscry-client")")
+fi
+if [[ "$mode" == bounds ]]; then
+    # shellcheck source=discovery-bounds.sh
+    . "$here/discovery-bounds.sh"
+    run_bounds
+    exit 0
 fi
 
 # 1. lanscry-list --discover from the client.

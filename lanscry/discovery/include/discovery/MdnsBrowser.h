@@ -1,24 +1,29 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// MdnsBrowser: one round of browsing _smb._tcp through the Avahi daemon's
-// client library, in a thread of its own (Avahi's simple poll), so that a
-// slow or absent daemon never holds up the event loop. Each resolved
-// service reports its host name and address; the round ends at its
-// deadline. No daemon (or no system bus) means the round did not run.
+// MdnsBrowser: one round of browsing _smb._tcp through the Avahi daemon,
+// spoken to on the system bus with asynchronous D-Bus calls (sd-bus) on the
+// Qt event loop. Connecting, authenticating, browsing and every resolve are
+// messages whose answers are taken as they come, a bounded batch at a time,
+// so a stopped or flooding daemon or bus never holds the event loop, and
+// the round ends at its deadline whatever is still unanswered. Each
+// resolved service reports its host name and address. No daemon, no system
+// bus or no answer before the deadline means the round did not run.
 
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
-#include <atomic>
-#include <thread>
+#include <memory>
 
 class MdnsBrowser : public QObject {
     Q_OBJECT
 public:
-    static constexpr int kMaxResolvers = 256;  // services resolved per round
+    static constexpr int kMaxResolvers = 256;    // services resolved per round
+    static constexpr int kResolversAtOnce = 16;  // resolves awaiting their answer
+    static constexpr int kMessagesPerWake = 64;  // bus messages taken per wake-up
 
     explicit MdnsBrowser(QObject* parent = nullptr);
-    ~MdnsBrowser() override;  // stops a running round within about 100 ms
+    ~MdnsBrowser() override;  // drops a running round at once; waits for nothing
 
     void Start(int ms);
     bool Running() const { return m_running; }
@@ -29,9 +34,13 @@ signals:
     void finished(bool ran, const QString& reason);
 
 private:
-    void Round(int ms);
+    class Round;
+    // Ends round `serial` (if it is still the running one) and reports it.
+    void Finish(unsigned serial, bool ran, const QString& reason);
 
-    std::thread m_thread;
-    std::atomic<bool> m_stop{false};
+    std::unique_ptr<Round> m_round;
+    QTimer m_deadline;
+    unsigned m_serial = 0;
+    int m_ms = 0;
     bool m_running = false;
 };

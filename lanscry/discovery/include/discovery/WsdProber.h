@@ -6,8 +6,14 @@
 // metadata of each endpoint whose XAddr names the address its reply came
 // from, and no other; the metadata's pub:Computer gives the name. Every
 // message is bounded (kWsdMaxMessage, kHttpMaxHead, kHttpMaxBody), the
-// fetches too (kMaxFetches, each at most kFetchMs), and the round ends at
-// its deadline whatever is open.
+// fetches too (kMaxFetches, each at most kFetchMs), and the round ends at its
+// deadline whatever is open.
+// Datagrams are read a batch per wake-up, so a flood cannot keep the event
+// loop (and the deadline) waiting. The fetches are shared among the
+// senders: they start in turn, one sender's endpoints get at most
+// kMaxFetchesPerSender, and a fetch that has not answered within
+// kPatienceMs makes room for the next, so endpoints that stall cannot keep
+// a machine that answers later waiting.
 
 #include <QHostAddress>
 #include <QObject>
@@ -15,6 +21,7 @@
 #include <QString>
 #include <QTimer>
 
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -25,11 +32,15 @@ struct WsdMatch;
 class WsdProber : public QObject {
     Q_OBJECT
 public:
-    static constexpr int kMaxFetches = 256;     // metadata Gets per round
-    static constexpr int kMaxParallel = 16;     // open at once
-    static constexpr int kFetchMs = 2000;       // one Get, connection included
-    static constexpr int kMaxResolves = 256;    // Resolve messages per round
-    static constexpr int kMaxDatagrams = 4096;  // replies read per round
+    static constexpr int kMaxFetches = 256;          // metadata Gets per round
+    static constexpr int kMaxFetchesPerSender = 64;  // of them for one sender's endpoints
+    static constexpr int kMaxParallel = 16;          // Gets within their patience at once
+    static constexpr int kPatienceMs = 250;          // then a Get no longer holds a place
+    static constexpr int kMaxOpen = 64;              // Gets open at once, patient or not
+    static constexpr int kFetchMs = 2000;            // one Get, connection included
+    static constexpr int kMaxResolves = 256;         // Resolve messages per round
+    static constexpr int kMaxDatagrams = 4096;       // replies read per round
+    static constexpr int kDatagramsPerWake = 64;     // read before the event loop runs again
 
     explicit WsdProber(QObject* parent = nullptr);
     ~WsdProber() override;
@@ -46,10 +57,22 @@ signals:
 
 private:
     struct Fetch;
+    // The fetches waiting for one sender's endpoints, in the order found.
+    struct SenderQueue {
+        QHostAddress sender;
+        std::deque<std::unique_ptr<Fetch>> fetches;
+        int taken = 0;  // queued or started this round
+    };
     void SendProbes();
     void ReadReplies(QUdpSocket* socket);
     void HandleMatch(const WsdMatch& match, const QHostAddress& sender, QUdpSocket* socket);
+    void Resolve(const WsdMatch& match, const QHostAddress& sender, QUdpSocket* socket);
+    SenderQueue* QueueOf(const QHostAddress& sender);
     void StartFetches();
+    std::unique_ptr<Fetch> NextFetch();
+    bool EndOldestImpatient();
+    void StartFetch(std::unique_ptr<Fetch> owned);
+    void TakeResponse(Fetch* fetch, bool closed);
     void EndFetch(Fetch* fetch);
     void Finish();
 
@@ -66,7 +89,11 @@ private:
     QSet<QString> m_resolving;      // resolved this round
     int m_resolves = 0;
     int m_datagrams = 0;
-    int m_fetchesStarted = 0;
-    std::vector<std::unique_ptr<Fetch>> m_queue;
+    int m_fetchesTaken = 0;             // queued or started this round
+    int m_queued = 0;                   // waiting in m_senders
+    int m_patient = 0;                  // open and within kPatienceMs
+    int m_openCount = 0;                // open and not ended
+    std::deque<SenderQueue> m_senders;  // in the order they first answered
+    std::size_t m_nextSender = 0;       // whose turn it is to start a fetch
     std::vector<std::unique_ptr<Fetch>> m_open;
 };
