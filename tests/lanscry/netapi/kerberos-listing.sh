@@ -5,7 +5,8 @@
 # lanscry-list against a server that refuses anonymous listing and has no
 # NTLM password for anyone, with a ticket from a real KDC: kinit here, then
 # lanscry-list with nothing in its environment but PATH, the realm's
-# krb5.conf and (in one case) KRB5CCNAME, and no password in its arguments.
+# krb5.conf, (in one case) KRB5CCNAME and the sanitizers' options where they
+# are set, and no password in its arguments.
 # Each cache form (KRB5CCNAME, and the default cache when it is unset):
 #   - with the ticket, the server named by host name lists its shares, and
 #     the cache then holds the server's service ticket;
@@ -46,6 +47,12 @@ list() {
     local cache="$1" machine="$2"
     local env=(PATH=/usr/sbin:/usr/bin:/sbin:/bin "KRB5_CONFIG=$KRB5_CONFIG")
     [[ -n "$cache" ]] && env+=("KRB5CCNAME=$cache")
+    # A sanitizer build reads its options (and the leak suppressions) from
+    # these; without them it reports the libraries' own leaks as failures.
+    local name
+    for name in ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS TSAN_OPTIONS; do
+        [[ -n "${!name:-}" ]] && env+=("$name=${!name}")
+    done
     env -i "${env[@]}" "$tool" "$machine" >"$work/out" 2>"$work/err" </dev/null
     status=$?
 }

@@ -55,13 +55,61 @@ except tkinter.TclError:
     pass' 2>/dev/null
 }
 
-# The list as Ctrl+Shift+C copies it, without the heading line.
+# The list as Ctrl+Shift+C copies it, without the heading line. The keys
+# wait in the queue while a listing runs (its event loop takes no input),
+# so the copy is of the list after the listing. Waits (up to 60 s) for the
+# copy to reach the clipboard, which holds nothing before the first copy;
+# after that an older copy may still be read, so the caller polls.
 list_rows() {
-    xdotool key --clearmodifiers alt+s
-    sleep 0.2
-    xdotool key --clearmodifiers ctrl+shift+c
-    sleep 0.3
-    clipboard | tail -n +2
+    local text=""
+    xdotool key --clearmodifiers alt+s ctrl+shift+c
+    for _ in $(seq 300); do
+        text="$(clipboard)"
+        [ -n "$text" ] && break
+        sleep 0.2
+    done
+    [ -n "$text" ] || fail "nothing reached the clipboard after Ctrl+Shift+C"
+    tail -n +2 <<<"$text"
+}
+
+# Pixels that differ between pictures $1 and $2.
+pixels_changed() {
+    compare -metric AE "$1" "$2" null: 2>&1 | cut -d' ' -f1
+}
+
+# Screenshots window $1 into $2 until the picture differs from picture $3
+# by more than $5 pixels ($4 "more") or by at most $5 ($4 "within"), for up
+# to 60 s; false when it never does. Sets `changed`, the last difference.
+wait_picture() {
+    local window="$1" shot="$2" ref="$3" how="$4" bound="$5"
+    for _ in $(seq 300); do
+        import -window "$window" "$shot"
+        changed="$(pixels_changed "$ref" "$shot")"
+        [[ "$changed" =~ ^[0-9]+$ ]] || fail "could not compare the dialog's pictures: $changed"
+        if [[ "$how" == more ]]; then
+            ((changed > bound)) && return 0
+        else
+            ((changed <= bound)) && return 0
+        fi
+        sleep 0.2
+    done
+    return 1
+}
+
+# Screenshots window $1 into $2 until two pictures half a second apart
+# differ by at most 60 pixels (the text cursor's blink), for up to 60 s.
+wait_steady() {
+    local window="$1" shot="$2" last="$2.last.png"
+    import -window "$window" "$last"
+    for _ in $(seq 120); do
+        sleep 0.5
+        import -window "$window" "$shot"
+        changed="$(pixels_changed "$last" "$shot")"
+        [[ "$changed" =~ ^[0-9]+$ ]] || fail "could not compare the dialog's pictures: $changed"
+        ((changed <= 60)) && return 0
+        mv "$shot" "$last"
+    done
+    return 1
 }
 
 LANSCRY_DISCOVERY=off "$lanscry" >"$app_log" 2>&1 &
@@ -70,44 +118,51 @@ main="$(window_named Lanscry)"
 [ -n "$main" ] || fail "no Lanscry window"
 wait_active "$main" Lanscry
 
+# Keys reach the program in the order they were sent: each one below acts
+# on what the keys before it opened or focused.
 xdotool key --clearmodifiers alt+m
-sleep 0.2
 xdotool type --delay 20 127.0.0.1
 xdotool key --clearmodifiers Return
-# The saved login (logon failure), then anonymous (access denied).
-sleep 3
-import -window "$main" "$shots/refused.png"
+# The saved login (logon failure), then anonymous (access denied); the
+# copy comes after both.
 rows="$(list_rows)"
+import -window "$main" "$shots/refused.png"
 [ -z "$rows" ] || fail "listed without Connect As: $rows"
 
 # Connect As from the list's context menu, by keyboard.
-xdotool key --clearmodifiers alt+s
-sleep 0.2
-xdotool key --clearmodifiers Menu
-sleep 0.5
-xdotool key --clearmodifiers n
+xdotool key --clearmodifiers alt+s Menu n
 dialog="$(window_named 'Connect As')"
 [ -n "$dialog" ] || fail "Connect As did not open"
 wait_active "$dialog" "Connect As"
+import -window "$dialog" "$work/empty.png"
 xdotool type --delay 20 "$LANSCRY_USER"
 xdotool key --clearmodifiers alt+p
-sleep 0.5
-import -window "$dialog" "$work/before.png"
+# The name shows and OK is enabled; then the picture holds still but for
+# the text cursor's blink, now in the password field.
+wait_picture "$dialog" "$work/named.png" "$work/empty.png" more 60 ||
+    fail "the user name did not show in Connect As"
+wait_steady "$dialog" "$work/before.png" || fail "Connect As does not hold still"
 xdotool type --delay 20 "$LANSCRY_PASSWORD"
-sleep 0.5
-import -window "$dialog" "$shots/connect-as-typed.png"
-# The field shows nothing: the dialog differs at most by the text cursor
-# (a blink), not by one mark per character.
-changed="$(compare -metric AE "$work/before.png" "$shots/connect-as-typed.png" null: 2>&1 | cut -d' ' -f1)"
-[[ "$changed" =~ ^[0-9]+$ ]] || fail "could not compare the dialog's pictures: $changed"
-((changed <= 60)) || fail "typing the password changed $changed pixels of the dialog: the field shows it"
+# The password field shows nothing to wait for, so the focus goes to the
+# domain field and back: once the domain field has it, the password's keys
+# before it have been taken.
+xdotool key --clearmodifiers alt+d
+wait_picture "$dialog" "$work/away.png" "$work/before.png" more 60 ||
+    fail "the domain field did not take the focus"
+xdotool key --clearmodifiers alt+p
+# The field shows nothing: back in it, the dialog differs from before the
+# password at most by the text cursor (a blink), not by one mark per
+# character.
+wait_picture "$dialog" "$shots/connect-as-typed.png" "$work/before.png" within 60 ||
+    fail "typing the password changed $changed pixels of the dialog: the field shows it"
 xdotool key --clearmodifiers Return
 
+# The listing with the typed login, then the copy (up to 60 s).
 rows=""
-for _ in $(seq 20); do
-    sleep 0.5
+for _ in $(seq 120); do
     rows="$(list_rows)"
     grep -q '^private' <<<"$rows" && break
+    sleep 0.5
 done
 import -window "$main" "$shots/listed.png"
 grep -q $'^private\t.*Members only' <<<"$rows" || fail "the protected share is not listed after Connect As: '$rows'"

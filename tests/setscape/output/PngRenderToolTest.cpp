@@ -93,8 +93,8 @@ TEST_F(PngRenderTool, A16384PngStreamsInLittleMemory)
 {
     // A flat spot (limit 1) keeps the render short; the writer's memory does
     // not depend on the picture's content.
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "the address sanitizer's shadow memory inflates the resident size";
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizer's shadow memory inflates the resident size";
 #endif
     const std::int32_t n = 16384;
     const SpotRecord flat{2.0, 0.0, 0.0, 0x00400040, 0x00C0C0C0, 1};

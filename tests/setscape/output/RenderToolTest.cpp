@@ -187,8 +187,8 @@ TEST_F(RenderTool, BadInputGivesAMessageAndNoFile)
 TEST_F(RenderTool, MemoryStaysSmallForAPictureLargerThanIt)
 {
     // 6144 x 6144 pixels are 144 MiB at 32 bits; the tool must stream them.
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "the address sanitizer's shadow memory inflates the resident size";
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizer's shadow memory inflates the resident size";
 #endif
     WriteSpotFile(Path("flat.spt"), {2.0, 0.0, 0.0, 0x00400040, 0x00C0C0C0, 1});
     const ToolRun r = Run({"--size", "6144", Path("flat.spt").string(), Path("big.bmp").string()});

@@ -1,0 +1,42 @@
+#!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Builds the whole tree with the thread sanitizer (the tsan preset,
+# build-tsan/) and runs the tests that start threads of ours: discovery,
+# the saved logins and the listing, and the renderers. The libraries are
+# not instrumented; what they do is not checked (see tsan.supp), and any
+# report that stays in one of their functions is suppressed there by
+# function; nothing of ours is.
+#   scripts/tsan.sh [JOBS] [extra ctest arguments...]
+# With extra arguments these take the place of the default test selection
+# (for instance -R 'Grid' or nothing but -L gui).
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+jobs="${1:-$(nproc)}"
+shift || true
+cd "$root"
+
+# The same options for the build (test discovery runs the test programs)
+# and for the tests. halt_on_error stops a test at its first race, so the
+# race shows as a failure of that test. ignore_noninstrumented_modules: the
+# libraries' own hand-overs between their threads are under locks the
+# sanitizer cannot see (tsan.supp says more); our code is checked in full.
+# die_after_fork=0: the sanitizer takes the listing helper's posix_spawn for
+# a fork, and the dialog, which goes on starting threads after it, would
+# die as a child that had not run exec yet.
+export TSAN_OPTIONS="suppressions=$root/tsan.supp:ignore_noninstrumented_modules=1:die_after_fork=0:halt_on_error=1:second_deadlock_stack=1:history_size=4"
+# GLib's slice allocator hides frees from the sanitizer.
+export G_SLICE=always-malloc
+
+if (($# == 0)); then
+  set -- -R 'discovery|Discovery|credential|Credential|login|Login|secret|Secret|listing|Listing|Grid|engine|Engine|render|Render'
+fi
+
+start=$(date +%s)
+cmake --preset tsan >/dev/null
+cmake --build --preset tsan -j "$jobs"
+built=$(date +%s)
+status=0
+ctest --preset tsan -j "$jobs" --timeout 900 "$@" || status=$?
+done_=$(date +%s)
+echo "tsan: build $((built - start)) s, tests $((done_ - built)) s, jobs $jobs"
+exit "$status"
