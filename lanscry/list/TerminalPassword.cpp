@@ -24,10 +24,12 @@ bool AskPasswordOnTerminal(const std::string& prompt, SecretText& password)
     termios quiet = saved;
     quiet.c_lflag &= ~tcflag_t(ECHO);
     quiet.c_lflag |= ECHONL;
-    std::fprintf(stderr, "%s ", prompt.c_str());
-    std::fflush(stderr);
+    // Echo goes off before the prompt shows: a password typed or pasted as
+    // soon as the prompt appears is never echoed, nor thrown away.
     if (tcsetattr(0, TCSAFLUSH, &quiet) != 0)
         return false;
+    std::fprintf(stderr, "%s ", prompt.c_str());
+    std::fflush(stderr);
     char buffer[kTerminalPasswordLimit];
     std::size_t length = 0;
     bool ended = false;

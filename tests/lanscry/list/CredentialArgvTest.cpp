@@ -16,6 +16,7 @@
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 #include <vector>
 
@@ -174,6 +175,11 @@ TEST(CredentialArgv, AskedOnTheTerminalWithoutEcho)
     ASSERT_GT(r.pid, 0);
     const std::string prompt = ReadUntil(r.output, "Password for [OFFICE\\alice]:");
     ASSERT_NE(prompt.find("Password for [OFFICE\\alice]:"), std::string::npos) << prompt;
+    // Echo is off by the time the prompt shows, so what is typed at once
+    // is taken without being echoed.
+    termios mode{};
+    ASSERT_EQ(tcgetattr(r.input, &mode), 0);
+    EXPECT_EQ(mode.c_lflag & ECHO, 0u);
     const std::string typed = "Tty-secret-6";
     ASSERT_EQ(write(r.input, (typed + "\n").data(), typed.size() + 1), (ssize_t)typed.size() + 1);
     const std::string after = ReadUntil(r.output, "end");
