@@ -3,8 +3,8 @@
 # Runs one libFuzzer target for a while and keeps its corpus minimal in the repo.
 #   scripts/fuzz.sh TARGET SECONDS
 # TARGET: settings_store, share_records, spot_file, packed_dib, wsd_replies,
-# listing_frames (see fuzz/CMakeLists.txt). Several targets may run at once, each in its own
-# invocation.
+# wsd_datagram, listing_frames (see fuzz/CMakeLists.txt). Several targets
+# may run at once, each in its own invocation.
 # Builds build-fuzz/ with clang (address + undefined sanitizers, coverage in
 # every library), fuzzes from fuzz/corpus/TARGET into a work folder, merges
 # what is new back into fuzz/corpus/TARGET (libFuzzer's minimising merge),
@@ -42,7 +42,7 @@ opts=(-max_total_time="$seconds" -print_final_stats=1 -artifact_prefix="$artifac
       -timeout=10 -rss_limit_mb=2048)
 case "$target" in
   settings_store) opts+=(-max_len=16384 -dict="$root/fuzz/dict/settings_store.dict") ;;
-  wsd_replies) opts+=(-max_len=16384 -dict="$root/fuzz/dict/wsd_replies.dict") ;;
+  wsd_replies | wsd_datagram) opts+=(-max_len=16384 -dict="$root/fuzz/dict/wsd_replies.dict") ;;
   *) opts+=(-max_len=8192) ;;
 esac
 

@@ -27,12 +27,15 @@ struct BodyFraming {
 };
 
 // Splits `bytes` at the blank line after the head. kComplete once the head
-// is whole; kNeedMore while it may still come within kHttpMaxHead.
+// is whole; kNeedMore while it may still come within kHttpMaxHead (its blank
+// line may have begun to arrive: a head at the limit and "\r\n\r" is not
+// too long yet).
 State SplitHead(std::string_view bytes, bool closed, std::string_view& head, std::string_view& rest)
 {
     const std::size_t headEnd = bytes.find(kHeadEnd);
     if (headEnd == std::string_view::npos)
-        return closed || bytes.size() > kHttpMaxHead ? State::kBad : State::kNeedMore;
+        return closed || bytes.size() >= kHttpMaxHead + kHeadEnd.size() ? State::kBad
+                                                                        : State::kNeedMore;
     if (headEnd > kHttpMaxHead)
         return State::kBad;
     head = bytes.substr(0, headEnd);
@@ -97,8 +100,15 @@ State ReadChunkedBody(std::string_view rest, bool closed, std::string& body)
     std::string joined;
     for (;;) {
         const std::size_t end = rest.find(kLineEnd);
-        if (end == std::string_view::npos)
-            return closed || rest.size() > kHttpMaxChunkLine ? State::kBad : State::kNeedMore;
+        if (end == std::string_view::npos) {
+            // A line within the limit may still end, its CR perhaps come.
+            const bool mayEnd = rest.size() <= kHttpMaxChunkLine ||
+                                (rest.size() == kHttpMaxChunkLine + 1 && rest.back() == '\r');
+            return closed || !mayEnd ? State::kBad : State::kNeedMore;
+        }
+        // Longer lines are refused however they arrive.
+        if (end > kHttpMaxChunkLine)
+            return State::kBad;
         std::string_view size = rest.substr(0, end);
         size = size.substr(0, size.find(';'));
         std::uint64_t n = 0;

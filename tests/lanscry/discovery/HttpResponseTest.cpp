@@ -116,8 +116,8 @@ TEST(HttpResponse, ChunkedBody)
          kChunked + "1;" + std::string(kHttpMaxChunkLine - 2, 'e'), false, S::kNeedMore, 200, ""},
         {"a size line past the limit, open",
          kChunked + "1;" + std::string(kHttpMaxChunkLine - 1, 'e'), false, S::kBad, 200, ""},
-        {"a long extension that has ended",
-         kChunked + "1;" + std::string(200, 'e') + "\r\na\r\n0\r\n", false, S::kComplete, 200, "a"},
+        {"a long extension, even once it has ended",
+         kChunked + "1;" + std::string(200, 'e') + "\r\na\r\n0\r\n", false, S::kBad, 200, ""},
         {"blanks around the size", kChunked + " 1 \r\na\r\n0\r\n", false, S::kComplete, 200, "a"},
         {"a size that is not hex", kChunked + "g\r\na\r\n0\r\n", false, S::kBad, 200, ""},
         {"an empty size", kChunked + "\r\na\r\n0\r\n", false, S::kBad, 200, ""},
@@ -154,4 +154,45 @@ TEST(HttpResponse, BodyToClose)
         {"at the limit, still open", kOk + "\r\n" + full, false, S::kNeedMore, 200, ""},
         {"past the limit, still open", kOk + "\r\n" + full + "t", false, S::kBad, 200, ""},
     });
+}
+
+// The answer is the same whichever way TCP cuts the bytes: read at once,
+// or cut anywhere and read again when the rest arrives (as WsdProber
+// reads). A cut just after a CR, with the LF still to come, once refused a
+// head or a chunk-size line at the limit that the bytes read at once kept.
+TEST(HttpResponse, CutsDoNotChangeTheAnswer)
+{
+    const std::string head = kOk + "X: ";
+    const auto headLine = [&](std::size_t size) {
+        return head + std::string(size - head.size(), 'h');
+    };
+    const auto sizeLine = [](std::size_t size) { return "1;" + std::string(size - 2, 'e'); };
+    const struct {
+        const char* what;
+        std::string bytes;
+        S state;
+    } cases[] = {
+        {"a head at the limit", headLine(kHttpMaxHead) + "\r\n\r\nbody", S::kComplete},
+        {"a head one short of it", headLine(kHttpMaxHead - 1) + "\r\n\r\nbody", S::kComplete},
+        {"a head two short of it", headLine(kHttpMaxHead - 2) + "\r\n\r\nbody", S::kComplete},
+        {"a head one past it", headLine(kHttpMaxHead + 1) + "\r\n\r\nbody", S::kBad},
+        {"a size line at the limit", kChunked + sizeLine(kHttpMaxChunkLine) + "\r\na\r\n0\r\n",
+         S::kComplete},
+        {"a size line one past it", kChunked + sizeLine(kHttpMaxChunkLine + 1) + "\r\na\r\n0\r\n",
+         S::kBad},
+        {"a second size line at the limit",
+         kChunked + "1\r\na\r\n" + sizeLine(kHttpMaxChunkLine) + "\r\nb\r\n0\r\n", S::kComplete},
+        {"a long extension", kChunked + sizeLine(200) + "\r\na\r\n0\r\n", S::kBad},
+    };
+    for (const auto& c : cases) {
+        const HttpResponse whole = ParseHttpResponse(c.bytes, true);
+        EXPECT_EQ(whole.state, c.state) << c.what;
+        for (std::size_t cut = 1; cut < c.bytes.size(); ++cut) {
+            const HttpResponse first = ParseHttpResponse(c.bytes.substr(0, cut), false);
+            const HttpResponse last =
+                first.state == S::kNeedMore ? ParseHttpResponse(c.bytes, true) : first;
+            ASSERT_EQ(last.state, whole.state) << c.what << ", cut after " << cut << " bytes";
+            EXPECT_EQ(last.body, whole.body) << c.what << ", cut after " << cut << " bytes";
+        }
+    }
 }

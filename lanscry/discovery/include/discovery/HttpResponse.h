@@ -14,7 +14,8 @@
 inline constexpr std::size_t kHttpMaxHead = 8 * 1024;
 // The largest body read; more is refused.
 inline constexpr std::size_t kHttpMaxBody = 64 * 1024;
-// The most a chunk-size line may take before its CRLF has arrived.
+// The most a chunk-size line may take, its CRLF not counted; a longer one
+// is refused whether or not its CRLF has arrived.
 inline constexpr std::size_t kHttpMaxChunkLine = 64;
 
 struct HttpResponse {
