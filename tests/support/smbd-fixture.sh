@@ -24,8 +24,8 @@
 #            account on the server. KRB5_CONFIG and KRB5_KDC_PROFILE name
 #            the realm's krb5.conf and kdc.conf. /tmp is a fresh tmpfs, so
 #            the default credential cache is private too (CMD cannot take
-#            files from the outer /tmp, except the checkout itself when it
-#            lies under /tmp).
+#            files from the outer /tmp, except the folders of the checkout,
+#            the build and CMD's own paths when they lie under /tmp).
 #   ntlmoff  one share; anonymous listing allowed; NTLM logons refused
 #            ("ntlm auth = disabled"), although LANSCRY_USER has the Samba
 #            password LANSCRY_PASSWORD
@@ -225,6 +225,38 @@ if [[ "${1:-}" == --ctl ]]; then
     exit
 fi
 
+# private_tmp CMD [ARG...]: mounts a fresh tmpfs over /tmp. The folders
+# under the outer /tmp that the test needs stay reachable at their own
+# paths: the checkout, the working folder (the build's, for CTest), the
+# build's program folders and every absolute path among CMD and its
+# arguments (a clone or a build made in /tmp, say). Each is bound back by its topmost folder under /tmp, so a
+# build beside its checkout (/tmp/x/src, /tmp/x/build) keeps both.
+private_tmp() {
+    local outer=/var/lib/samba/outer-tmp path top
+    local -a tops=()
+    for path in "$(cd "$(dirname "$0")/../.." && pwd -P)" "$(pwd -P)" \
+        "${QM_BIN_DIR:-}" "${QM_TEST_BIN_DIR:-}" "${QM_SOURCE_DIR:-}" "$@"; do
+        [[ "$path" == /* && -e "$path" ]] || continue
+        path="$(realpath -e -- "$path")" || continue
+        case "$path" in /tmp/?*) ;; *) continue ;; esac
+        top="${path#/tmp/}"
+        top="/tmp/${top%%/*}"
+        [[ -d "$top" ]] || top="$path"
+        [[ " ${tops[*]} " == *" $top "* ]] || tops+=("$top")
+    done
+    mkdir -p "$outer"
+    mount --bind /tmp "$outer"
+    mount -t tmpfs -o mode=1777 tmpfs /tmp
+    for top in "${tops[@]}"; do
+        if [[ -d "$outer/${top#/tmp/}" ]]; then
+            mkdir -p "$top"
+        else
+            touch "$top"
+        fi
+        mount --bind "$outer/${top#/tmp/}" "$top"
+    done
+}
+
 # From here on this shell is PID 1 of the new PID namespace.
 config="$1"
 shift
@@ -352,21 +384,11 @@ kerberos)
    valid users = $fixture_user
 EOF
     # Kerberos names the server; the name resolves only in here. /tmp holds
-    # the default credential cache, so it is a fresh tmpfs; a checkout under
-    # /tmp (a clone made there, say) stays reachable at its own path.
+    # the default credential cache, so it is a fresh tmpfs.
     cp /etc/hosts /var/lib/samba/hosts
     echo "127.0.0.1 $server_name" >>/var/lib/samba/hosts
     mount --bind /var/lib/samba/hosts /etc/hosts
-    checkout="$(cd "$(dirname "$0")/../.." && pwd -P)"
-    mkdir -p /var/lib/samba/outer-tmp
-    mount --bind /tmp /var/lib/samba/outer-tmp
-    mount -t tmpfs -o mode=1777 tmpfs /tmp
-    case "$checkout" in
-    /tmp/*)
-        mkdir -p "$checkout"
-        mount --bind "/var/lib/samba/outer-tmp/${checkout#/tmp/}" "$checkout"
-        ;;
-    esac
+    private_tmp "$@"
     ;;
 ntlmoff)
     mkdir -p /var/lib/samba/shares/public
