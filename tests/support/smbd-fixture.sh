@@ -120,13 +120,13 @@ smbd_ready() {
 smbd_start() {
     smbd -D -s "$server_conf" </dev/null
     local i
-    for ((i = 0; i < 100; ++i)); do
+    for ((i = 0; i < 300; ++i)); do
         if smbd_ready; then
             return 0
         fi
         sleep 0.1
     done
-    echo "smbd-fixture: smbd did not answer within 10 s; its log:" >&2
+    echo "smbd-fixture: smbd did not answer within 30 s; its log:" >&2
     tail -n 30 /var/log/samba/log.smbd >&2 2>/dev/null
     return 1
 }
@@ -200,7 +200,7 @@ EOF
     kadmin.local -q "ktadd -k $kdc_dir/$outsider.keytab $outsider" >/dev/null
     krb5kdc -P "$kdc_dir/krb5kdc.pid" </dev/null
     local i
-    for ((i = 0; i < 100; ++i)); do
+    for ((i = 0; i < 300; ++i)); do
         if KRB5CCNAME="FILE:$kdc_dir/ready.ccache" kinit -k -t "$kdc_dir/$outsider.keytab" \
             "$outsider" >/dev/null 2>&1 </dev/null; then
             rm -f "$kdc_dir/ready.ccache"
@@ -208,7 +208,7 @@ EOF
         fi
         sleep 0.1
     done
-    echo "smbd-fixture: the KDC did not answer within 10 s; its log:" >&2
+    echo "smbd-fixture: the KDC did not answer within 30 s; its log:" >&2
     tail -n 30 "$kdc_dir/krb5kdc.log" >&2 2>/dev/null
     return 1
 }
