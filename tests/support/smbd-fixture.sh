@@ -228,14 +228,15 @@ fi
 # private_tmp CMD [ARG...]: mounts a fresh tmpfs over /tmp. The folders
 # under the outer /tmp that the test needs stay reachable at their own
 # paths: the checkout, the working folder (the build's, for CTest), the
-# build's program folders and every absolute path among CMD and its
-# arguments (a clone or a build made in /tmp, say). Each is bound back by its topmost folder under /tmp, so a
-# build beside its checkout (/tmp/x/src, /tmp/x/build) keeps both.
+# build's program folders, TMPDIR and every absolute path among CMD and
+# its arguments (a clone or a build made in /tmp, say). Each is bound back
+# by its topmost folder under /tmp, so a build beside its checkout
+# (/tmp/x/src, /tmp/x/build) keeps both.
 private_tmp() {
     local outer=/var/lib/samba/outer-tmp path top
     local -a tops=()
     for path in "$(cd "$(dirname "$0")/../.." && pwd -P)" "$(pwd -P)" \
-        "${QM_BIN_DIR:-}" "${QM_TEST_BIN_DIR:-}" "${QM_SOURCE_DIR:-}" "$@"; do
+        "${QM_BIN_DIR:-}" "${QM_TEST_BIN_DIR:-}" "${QM_SOURCE_DIR:-}" "${TMPDIR:-}" "$@"; do
         [[ "$path" == /* && -e "$path" ]] || continue
         path="$(realpath -e -- "$path")" || continue
         case "$path" in /tmp/?*) ;; *) continue ;; esac
