@@ -118,7 +118,8 @@ smbd_ready() {
 }
 
 smbd_start() {
-    smbd -D -s "$server_conf" </dev/null
+    # smbd takes IPC$'s path from TMPDIR: the tests' own TMPDIR stays out.
+    env -u TMPDIR smbd -D -s "$server_conf" </dev/null
     local i
     for ((i = 0; i < 300; ++i)); do
         if smbd_ready; then
