@@ -18,6 +18,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <sys/wait.h>
@@ -28,9 +29,32 @@ namespace {
 constexpr const char* kProxy = "127.0.0.5";
 constexpr std::size_t kAllShares = 3001;  // share0001..share3000 and IPC$
 
+// A folder of this process's own, removed when the process ends.
+class ProcessFolder {
+public:
+    ProcessFolder()
+    {
+        std::string name = "/tmp/lanscry-fault-proxy-XXXXXX";
+        if (mkdtemp(name.data()))
+            m_path = name;
+    }
+    ~ProcessFolder()
+    {
+        std::error_code ec;
+        if (!m_path.empty())
+            std::filesystem::remove_all(m_path, ec);
+    }
+    const std::string& Path() const { return m_path; }
+
+private:
+    std::string m_path;
+};
+
 std::string StatsFile()
 {
-    return "/tmp/lanscry-fault-proxy-" + std::to_string(getpid()) + ".stats";
+    // Constructed on first use, so destroyed after every relay has ended.
+    static const ProcessFolder folder;
+    return folder.Path() + "/relay.stats";
 }
 
 // This process's statistics file, removed so that each relay starts a fresh
@@ -99,7 +123,8 @@ unsigned long long FullEnumerationBytes()
     const ProgramResult r = RunProgram({ListTool(), kProxy}, StdinMode::Closed, 60);
     if (r.exitCode != 0)
         return 0;
-    for (int i = 0; i < 50 && Proxy::DownBytes().empty(); ++i)
+    // The relay writes its figures as it notices the end: up to 10 s.
+    for (int i = 0; i < 500 && Proxy::DownBytes().empty(); ++i)
         usleep(20000);
     for (unsigned long long d : Proxy::DownBytes())
         bytes = std::max(bytes, d);

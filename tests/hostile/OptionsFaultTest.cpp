@@ -75,6 +75,10 @@ private slots:
         QVERIFY(QDir().mkpath(Folder()));
     }
 
+    // Also after a failure: the temporary folder can go only once the
+    // read-only mount on its settings folder has.
+    void cleanup() { umount2(Folder().toLocal8Bit().constData(), MNT_DETACH); }
+
     void confirmedOptionsStillWork_data()
     {
         QTest::addColumn<QString>("kind");

@@ -102,6 +102,16 @@ class SetscapeFaultTest : public QObject, ViewerFrameFixture {
     Q_OBJECT
 
 private slots:
+    // Also after a failure: the temporary folder can go only once its mounts
+    // have and its folders can be entered again.
+    void cleanupTestCase()
+    {
+        for (const char* at : {"busy/old.spt", "busy/old.bmp", "full", "readonly", "busy"})
+            umount2(Path(at).toLocal8Bit().constData(), MNT_DETACH);
+        QFile::setPermissions(Path("locked"), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                  QFileDevice::ExeOwner);
+    }
+
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());

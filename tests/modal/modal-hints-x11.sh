@@ -18,9 +18,9 @@ write_viewer_settings "$XDG_CONFIG_HOME" 60 200 >/dev/null
 "$app" >"$out/setscape.log" 2>&1 &
 pid=$!
 trap 'kill $pid 2>/dev/null' EXIT
-wid="$(timeout 20 xdotool search --sync --onlyvisible --name '^Setscape$' | head -n1)"
+wid="$(window_named Setscape)"
 [ -n "$wid" ] || fail "no window titled Setscape"
-sleep 0.5
+wait_active "$wid" Setscape
 
 map_state() { xwininfo -id "$1" | sed -n 's/.*Map State: //p'; }
 
@@ -49,14 +49,14 @@ check_hints() {
 check_way_back() {
   local dlg="$1" target="$2" name="$3"
   xdotool windowminimize "$target"
-  for _ in $(seq 50); do
+  for _ in $(seq 300); do
     [ "$(map_state "$dlg")" = IsUnMapped ] && [ "$(map_state "$wid")" = IsUnMapped ] && break
     sleep 0.1
   done
   [ "$(map_state "$dlg")" = IsUnMapped ] || fail "$name: still shown after minimising"
   [ "$(map_state "$wid")" = IsUnMapped ] || fail "$name: the frame stayed up with its dialog hidden"
   xdotool windowactivate "$wid"
-  for _ in $(seq 50); do
+  for _ in $(seq 300); do
     [ "$(map_state "$dlg")" = IsViewable ] && [ "$(xdotool getactivewindow 2>/dev/null)" = "$dlg" ] &&
       return 0
     sleep 0.1
@@ -67,28 +67,34 @@ check_way_back() {
 # Waits for a new window named $1 other than the frame, shown and active.
 wait_dialog() {
   local found=""
-  for _ in $(seq 100); do
+  for _ in $(seq 300); do
     for w in $(xdotool search --onlyvisible --name "$1" 2>/dev/null); do
       [ "$w" != "$wid" ] && found="$w"
     done
-    [ -n "$found" ] && [ "$(xdotool getactivewindow 2>/dev/null)" = "$found" ] && break
+    [ -n "$found" ] && [ "$(xdotool getactivewindow 2>/dev/null)" = "$found" ] && framed "$found" && break
     sleep 0.1
   done
   [ -n "$found" ] || fail "no window named $1"
   echo "$found"
 }
 
-run_case() { # name, window name, keys that open it, keys that close it
+# name, window name, keys that open it (a menu's key, then the entry's, when
+# there are two), keys that close it
+run_case() {
   local name="$1" title="$2" open="$3" close="$4" dlg
   wait_active "$wid" Setscape
-  xdotool key $open
+  if [[ "$open" == *" "* ]]; then
+    open_menu "$pid" "${open%% *}"
+    xdotool key ${open#* }
+  else
+    xdotool key $open
+  fi
   dlg="$(wait_dialog "$title")"
-  sleep 0.3
   check_hints "$dlg" "$name"
   check_way_back "$dlg" "$wid" "$name, frame minimised"
   check_way_back "$dlg" "$dlg" "$name, dialog minimised"
   xdotool key $close
-  for _ in $(seq 50); do
+  for _ in $(seq 300); do
     [ "$(map_state "$dlg" 2>/dev/null)" = IsViewable ] || break
     sleep 0.1
   done
@@ -101,12 +107,10 @@ head -c 10 /dev/zero >"$out/short.spt"
 wait_active "$wid" Setscape
 xdotool key F8
 open_dlg="$(wait_dialog '.')"
-sleep 0.5
 xdotool type --delay 20 "$out/short.spt"
 xdotool key Return
 box="$(wait_dialog '^Setscape$')"
 [ "$box" != "$open_dlg" ] || fail "the file dialog is still active"
-sleep 0.3
 check_hints "$box" "message box"
 check_way_back "$box" "$wid" "message box, frame minimised"
 xdotool key Return

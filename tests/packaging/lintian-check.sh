@@ -9,8 +9,12 @@ command -v lintian > /dev/null || { echo "lintian is not installed (scripts/setu
 shopt -s nullglob
 debs=("$dir"/*.deb)
 [ ${#debs[@]} -ne 0 ] || { echo "no package in $dir" >&2; exit 1; }
+# lintian leaves temporary files of its own (mldbm-elf-*) in TMPDIR: it
+# gets a folder that goes with this script.
+tmp="$(mktemp -d)"
+trap 'rm -rf "$tmp"' EXIT
 status=0
-output="$(lintian --fail-on error --display-info "${debs[@]}" 2>&1)" || status=$?
+output="$(TMPDIR="$tmp" lintian --fail-on error --display-info "${debs[@]}" 2>&1)" || status=$?
 # CI runs as root, which lintian only remarks on.
 printf '%s\n' "$output" | grep -v '^running with root privileges' || true
 if [ $status -ne 0 ]; then

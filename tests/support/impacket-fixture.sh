@@ -131,7 +131,7 @@ LANSCRY_USER="$fixture_user" LANSCRY_PASSWORD="$fixture_password" \
 server_pid=$!
 
 up=""
-deadline=$((SECONDS + 15))
+deadline=$((SECONDS + 30))
 while ((SECONDS < deadline)) && kill -0 "$server_pid" 2>/dev/null; do
     if server_ready; then
         up=1
@@ -140,7 +140,7 @@ while ((SECONDS < deadline)) && kill -0 "$server_pid" 2>/dev/null; do
     sleep 0.1
 done
 if [[ -z "$up" ]]; then
-    echo "impacket-fixture: the server did not answer a share listing within 15 s; its log:" >&2
+    echo "impacket-fixture: the server did not answer a share listing within 30 s; its log:" >&2
     tail -n 30 "$log_file" >&2 2>/dev/null
     exit 99
 fi

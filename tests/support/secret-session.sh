@@ -109,7 +109,7 @@ owner_pid() {
         -m org.freedesktop.DBus.GetConnectionUnixProcessID org.freedesktop.secrets 2>/dev/null |
         tr -dc '0-9'
 }
-for ((i = 0; i < 50; ++i)); do
+for ((i = 0; i < 300; ++i)); do
     keyring_pid="$(owner_pid)"
     [[ -n "$keyring_pid" ]] && break
     sleep 0.1

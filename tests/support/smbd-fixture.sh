@@ -24,8 +24,8 @@
 #            account on the server. KRB5_CONFIG and KRB5_KDC_PROFILE name
 #            the realm's krb5.conf and kdc.conf. /tmp is a fresh tmpfs, so
 #            the default credential cache is private too (CMD cannot take
-#            files from the outer /tmp, except the checkout itself when it
-#            lies under /tmp).
+#            files from the outer /tmp, except the folders of the checkout,
+#            the build and CMD's own paths when they lie under /tmp).
 #   ntlmoff  one share; anonymous listing allowed; NTLM logons refused
 #            ("ntlm auth = disabled"), although LANSCRY_USER has the Samba
 #            password LANSCRY_PASSWORD
@@ -118,15 +118,16 @@ smbd_ready() {
 }
 
 smbd_start() {
-    smbd -D -s "$server_conf" </dev/null
+    # smbd takes IPC$'s path from TMPDIR: the tests' own TMPDIR stays out.
+    env -u TMPDIR smbd -D -s "$server_conf" </dev/null
     local i
-    for ((i = 0; i < 100; ++i)); do
+    for ((i = 0; i < 300; ++i)); do
         if smbd_ready; then
             return 0
         fi
         sleep 0.1
     done
-    echo "smbd-fixture: smbd did not answer within 10 s; its log:" >&2
+    echo "smbd-fixture: smbd did not answer within 30 s; its log:" >&2
     tail -n 30 /var/log/samba/log.smbd >&2 2>/dev/null
     return 1
 }
@@ -200,7 +201,7 @@ EOF
     kadmin.local -q "ktadd -k $kdc_dir/$outsider.keytab $outsider" >/dev/null
     krb5kdc -P "$kdc_dir/krb5kdc.pid" </dev/null
     local i
-    for ((i = 0; i < 100; ++i)); do
+    for ((i = 0; i < 300; ++i)); do
         if KRB5CCNAME="FILE:$kdc_dir/ready.ccache" kinit -k -t "$kdc_dir/$outsider.keytab" \
             "$outsider" >/dev/null 2>&1 </dev/null; then
             rm -f "$kdc_dir/ready.ccache"
@@ -208,7 +209,7 @@ EOF
         fi
         sleep 0.1
     done
-    echo "smbd-fixture: the KDC did not answer within 10 s; its log:" >&2
+    echo "smbd-fixture: the KDC did not answer within 30 s; its log:" >&2
     tail -n 30 "$kdc_dir/krb5kdc.log" >&2 2>/dev/null
     return 1
 }
@@ -224,6 +225,39 @@ if [[ "${1:-}" == --ctl ]]; then
     esac
     exit
 fi
+
+# private_tmp CMD [ARG...]: mounts a fresh tmpfs over /tmp. The folders
+# under the outer /tmp that the test needs stay reachable at their own
+# paths: the checkout, the working folder (the build's, for CTest), the
+# build's program folders, TMPDIR and every absolute path among CMD and
+# its arguments (a clone or a build made in /tmp, say). Each is bound back
+# by its topmost folder under /tmp, so a build beside its checkout
+# (/tmp/x/src, /tmp/x/build) keeps both.
+private_tmp() {
+    local outer=/var/lib/samba/outer-tmp path top
+    local -a tops=()
+    for path in "$(cd "$(dirname "$0")/../.." && pwd -P)" "$(pwd -P)" \
+        "${QM_BIN_DIR:-}" "${QM_TEST_BIN_DIR:-}" "${QM_SOURCE_DIR:-}" "${TMPDIR:-}" "$@"; do
+        [[ "$path" == /* && -e "$path" ]] || continue
+        path="$(realpath -e -- "$path")" || continue
+        case "$path" in /tmp/?*) ;; *) continue ;; esac
+        top="${path#/tmp/}"
+        top="/tmp/${top%%/*}"
+        [[ -d "$top" ]] || top="$path"
+        [[ " ${tops[*]} " == *" $top "* ]] || tops+=("$top")
+    done
+    mkdir -p "$outer"
+    mount --bind /tmp "$outer"
+    mount -t tmpfs -o mode=1777 tmpfs /tmp
+    for top in "${tops[@]}"; do
+        if [[ -d "$outer/${top#/tmp/}" ]]; then
+            mkdir -p "$top"
+        else
+            touch "$top"
+        fi
+        mount --bind "$outer/${top#/tmp/}" "$top"
+    done
+}
 
 # From here on this shell is PID 1 of the new PID namespace.
 config="$1"
@@ -352,21 +386,11 @@ kerberos)
    valid users = $fixture_user
 EOF
     # Kerberos names the server; the name resolves only in here. /tmp holds
-    # the default credential cache, so it is a fresh tmpfs; a checkout under
-    # /tmp (a clone made there, say) stays reachable at its own path.
+    # the default credential cache, so it is a fresh tmpfs.
     cp /etc/hosts /var/lib/samba/hosts
     echo "127.0.0.1 $server_name" >>/var/lib/samba/hosts
     mount --bind /var/lib/samba/hosts /etc/hosts
-    checkout="$(cd "$(dirname "$0")/../.." && pwd -P)"
-    mkdir -p /var/lib/samba/outer-tmp
-    mount --bind /tmp /var/lib/samba/outer-tmp
-    mount -t tmpfs -o mode=1777 tmpfs /tmp
-    case "$checkout" in
-    /tmp/*)
-        mkdir -p "$checkout"
-        mount --bind "/var/lib/samba/outer-tmp/${checkout#/tmp/}" "$checkout"
-        ;;
-    esac
+    private_tmp "$@"
     ;;
 ntlmoff)
     mkdir -p /var/lib/samba/shares/public

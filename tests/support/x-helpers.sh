@@ -14,17 +14,79 @@ fail() {
   exit 1
 }
 
-# Waits (up to 20 s) for a visible window whose title is exactly $1 and prints its id.
+# Runs COMMAND [ARGS...] every 0.1 s until it succeeds, for up to $1
+# seconds; returns 1 when it never did.
+poll() {
+  local bound="$1" end
+  shift
+  end=$((SECONDS + bound))
+  until "$@"; do
+    ((SECONDS < end)) || return 1
+    sleep 0.1
+  done
+}
+
+# Succeeds when COMMAND [ARGS...] fails: `poll 30 not window_shown Open`.
+not() {
+  ! "$@"
+}
+
+# Succeeds when process $1 has ended.
+ended() {
+  ! kill -0 "$1" 2>/dev/null
+}
+
+# Waits (up to 30 s) for a visible window whose title is exactly $1 and prints its id.
 window_named() {
-  timeout 20 xdotool search --sync --onlyvisible --name "^$1\$" 2>/dev/null | head -n1
+  timeout 30 xdotool search --sync --onlyvisible --name "^$1\$" 2>/dev/null | head -n1
+}
+
+# Succeeds when a visible window's title is exactly $1.
+window_shown() {
+  xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1
+}
+
+# Waits (up to 30 s) until no visible window's title is exactly $1.
+wait_gone() {
+  poll 30 not window_shown "$1" || fail "window $1 still shown"
+}
+
+# Succeeds when window $1 is framed by the window manager (it has set the
+# frame's extents): its place on the screen is final.
+framed() {
+  xprop -id "$1" _NET_FRAME_EXTENTS 2>/dev/null | grep -q '='
+}
+
+# Succeeds when process $1 shows a popup (a menu): a visible window of its
+# own that the window manager does not frame (override-redirect).
+shows_popup() {
+  local w
+  for w in $(xdotool search --onlyvisible --pid "$1" 2>/dev/null); do
+    xwininfo -id "$w" 2>/dev/null | grep -q 'Override Redirect State: yes' && return 0
+  done
+  return 1
+}
+
+# Presses the keys $2... that open a menu of process $1 (the menu bar's
+# Alt+letter, say) and waits until the menu is shown.
+open_menu() {
+  local owner="$1"
+  shift
+  xdotool key "$@"
+  poll 30 shows_popup "$owner" || fail "no menu shown after $*"
+}
+
+# Waits until process $1 shows no popup any more.
+wait_menu_closed() {
+  poll 30 not shows_popup "$1" || fail "a menu is still shown"
 }
 
 # Waits until window $1 (described by $2) has the input focus: keys typed
 # before would go to another window. The window manager focuses a new window
 # when it gets round to it, which takes seconds on a loaded machine.
 wait_active() {
-  for _ in $(seq 200); do
-    [ "$(xdotool getactivewindow 2>/dev/null)" = "$1" ] && return 0
+  for _ in $(seq 300); do
+    [ "$(xdotool getactivewindow 2>/dev/null)" = "$1" ] && framed "$1" && return 0
     sleep 0.1
   done
   fail "window $1 ($2) never became active; active: $(xdotool getactivewindow getwindowname 2>&1)"
@@ -48,27 +110,22 @@ start_viewer() {
   wid="$(window_named Setscape)"
   [ -n "$wid" ] || fail "no window titled Setscape"
   wait_active "$wid" Setscape
-  sleep 0.3
 }
 
 # Types the name $2 into the file dialog titled $1, which has the keyboard
 # focus in its file name field, presses Enter and waits until the dialog has
-# gone. With a third argument $3, screenshots $out/$3.png with the name typed
+# gone. The keys reach the dialog in the order they are made, after the
+# focus it has been given. With a third argument $3, screenshots $out/$3.png with the name typed
 # and $out/$3-still-open.png when the dialog stays.
 type_into_dialog() {
   local title="$1" name="$2" shotname="${3:-}" dialog
   dialog="$(window_named "$title")"
   [ -n "$dialog" ] || fail "no dialog titled $title"
   wait_active "$dialog" "$title"
-  sleep 0.3
   xdotool type --delay 20 "$name"
-  sleep 0.3
   [ -n "$shotname" ] && import -window root "$out/$shotname.png"
   xdotool key Return
-  for _ in $(seq 50); do
-    xdotool search --onlyvisible --name "^$title\$" >/dev/null 2>&1 || return 0
-    sleep 0.1
-  done
+  poll 30 not window_shown "$title" && return 0
   [ -n "$shotname" ] && import -window root "$out/$shotname-still-open.png"
   fail "dialog $title still open"
 }
@@ -76,7 +133,7 @@ type_into_dialog() {
 # Waits until file $1 exists and is not empty: the handler writes it after
 # its dialog has gone.
 wait_file() {
-  for _ in $(seq 100); do
+  for _ in $(seq 300); do
     [ -s "$1" ] && return 0
     sleep 0.1
   done
@@ -88,13 +145,9 @@ wait_file() {
 # and checks that it quits at once, with no question, and exits with 0.
 exit_by_file_menu() {
   wait_active "$1" Setscape
-  xdotool key alt+f
-  sleep 0.3
+  open_menu "$pid" alt+f
   xdotool key x
-  for _ in $(seq 50); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
-  done
+  poll 30 ended "$pid"
   kill -0 "$pid" 2>/dev/null && fail "still running after File > Exit"
   wait "$pid" || fail "exit status $?"
 }

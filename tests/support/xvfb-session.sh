@@ -20,7 +20,7 @@ cleanup() {
   rm -rf "$tmp"
 }
 trap cleanup EXIT
-for _ in $(seq 100); do
+for _ in $(seq 300); do
   [ -s "$tmp/display" ] && break
   sleep 0.1
 done

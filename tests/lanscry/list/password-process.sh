@@ -38,7 +38,7 @@ fail() {
 # The relay stalls every connection before the server's first byte.
 "$proxy" 127.0.0.9:445 127.0.0.1:445 stall 0 1000 "$work/stats" >"$work/proxy.out" 2>&1 &
 proxy_pid=$!
-for ((i = 0; i < 50; ++i)); do
+for ((i = 0; i < 300; ++i)); do
     grep -q ready "$work/proxy.out" 2>/dev/null && break
     sleep 0.1
 done
@@ -78,7 +78,7 @@ check_running() {
     tool_pid=$!
     local connected="" holder
     # The connection is the listing helper's, a child of lanscry-list.
-    for ((i = 0; i < 100; ++i)); do
+    for ((i = 0; i < 600; ++i)); do
         for holder in "$tool_pid" $(descendants "$tool_pid"); do
             if ss -Htnp state established dst 127.0.0.9:445 2>/dev/null | grep -q "pid=$holder,"; then
                 connected=yes

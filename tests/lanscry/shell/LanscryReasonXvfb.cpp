@@ -21,6 +21,9 @@ namespace {
 
 using lanscry_screen::DarkPixels;
 
+// A bound for a listing and its repaint, however loaded the machine.
+constexpr int kListingMs = 30000;
+
 // The root window, saved in the working folder as `name`.
 QImage Screenshot(const QString& name)
 {
@@ -49,18 +52,25 @@ private slots:
         CLanscryDlg dlg(source);
         dlg.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dlg));
-        QTest::qWait(700);
         auto* list = static_cast<ShareListCtrl*>(dlg.GetDlgItem(IDC_SHARE_LIST));
 
         // The local computer is the fixture's server: it refuses the listing.
+        QTRY_COMPARE_WITH_TIMEOUT(list->Note(),
+                                  QStringLiteral("No shares: the machine refused to list its "
+                                                 "shares (access denied). To log on, choose "
+                                                 "Connect As... in the context menu."),
+                                  kListingMs);
         QCOMPARE(list->GetItemCount(), 0);
-        QCOMPARE(list->Note(), QStringLiteral("No shares: the machine refused to list its "
-                                              "shares (access denied). To log on, choose "
-                                              "Connect As... in the context menu."));
-        const QRect denied = NoteOnScreen(list);
-        const QImage first = Screenshot(QStringLiteral("lanscry-reason-denied.png"));
+        // The note is on the screen once the window manager has placed the
+        // window and the X server has the repaint.
+        QRect denied;
+        QImage first;
+        int ink = 0;
+        QTRY_VERIFY_WITH_TIMEOUT((denied = NoteOnScreen(list),
+                                  first = Screenshot(QStringLiteral("lanscry-reason-denied.png")),
+                                  ink = DarkPixels(first, denied)) > 100,
+                                 kListingMs);
         QVERIFY(!first.isNull());
-        const int ink = DarkPixels(first, denied);
         std::printf("[ measured ] note at %d,%d %dx%d on the screen: %d dark pixels\n", denied.x(),
                     denied.y(), denied.width(), denied.height(), ink);
         QVERIFY2(ink > 100, qPrintable(QString::number(ink)));
@@ -73,13 +83,17 @@ private slots:
         // A refresh for an address where nothing listens says so instead.
         dlg.m_machine = QStringLiteral("127.0.0.2");
         dlg.FillList();
-        QTest::qWait(500);
-        QCOMPARE(list->Note(), QStringLiteral("No shares: the machine refused the connection "
-                                              "(nothing listens for SMB there)."));
-        const QImage second = Screenshot(QStringLiteral("lanscry-reason-refused.png"));
+        QTRY_COMPARE_WITH_TIMEOUT(list->Note(),
+                                  QStringLiteral("No shares: the machine refused the connection "
+                                                 "(nothing listens for SMB there)."),
+                                  kListingMs);
         const QRect refused = NoteOnScreen(list);
-        QVERIFY(DarkPixels(second, refused) > 100);
-        QVERIFY(first.copy(denied.united(refused)) != second.copy(denied.united(refused)));
+        const QRect both = denied.united(refused);
+        QImage second;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (second = Screenshot(QStringLiteral("lanscry-reason-refused.png")),
+             DarkPixels(second, refused) > 100 && first.copy(both) != second.copy(both)),
+            kListingMs);
     }
 };
 

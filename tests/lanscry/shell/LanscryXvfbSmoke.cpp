@@ -9,7 +9,6 @@
 #include "common/DialogUnits.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
 #include <QProcess>
@@ -26,6 +25,40 @@ using lanscry_screen::Screenshot;
 QString Xdotool(const QStringList& args)
 {
     return Run(QStringLiteral("xdotool"), args);
+}
+
+// A bound for anything the program shows, however loaded the machine.
+constexpr int kShownMs = 30000;
+
+// The first visible window titled exactly `title`, or an empty string.
+QString WindowNamed(const QString& title)
+{
+    return Xdotool({"search", "--onlyvisible", "--name", '^' + title + '$'}).split(u'\n').value(0);
+}
+
+// True when process `pid` shows a popup: a visible window of its own that
+// the window manager does not frame (override-redirect), as a menu is.
+bool ShowsPopup(qint64 pid)
+{
+    const QStringList ids = Xdotool({"search", "--onlyvisible", "--pid", QString::number(pid)})
+                                .split(u'\n', Qt::SkipEmptyParts);
+    for (const QString& id : ids) {
+        if (Run(QStringLiteral("xwininfo"), {"-id", id}).contains("Override Redirect State: yes"))
+            return true;
+    }
+    return false;
+}
+
+// Dark pixels in `area` of `image`: text or images drawn there.
+int Ink(const QImage& image, const QRect& area)
+{
+    int n = 0;
+    const QRect box = area.intersected(image.rect());
+    for (int y = box.top(); y <= box.bottom(); ++y) {
+        for (int x = box.left(); x <= box.right(); ++x)
+            n += qGray(image.pixel(x, y)) < 128;
+    }
+    return n;
 }
 
 }  // namespace
@@ -54,29 +87,30 @@ private slots:
 
         // The dialog appears, at the size of its template.
         QString id;
-        QElapsedTimer wait;
-        wait.start();
-        while (id.isEmpty() && wait.elapsed() < 20000) {
-            id = Xdotool({"search", "--onlyvisible", "--name", "^Lanscry$"}).split(u'\n').value(0);
-            if (id.isEmpty())
-                QTest::qWait(100);
-        }
-        QVERIFY2(!id.isEmpty(), "no Lanscry window");
-        QTest::qWait(500);
+        QTRY_VERIFY_WITH_TIMEOUT(!(id = WindowNamed(QStringLiteral("Lanscry"))).isEmpty(),
+                                 kShownMs);
+        const DialogBaseUnits units = DialogBaseUnitsOf(DialogTemplateFont());
+        const DialogRect size = DialogUnitsToPixels({0, 0, 362, 151}, units);
+        // Where the window manager put the frame once it has framed it:
+        // the window has the input focus then.
         int x = 0, y = 0, w = 0, h = 0;
-        for (const QString& line : Xdotool({"getwindowgeometry", "--shell", id}).split(u'\n')) {
-            const QStringList kv = line.split(u'=');
-            if (kv.size() != 2)
-                continue;
-            if (kv[0] == "X")
-                x = kv[1].toInt();
-            if (kv[0] == "Y")
-                y = kv[1].toInt();
-            if (kv[0] == "WIDTH")
-                w = kv[1].toInt();
-            if (kv[0] == "HEIGHT")
-                h = kv[1].toInt();
-        }
+        const auto geometry = [&] {
+            for (const QString& line : Xdotool({"getwindowgeometry", "--shell", id}).split(u'\n')) {
+                const QStringList kv = line.split(u'=');
+                if (kv.size() != 2)
+                    continue;
+                if (kv[0] == "X")
+                    x = kv[1].toInt();
+                if (kv[0] == "Y")
+                    y = kv[1].toInt();
+                if (kv[0] == "WIDTH")
+                    w = kv[1].toInt();
+                if (kv[0] == "HEIGHT")
+                    h = kv[1].toInt();
+            }
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(Xdotool({"getactivewindow"}).trimmed() == id, kShownMs);
+        geometry();
         // An application window: no owner it would be transient for, no maximize.
         const QString props = Run(QStringLiteral("xprop"),
                                   {"-id", id, "WM_TRANSIENT_FOR", "_NET_WM_ALLOWED_ACTIONS"});
@@ -84,8 +118,6 @@ private slots:
         QVERIFY2(props.contains("_NET_WM_ACTION_MINIMIZE"), qPrintable(props));
         QVERIFY2(!props.contains("MAXIMIZE"), qPrintable(props));
         QVERIFY2(!props.contains("_NET_WM_ACTION_RESIZE"), qPrintable(props));
-        const DialogBaseUnits units = DialogBaseUnitsOf(DialogTemplateFont());
-        const DialogRect size = DialogUnitsToPixels({0, 0, 362, 151}, units);
         QCOMPARE(w, size.w);
         QCOMPARE(h, size.h);
 
@@ -95,9 +127,13 @@ private slots:
         const DialogRect list = DialogUnitsToPixels({5, 15, 350, 100}, units);
         const QRect header(x + list.x, y - 40, list.w, list.y + 80);
         const QRect nameColumn(header.left(), header.top(), list.w / 3, header.height());
-        QImage shot = Screenshot(shots.filePath("start.png"));
+        // The first paint reaches the screen when it gets round to it.
+        QImage shot;
+        std::vector<ArrowHit> hits;
+        QTRY_VERIFY_WITH_TIMEOUT((shot = Screenshot(shots.filePath("start.png")),
+                                  hits = FindArrows(shot, header), !hits.empty()),
+                                 kShownMs);
         shot.save(QDir::current().filePath(prefix + "start.png"));
-        std::vector<ArrowHit> hits = FindArrows(shot, header);
         QCOMPARE(hits.size(), size_t(1));
         QVERIFY(hits[0].ascending);
         QVERIFY(nameColumn.contains(hits[0].cell));
@@ -112,12 +148,16 @@ private slots:
             Xdotool({"type", "127.0.0.1"});
         }
         Xdotool({"key", "F5"});
-        QTest::qWait(1500);
+        // The refresh has ended when the list shows its rows, or without the
+        // server its note: ink below the header.
+        const QRect rowsArea(x + list.x, hits[0].cell.y() + 16, list.w / 3, list.h);
+        QTRY_VERIFY_WITH_TIMEOUT((shot = Screenshot(shots.filePath("f5.png")),
+                                  server ? FindRowImage(shot, rowsArea, RowImage(7)).size() == 1
+                                         : Ink(shot, rowsArea) > 0),
+                                 kShownMs);
         QCOMPARE(lanscry.state(), QProcess::Running);
-        shot = Screenshot(shots.filePath("f5.png"));
         shot.save(QDir::current().filePath(prefix + "f5.png"));
         QCOMPARE(FindArrows(shot, header).size(), size_t(1));
-        const QRect rowsArea(x + list.x, hits[0].cell.y() + 16, list.w / 3, list.h);
         if (server) {
             // hidden$ is a plain disk share to Samba; only IPC$ is special.
             const QList<int> disks = FindRowImage(shot, rowsArea, RowImage(0));
@@ -134,10 +174,12 @@ private slots:
         const int headingY = hits[0].cell.y() + 8;
         Xdotool({"mousemove", QString::number(typeX), QString::number(headingY)});
         Xdotool({"click", "1"});
-        QTest::qWait(500);
-        shot = Screenshot(shots.filePath("sorted.png"));
+        // Sorted once the arrow has left "Share Name".
+        QTRY_VERIFY_WITH_TIMEOUT((shot = Screenshot(shots.filePath("sorted.png")),
+                                  hits = FindArrows(shot, header),
+                                  hits.size() == 1 && !nameColumn.contains(hits[0].cell)),
+                                 kShownMs);
         shot.save(QDir::current().filePath(prefix + "sorted.png"));
-        hits = FindArrows(shot, header);
         QCOMPARE(hits.size(), size_t(1));
         QVERIFY(hits[0].ascending);
         const int arrowX = hits[0].cell.x() - header.left();
@@ -160,25 +202,18 @@ private slots:
         const int dialogTop = headingY - 8 - list.y - 1;
         Xdotool({"mousemove", QString::number(x + gap.x), QString::number(dialogTop + gap.y)});
         Xdotool({"click", "3"});
-        QTest::qWait(500);
+        const qint64 pid = lanscry.processId();
+        QTRY_VERIFY_WITH_TIMEOUT(ShowsPopup(pid), kShownMs);
         Xdotool({"key", "a"});
         QString about;
-        wait.restart();
-        while (about.isEmpty() && wait.elapsed() < 10000) {
-            about = Xdotool({"search", "--onlyvisible", "--name", "^About Lanscry$"})
-                        .split(u'\n')
-                        .value(0);
-            if (about.isEmpty())
-                QTest::qWait(100);
-        }
-        QVERIFY2(!about.isEmpty(), "the About box did not open");
-        QTest::qWait(300);
+        QTRY_VERIFY_WITH_TIMEOUT(!(about = WindowNamed(QStringLiteral("About Lanscry"))).isEmpty(),
+                                 kShownMs);
+        QTRY_VERIFY_WITH_TIMEOUT(Xdotool({"getactivewindow"}).trimmed() == about, kShownMs);
         Screenshot(shots.filePath("about.png"))
             .save(QDir::current().filePath(prefix + "about.png"));
         Xdotool({"key", "Escape"});
-        QTest::qWait(500);
-        QVERIFY(
-            Xdotool({"search", "--onlyvisible", "--name", "^About Lanscry$"}).trimmed().isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(WindowNamed(QStringLiteral("About Lanscry")).isEmpty(), kShownMs);
+        QTRY_VERIFY_WITH_TIMEOUT(Xdotool({"getactivewindow"}).trimmed() == id, kShownMs);
         QCOMPARE(lanscry.state(), QProcess::Running);
 
         // Escape ends the program.

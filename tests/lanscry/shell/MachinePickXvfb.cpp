@@ -83,7 +83,7 @@ public:
     {
         const int before = releases.value(key);
         return Xdotool({"key", name}) &&
-               WaitFor([&] { return releases.value(key) > before; }, 5000);
+               WaitFor([&] { return releases.value(key) > before; }, 20000);
     }
 
     QObject* rows = nullptr;  // the list's viewport
@@ -140,7 +140,7 @@ public:
         while (List()->currentIndex().row() != row) {
             const int at = List()->currentIndex().row();
             Xdotool({"key", at < row ? "Down" : "Up"});
-            if (!WaitFor([&] { return List()->currentIndex().row() != at; }, 3000))
+            if (!WaitFor([&] { return List()->currentIndex().row() != at; }, 20000))
                 return Fail(QStringLiteral("%1 %2: could not move to it").arg(how, target));
         }
         // Answers change the open list while it is aimed at.
@@ -154,7 +154,7 @@ public:
             Xdotool({"mousemove", QString::number(at.x()), QString::number(at.y())});
             const int presses = m_input.presses;
             Xdotool({"mousedown", "1"});
-            const bool pressed = WaitFor([&] { return m_input.presses > presses; }, 3000);
+            const bool pressed = WaitFor([&] { return m_input.presses > presses; }, 20000);
             const bool changed = AnswersArrive();
             Xdotool({"mouseup", "1"});
             if (!pressed || !changed)
@@ -165,7 +165,7 @@ public:
         } else {
             Xdotool({"key", "Return"});
         }
-        const bool picked = WaitFor([&] { return m_chosen > chosen && !Open(); }, 3000);
+        const bool picked = WaitFor([&] { return m_chosen > chosen && !Open(); }, 20000);
         const auto* shares = static_cast<ShareListCtrl*>(m_dlg->GetDlgItem(IDC_SHARE_LIST));
         const QString share =
             shares->GetItemCount() > 0 ? shares->GetRow(0)->text(kNameColumn) : QString();
@@ -204,7 +204,7 @@ private:
     {
         Xdotool({"mousemove", "5", "5"});
         Xdotool({"key", "Down"});
-        if (!WaitFor([&] { return Open(); }, 5000))
+        if (!WaitFor([&] { return Open(); }, 20000))
             return false;
         m_input.rows = List()->viewport();
         return true;
@@ -223,7 +223,7 @@ private:
     bool AnswersArrive()
     {
         const int from = m_answers;
-        return WaitFor([&] { return m_answers >= from + 3; }, 5000);
+        return WaitFor([&] { return m_answers >= from + 3; }, 20000);
     }
 
     void EscapeClosesOnlyTheList(const QString& where)

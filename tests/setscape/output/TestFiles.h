@@ -39,16 +39,20 @@ protected:
     void SetUp() override
     {
         const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-        m_dir = std::filesystem::temp_directory_path() /
-                ("setscape-output-" + std::to_string(getpid())) /
-                (std::string(info->test_suite_name()) + "." + info->name());
+        // A parameterised test's names hold slashes ("Examples/Sizes", "x/0"):
+        // one folder per test below this process's own.
+        std::string name = std::string(info->test_suite_name()) + "." + info->name();
+        std::replace(name.begin(), name.end(), '/', '_');
+        m_root = std::filesystem::temp_directory_path() /
+                 ("setscape-output-" + std::to_string(getpid()));
+        m_dir = m_root / name;
         std::filesystem::remove_all(m_dir);
         std::filesystem::create_directories(m_dir);
     }
     void TearDown() override
     {
         std::error_code ec;
-        std::filesystem::remove_all(m_dir.parent_path(), ec);
+        std::filesystem::remove_all(m_root, ec);
     }
 
     std::filesystem::path Path(const std::string& name) const
@@ -57,5 +61,6 @@ protected:
     }
     std::vector<std::string> DirectoryEntries() const { return EntriesOf(m_dir); }
 
-    std::filesystem::path m_dir;
+    std::filesystem::path m_root;  // this process's folder
+    std::filesystem::path m_dir;   // the test's, inside it
 };

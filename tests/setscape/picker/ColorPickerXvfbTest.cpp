@@ -159,7 +159,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(popup));
         const QByteArray shot = qgetenv("QM_PICKER_SHOT");
         if (!shot.isEmpty()) {
-            QTest::qWait(200);
+            QVERIFY(QTest::qWaitForWindowExposed(popup));
             QProcess::execute(QStringLiteral("import"),
                               {"-window", "root", QString::fromLocal8Bit(shot)});
         }
@@ -179,6 +179,8 @@ private slots:
         QVERIFY(MoveTo(centre));
         QVERIFY(Xdo({"click", "--repeat", "2", "--delay", "60", "1"}));
         QTRY_COMPARE(host->notes.size(), std::size_t(3));
+        // A fourth note would follow at once: its absence is looked for over
+        // a short span.
         QTest::qWait(300);
         QCOMPARE(host->notes, (std::vector<Note>{{PICKMSG_OPENED, 0x00808080u, kId},
                                                  {PICKMSG_CLOSED, 0x00808080u, kId},
@@ -224,7 +226,8 @@ private slots:
         QTRY_COMPARE(host->notes.size(), std::size_t(3));
         QCOMPARE(host->notes[2], (Note{PICKMSG_CANCELLED, 0x00C0C0C0u, kId}));
         QTRY_VERIFY(guard.isNull());
-        // The popup's end does not take the focus back from the other program.
+        // The popup's end does not take the focus back from the other program:
+        // looked for over a short span, as the focus would move at once.
         QTest::qWait(500);
         QCOMPARE(ActiveWindowName(), kForeignTitle);
         QVERIFY(!host->isActiveWindow());

@@ -82,11 +82,10 @@ spot_is 9-forward-button L:150,200 L:300,100 R:123,321
 
 # The View menu with Back and Forward after its items.
 wait_active "$wid" Setscape
-xdotool key alt+v
-sleep 0.5
+open_menu "$pid" alt+v
 import -window root "$out/10-view-menu.png"
 xdotool key Escape
-sleep 0.3
+wait_menu_closed "$pid"
 
 exit_by_file_menu "$wid"
 echo "PASS"

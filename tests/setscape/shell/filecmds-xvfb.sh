@@ -33,7 +33,7 @@ xdotool key F8
 type_into_dialog Open "$out/my spots/seahorse" 1-open-dialog
 
 shown=""
-for _ in $(seq 50); do
+for _ in $(seq 100); do
   import -window root "$out/2-loaded.png"
   convert "$out/2-loaded.png" -crop "400x400+$px+$py" +repage "$out/2-picture.png"
   diff="$(compare -metric AE "$out/2-picture.png" "$out/expected.bmp" null: 2>&1)"

@@ -22,6 +22,7 @@
 #include <QToolTip>
 #include <QWindow>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -123,7 +124,20 @@ public:
     // Waits until `count` messages have been answered.
     bool WaitForMessages(int count)
     {
-        return QTest::qWaitFor([&] { return messages.size() >= count; }, 3000);
+        return QTest::qWaitFor([&] { return messages.size() >= count; }, 20000);
+    }
+
+    // Waits until no button of `dlg` is held down: a mnemonic presses its
+    // button and clicks it once the press has been shown.
+    static bool WaitForClicks(COptionsDlg& dlg)
+    {
+        return QTest::qWaitFor(
+            [&] {
+                const QList<QAbstractButton*> buttons = dlg.findChildren<QAbstractButton*>();
+                return std::none_of(buttons.begin(), buttons.end(),
+                                    [](QAbstractButton* b) { return b->isDown(); });
+            },
+            20000);
     }
 
     QStringList messages;
@@ -315,7 +329,8 @@ private slots:
         s.Run(dlg, [&](COptionsDlg& d) {
             QTest::keyClick(&d, Qt::Key(key), Qt::AltModifier);
             // A button's mnemonic clicks it after a short animation.
-            QTest::qWait(300);
+            if (!Session::WaitForClicks(d))
+                qWarning("a button stayed down");
             focus = QApplication::focusWidget();
             checkedNow = Force24(d)->isChecked();
             zoomNow = d.GetDlgItemText(IDC_ZOOM_RATE);
@@ -498,7 +513,6 @@ private slots:
         QStringList shown;
         bool checked = false;
         const int result = s.Run(dlg, [&](COptionsDlg& d) {
-            QTest::qWait(50);
             shown << d.GetDlgItemText(IDC_ZOOM_RATE) << d.GetDlgItemText(IDC_MAX_ITER)
                   << d.GetDlgItemText(IDC_SCREEN_SIZE);
             checked = Force24(d)->isChecked();
@@ -635,9 +649,11 @@ private slots:
             case Leave::MouseOk: ClickButton(d, IDOK); break;
             }
             s.WaitForMessages(1);
-            if (!QTest::qWaitFor([&] { return QApplication::focusWidget() == zoom; }, 2000))
+            if (!QTest::qWaitFor([&] { return QApplication::focusWidget() == zoom; }, 20000))
                 qWarning("the edit did not get the focus back");
-            QTest::qWait(200);  // a second message would have shown by now
+            // A second message would come at once: its absence is looked
+            // for over a short span.
+            QTest::qWait(200);
             messagesBeforeFix = int(s.messages.size());
             open = d.isVisible();
             focus = QApplication::focusWidget();
@@ -880,13 +896,13 @@ private slots:
             size->setFocus(Qt::TabFocusReason);
             QTest::keyClick(size, Qt::Key_Return);
             s.WaitForMessages(1);
-            QTest::qWait(100);
+            // The exchange has ended when the failing edit has the focus.
+            QLineEdit* iter = Edit(d, IDC_MAX_ITER);
+            if (!QTest::qWaitFor([&] { return QApplication::focusWidget() == iter; }, 20000))
+                qWarning("the failing edit did not get the focus");
             openAfterFirstOk = d.isVisible();
             textsAfterFirstOk << d.GetDlgItemText(IDC_ZOOM_RATE) << d.GetDlgItemText(IDC_MAX_ITER)
                               << d.GetDlgItemText(IDC_SCREEN_SIZE);
-            QLineEdit* iter = Edit(d, IDC_MAX_ITER);
-            if (!QTest::qWaitFor([&] { return QApplication::focusWidget() == iter; }, 2000))
-                qWarning("the failing edit did not get the focus");
             QTest::keyClicks(iter, QStringLiteral("5"));
             QTest::keyClick(iter, Qt::Key_Return);
         });

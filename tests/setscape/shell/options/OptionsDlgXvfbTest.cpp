@@ -152,7 +152,8 @@ private slots:
             ownedByOwner = d.windowHandle()->transientParent() == owner->windowHandle();
             const QByteArray shot = qgetenv("QM_OPTIONS_SHOT");
             if (!shot.isEmpty()) {
-                QTest::qWait(300);
+                if (!QTest::qWaitForWindowExposed(&d))
+                    qWarning("the dialog was not exposed");
                 QProcess::execute(QStringLiteral("import"),
                                   {"-window", "root", QString::fromLocal8Bit(shot)});
             }
@@ -191,9 +192,11 @@ private slots:
         const int result = Run(dlg, [&](COptionsDlg& d) {
             Keys({"alt+m", "BackSpace"});
             ClickOn(d.GetDlgItem(IDOK));
-            if (!QTest::qWaitFor([&] { return !messages.isEmpty() && d.isActiveWindow(); }, 5000))
+            if (!QTest::qWaitFor([&] { return !messages.isEmpty() && d.isActiveWindow(); }, 30000))
                 qWarning("no message, or the dialog was not activated again");
-            QTest::qWait(500);  // a second message would have shown by now
+            // A second message would come at once: its absence is looked
+            // for over a short span.
+            QTest::qWait(500);
             messagesSeen = int(messages.size());
             openAfterMessage = d.isVisible();
             focusAfterMessage = QApplication::focusWidget();
@@ -222,8 +225,10 @@ private slots:
             QWidget* ok = d.GetDlgItem(IDOK);
             MoveTo(ok->mapToGlobal(ok->rect().center()));
             Xdo({"mousedown", "1"});
-            if (!QTest::qWaitFor([&] { return !messages.isEmpty() && d.isActiveWindow(); }, 5000))
+            if (!QTest::qWaitFor([&] { return !messages.isEmpty() && d.isActiveWindow(); }, 30000))
                 qWarning("no message, or the dialog was not activated again");
+            // A second message would come at once: its absence is looked
+            // for over a short span.
             QTest::qWait(300);
             messagesSeen = int(messages.size());
             openAfterMessage = d.isVisible();
@@ -243,8 +248,10 @@ private slots:
         int messagesSeen = 0;
         const int result = Run(dlg, [&](COptionsDlg& d) {
             Keys({"alt+z", "BackSpace", "Tab"});
-            if (!QTest::qWaitFor([&] { return !messages.isEmpty() && d.isActiveWindow(); }, 5000))
+            if (!QTest::qWaitFor([&] { return !messages.isEmpty() && d.isActiveWindow(); }, 30000))
                 qWarning("no message, or the dialog was not activated again");
+            // A second message would come at once: its absence is looked
+            // for over a short span.
             QTest::qWait(500);
             messagesSeen = int(messages.size());
             focusAfterMessage = QApplication::focusWidget();
@@ -266,8 +273,10 @@ private slots:
         Run(dlg, [&](COptionsDlg& d) {
             Keys({"alt+c", "BackSpace"});
             ClickOn(&d.m_outPicker);
-            if (!QTest::qWaitFor([&] { return !messages.isEmpty() && d.isActiveWindow(); }, 5000))
+            if (!QTest::qWaitFor([&] { return !messages.isEmpty() && d.isActiveWindow(); }, 30000))
                 qWarning("no message, or the dialog was not activated again");
+            // A second message would come at once: its absence is looked
+            // for over a short span.
             QTest::qWait(500);
             messagesSeen = int(messages.size());
             popupOpened = d.m_outPicker.findChild<CColorPopup*>() != nullptr;

@@ -92,8 +92,13 @@ private slots:
         m_now = 1000000 + 20000;
         QTRY_COMPARE_WITH_TIMEOUT(m_edit->text(), QStringLiteral("32767"), 10000);
         const size_t atBound = m_seen.size();
-        QTest::qWait(50);
+        // The button held at the bound for a few more repeats.
+        int repeats = 0;
+        const QMetaObject::Connection counting =
+            connect(up, &QAbstractButton::clicked, this, [&repeats] { ++repeats; });
+        QTRY_VERIFY_WITH_TIMEOUT(repeats >= 3, 10000);
         QTest::mouseRelease(up, Qt::LeftButton);
+        disconnect(counting);
         QCOMPARE(m_seen.size(), atBound);  // repeats at the bound change nothing
 
         int previous = 32000;

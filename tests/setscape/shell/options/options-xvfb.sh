@@ -25,16 +25,15 @@ shot() { # name, shot-check arguments...
 open_options() {
   wait_active "$wid" Setscape
   xdotool key ctrl+o
-  dlg="$(timeout 10 xdotool search --sync --onlyvisible --name '^Options$' | head -n1)"
+  dlg="$(window_named Options)"
   [ -n "$dlg" ] || fail "no Options window"
   wait_active "$dlg" Options
-  sleep 0.3
 }
 
 # Waits until the settings file has line $1: the view writes it after the
 # dialog's window has gone.
 wait_setting() {
-  for _ in $(seq 100); do
+  for _ in $(seq 300); do
     grep -qx "$1" "$conf" && return 0
     sleep 0.1
   done
@@ -43,18 +42,14 @@ wait_setting() {
 
 # Waits until no window titled Options is shown.
 options_closed() {
-  for _ in $(seq 50); do
-    xdotool search --onlyvisible --name '^Options$' >/dev/null || return 0
-    sleep 0.1
-  done
-  return 1
+  poll 30 not window_shown Options
 }
 
 "$app" >"$out/setscape.log" 2>&1 &
 pid=$!
-wid="$(timeout 20 xdotool search --sync --onlyvisible --name '^Setscape$' | head -n1)"
+wid="$(window_named Setscape)"
 [ -n "$wid" ] || fail "no window titled Setscape"
-sleep 0.5
+wait_active "$wid" Setscape
 read -r X Y W H < <(window_geometry "$wid")
 echo "window at $X,$Y size ${W}x$H"
 
@@ -83,8 +78,12 @@ xdotool type --delay 40 256
 xdotool key Return
 options_closed || fail "Options still open after Enter"
 wait_setting 'Window%20Size=256'
-sleep 0.5
-read -r X2 Y2 W2 H2 < <(window_geometry "$wid")
+# The window takes its new size once the window manager has let it.
+sized() {
+  read -r X2 Y2 W2 H2 < <(window_geometry "$wid")
+  [ "$W2" -eq $((W - 44)) ] && [ "$H2" -eq $((H - 44)) ]
+}
+poll 30 sized
 echo "window now at $X2,$Y2 size ${W2}x$H2"
 [ "$W2" -eq $((W - 44)) ] && [ "$H2" -eq $((H - 44)) ] || fail "window ${W2}x$H2, expected $((W - 44))x$((H - 44))"
 X=$X2 Y=$Y2 W=$W2 H=$H2
@@ -97,7 +96,8 @@ xdotool key --delay 40 alt+z
 xdotool type --delay 40 9
 xdotool key Escape
 options_closed || fail "Options still open after Escape"
-# A write would follow the window's end within moments.
+# A write would follow the window's end within moments: its absence is
+# looked for over a short span.
 sleep 0.5
 [ "$(cat "$conf")" = "$before" ] || fail "Cancel changed the settings"
 
