@@ -31,8 +31,14 @@ run() {
   QM_PROBE_OPENS="$opens" "$probe" "$program" >"$log" 2>"$shots/$program.err" &
   pid=$!
   wait_for '^ready' || fail "$program: the About box did not become active"
-  local title
-  title="$(xdotool getactivewindow getwindowname)"
+  # The window manager names the active window a little after Qt has
+  # activated it; under load the old one can still be named (or be gone).
+  local title=""
+  for _ in $(seq 600); do
+    title="$(xdotool getactivewindow getwindowname 2>/dev/null)"
+    [ "$title" = "About $program" ] && break
+    sleep 0.05
+  done
   [ "$title" = "About $program" ] || fail "$program: active window is '$title'"
 
   local lx ly lw lh
