@@ -809,7 +809,10 @@ private slots:
         QCOMPARE(dlg.m_toolTip.GetAutoPopDelay(), 10000);
         QVERIFY(dlg.m_toolTip.IsActive());
         QVERIFY2(untipped.isEmpty(), "a control without a tool tip has one");
-        QVERIFY2(shownAfter >= 950, qPrintable(QString::number(shownAfter)));
+        // Qt's tool-tip timer is a coarse one, which may fire up to 5 % early
+        // (950 ms), and it started a moment before the test's clock did; the
+        // style's own 700 ms would still fail.
+        QVERIFY2(shownAfter >= 900, qPrintable(QString::number(shownAfter)));
         QVERIFY(shown);
         QCOMPARE(shownText, expectedTexts[3]);
     }
