@@ -5,6 +5,7 @@
 #include "discovery/WsdMessages.h"
 #include "discovery/WsdXAddr.h"
 
+#include <QElapsedTimer>
 #include <QNetworkDatagram>
 #include <QNetworkInterface>
 #include <QNetworkProxy>
@@ -163,8 +164,13 @@ void WsdProber::ReadReplies(QUdpSocket* socket)
 {
     // A batch, then back to the event loop: the socket's notifier fires
     // again while datagrams wait (each read re-arms it), and the deadline
-    // and the fetches get their turn however fast datagrams come.
-    for (int n = 0; n < kDatagramsPerWake && socket->hasPendingDatagrams(); ++n) {
+    // and the fetches get their turn however fast datagrams come. The batch
+    // is bounded in time too, for a machine that reads large replies slowly.
+    QElapsedTimer spent;
+    spent.start();
+    for (int n = 0; n < kDatagramsPerWake && socket->hasPendingDatagrams() &&
+                    (n == 0 || !spent.hasExpired(kReadBudgetMs));
+         ++n) {
         // One byte more than allowed tells an oversized datagram apart.
         const QNetworkDatagram d = socket->receiveDatagram(qint64(kWsdMaxMessage) + 1);
         if (!m_running || ++m_datagrams > kMaxDatagrams ||

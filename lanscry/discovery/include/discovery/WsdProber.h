@@ -41,6 +41,7 @@ public:
     static constexpr int kMaxResolves = 256;         // Resolve messages per round
     static constexpr int kMaxDatagrams = 4096;       // replies read per round
     static constexpr int kDatagramsPerWake = 64;     // read before the event loop runs again
+    static constexpr int kReadBudgetMs = 20;         // nor longer than this per wake-up
 
     explicit WsdProber(QObject* parent = nullptr);
     ~WsdProber() override;
