@@ -20,12 +20,5 @@ export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:detect_stack_use_after_retu
 export LSAN_OPTIONS="suppressions=$root/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 
-start=$(date +%s)
-cmake --preset asan >/dev/null
-cmake --build --preset asan -j "$jobs"
-built=$(date +%s)
-status=0
-ctest --preset asan -j "$jobs" --timeout 900 "$@" || status=$?
-done_=$(date +%s)
-echo "asan: build $((built - start)) s, tests $((done_ - built)) s, jobs $jobs"
-exit "$status"
+source "$root/scripts/preset-run.sh"
+run_preset asan "$jobs" "$@"

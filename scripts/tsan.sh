@@ -31,12 +31,5 @@ if (($# == 0)); then
   set -- -R 'discovery|Discovery|credential|Credential|login|Login|secret|Secret|listing|Listing|Grid|engine|Engine|render|Render'
 fi
 
-start=$(date +%s)
-cmake --preset tsan >/dev/null
-cmake --build --preset tsan -j "$jobs"
-built=$(date +%s)
-status=0
-ctest --preset tsan -j "$jobs" --timeout 900 "$@" || status=$?
-done_=$(date +%s)
-echo "tsan: build $((built - start)) s, tests $((done_ - built)) s, jobs $jobs"
-exit "$status"
+source "$root/scripts/preset-run.sh"
+run_preset tsan "$jobs" "$@"
