@@ -112,6 +112,11 @@ protected:
     void mousePressEvent(QMouseEvent* event) override
     {
         m_buttonDown = true;
+        // Rows that changed since the event loop last came round are not
+        // laid out yet, and the view reads its scroll offset before it lays
+        // them out: in a scrolled list the press would find no row, or
+        // another one, and the click would pick nothing.
+        executeDelayedItemsLayout();
         QListView::mousePressEvent(event);
     }
     void mouseReleaseEvent(QMouseEvent* event) override

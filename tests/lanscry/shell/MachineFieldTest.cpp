@@ -215,6 +215,56 @@ private slots:
         QVERIFY(!PopupOpen(Edit(*bare)));
     }
 
+    // A click that comes in the same turn of the event loop as an answer
+    // (a machine listed after the one clicked, or a new address of it)
+    // picks the row under the pointer, also when the list is scrolled: the
+    // view has not laid the changed rows out yet when the press arrives.
+    void clickRightAfterAnAnswerPicks()
+    {
+        const auto found = [](int n, const QString& address) {
+            QList<FoundMachineEntry> machines;
+            for (int i = 0; i < n; ++i)
+                machines.append({QStringLiteral("m%1").arg(i, 2, 10, QChar(u'0')),
+                                 QStringLiteral("mDNS"),
+                                 i == 9 ? address : QStringLiteral("10.0.0.%1").arg(i)});
+            return machines;
+        };
+        struct Case {
+            const char* why;
+            int before, after;
+            const char* address;
+        } const cases[] = {
+            {"a machine listed after it", 12, 13, "10.0.0.9"},
+            {"many machines listed after it", 12, 60, "10.0.0.9"},
+            {"a new address of it", 12, 12, "10.0.0.99"},
+        };
+        for (const Case& c : cases) {
+            QWidget window;
+            auto* edit = new MachineEdit(&window);
+            window.resize(300, 60);
+            window.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&window));
+            edit->setFocus();
+            edit->SetFoundMachines(found(c.before, QStringLiteral("10.0.0.9")));
+            QTest::keyClick(edit, Qt::Key_Down);
+            QVERIFY(PopupOpen(edit));
+            auto* view = qobject_cast<QAbstractItemView*>(edit->RecentMachinesPopup());
+            QVERIFY(QTest::qWaitForWindowExposed(view));
+            for (int i = 0; i < 9; ++i)  // m09, scrolled into view
+                QTest::keyClick(view, Qt::Key_Down);
+            QCOMPARE(view->currentIndex().row(), 9);
+            const QPoint at = view->visualRect(view->currentIndex()).center();
+            QVERIFY(view->viewport()->rect().contains(at));
+            edit->SetFoundMachines(found(c.after, QString::fromLatin1(c.address)));
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+            QVERIFY2(!PopupOpen(edit) && edit->text() == QStringLiteral("M09"),
+                     qPrintable(QStringLiteral("%1: open %2, field '%3'")
+                                    .arg(QString::fromLatin1(c.why))
+                                    .arg(PopupOpen(edit))
+                                    .arg(edit->text())));
+        }
+    }
+
     // The open list keeps the keys it moves with, picks and closes with;
     // the others, sent to its window as the window system would, go to the
     // field: typed letters upper-cased, Backspace, Home. Tab moves the
