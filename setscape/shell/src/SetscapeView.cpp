@@ -73,8 +73,12 @@ void CSetscapeView::RenderPicture()
     const WaitCursor wait;
     m_noPicture = false;
     RenderGrid(request, m_memDC.GridTarget(request.size));
+    // The render's end is read before the picture goes to the screen: a
+    // release made once it can be seen answers it and is a click, however
+    // late this thread comes back from showing it.
+    const auto end = m_eventClock.Now(LocalMs());
     repaint(PictureRect());
-    if (const auto end = m_eventClock.Now(LocalMs())) {
+    if (end) {
         m_releaseDrops.RenderEnded(*end);
         m_notchDrops.RenderEnded(*end);
     }

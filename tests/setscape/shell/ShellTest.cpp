@@ -319,6 +319,52 @@ private slots:
         VerifyPictureShowsState(view);
     }
 
+    // A release made once the render's picture is on the screen is a click,
+    // also when the program is slow to come back from showing it: the user
+    // (or a script watching the screen) may answer the picture at once.
+    void releaseMadeOnceThePictureIsShownIsAClick()
+    {
+        auto frame = OpenFrame();
+        QVERIFY(frame);
+        CSetscapeView& view = frame->m_wndView;
+        QSignalSpy renders(&view, &CSetscapeView::commandStatesChanged);
+        QScopedPointer<QMouseEvent> first(
+            MakeRelease(view, Qt::LeftButton, QPoint(20, 20), EventNow()));
+        QApplication::sendEvent(&view, first.data());
+        QCOMPARE(renders.count(), 1);
+
+        // The render's own repaint stands for the picture reaching the
+        // screen; the program then loses the processor for 50 ms.
+        struct SlowAfterShowing : QObject {
+            quint64 shownAt = 0;
+            bool eventFilter(QObject*, QEvent* event) override
+            {
+                if (event->type() == QEvent::Paint && shownAt == 0) {
+                    shownAt = EventNow();
+                    QTest::qSleep(50);
+                }
+                return false;
+            }
+        } slow;
+        view.installEventFilter(&slow);
+        QScopedPointer<QMouseEvent> trigger(
+            MakeRelease(view, Qt::LeftButton, QPoint(300, 100), EventNow()));
+        QApplication::sendEvent(&view, trigger.data());
+        view.removeEventFilter(&slow);
+        QCOMPARE(renders.count(), 2);
+        QVERIFY(slow.shownAt != 0);
+        RenderState expected = StateOf(view);
+
+        QScopedPointer<QMouseEvent> answer(
+            MakeRelease(view, Qt::LeftButton, QPoint(150, 200), slow.shownAt + 5));
+        QApplication::sendEvent(&view, answer.data());
+        QCOMPARE(renders.count(), 3);
+        ApplyClick(expected, MouseButton::Left, 150, 200);
+        QVERIFY(SameBits(view.m_scale, expected.m_scale));
+        QVERIFY(SameBits(view.m_centerX, expected.m_centerX));
+        QVERIFY(SameBits(view.m_centerY, expected.m_centerY));
+    }
+
     void eventClockAndDropper_data()
     {
         QTest::addColumn<quint32>("eventTime");

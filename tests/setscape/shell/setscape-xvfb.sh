@@ -20,11 +20,6 @@ pid=$!
 wid="$(window_named Setscape)"
 [ -n "$wid" ] || fail "no window titled Setscape"
 wait_active "$wid" Setscape
-# Not a wait for the window: with the clicks below made at once after it is
-# active, 1 run in 4 shows one zoom instead of two after the triple click (a
-# release dropped that should not be); half a second since the start hides
-# that, so the pause stays until the drop rule's clock is understood.
-sleep 0.5
 info="$(xwininfo -id "$wid")"
 X=$(awk '/Absolute upper-left X/ {print $4}' <<<"$info")
 Y=$(awk '/Absolute upper-left Y/ {print $4}' <<<"$info")
