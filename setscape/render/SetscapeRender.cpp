@@ -3,7 +3,9 @@
 // the stored colours and iteration limit, written as a BMP or PNG file of
 // any size from 16 to 16384 pixels. The picture is rendered in bands of rows
 // in the file's order of rows (BMP bottom up, PNG top down) and each band
-// written as soon as it is done, so memory stays small whatever the size.
+// written as soon as it is done, so memory stays small whatever the size. A
+// PNG is indexed colour when the view's colour table has at most 256
+// colours; its bands are compressed on all cores between the draws.
 // On a terminal, standard error shows the progress.
 #include "ProgressBar.h"
 #include "common/Ascii.h"
@@ -39,6 +41,8 @@ constexpr std::int32_t kMaxSize = 16384;
 constexpr std::int64_t kBandPixels = 4 << 20;
 // A PNG's pHYs: the dots per metre of a picture copied at this density.
 constexpr std::int32_t kPngDotsPerInch = 96;
+// Above this limit the colour table is not built and a PNG is RGB.
+constexpr std::int32_t kMaxTableLimit = 1 << 20;
 
 constexpr const char* kUsage =
     "Usage: setscape-render [options] [SPOT.spt] OUT.bmp\n"
@@ -172,24 +176,51 @@ std::optional<Options> ParseArguments(int argc, char* argv[], Request& request)
     return o;
 }
 
-// The output file of `o`, an n x n picture: PNG when OUT ends in .png,
-// otherwise BMP at the chosen depth.
+// The colour of every escape count 0..limit of `request`, as the render
+// stores them: every colour its pixels can have. Empty for a limit above
+// kMaxTableLimit.
+std::vector<std::uint32_t> ColourTable(const GridRequest& request)
+{
+    const std::int32_t limit = std::max(request.maxIter, 0);
+    std::vector<std::uint32_t> table;
+    if (limit > kMaxTableLimit)
+        return table;
+    table.reserve((std::size_t)limit + 1);
+    for (std::int32_t k = 0; k <= limit; ++k)
+        table.push_back(
+            StoredPixel(ShadeForCount(k, request.steps, request.outColor), PixelLayout::Argb32));
+    return table;
+}
+
+// The output file of `o`, the picture of `request`: PNG when OUT ends in
+// .png, indexed when the colour table allows it, otherwise BMP at the
+// chosen depth.
 class PictureFile {
 public:
-    PictureFile(const Options& o, std::int32_t n)
+    PictureFile(const Options& o, const GridRequest& request)
     {
+        const std::int32_t n = request.size;
         if (IsPngPath(o.out)) {
             const std::int32_t dotsPerMeter =
                 DotsPerMeterFor(n, PhysicalSizeTenthsMm(n, kPngDotsPerInch));
-            m_png.emplace(o.out, n, n, dotsPerMeter, dotsPerMeter);
+            const std::vector<std::uint32_t> table = ColourTable(request);
+            m_png.emplace(
+                o.out, n, n, dotsPerMeter, dotsPerMeter,
+                PaletteOf(table.data(), table.size()).value_or(std::vector<std::uint32_t>{}));
         } else {
             m_bmp.emplace(o.out, n, n, o.bits);
         }
     }
     bool BottomUp() const { return m_bmp.has_value(); }
-    void WriteRow(const std::uint32_t* argb)
+    // `count` rows of `n` pixels from `band`, in the file's order.
+    void WriteBand(const std::uint32_t* band, std::int32_t n, std::int32_t count)
     {
-        m_bmp ? m_bmp->WriteRow(argb) : m_png->WriteRow(argb);
+        if (m_png) {
+            m_png->WriteRows(band, n, count);
+            return;
+        }
+        for (std::int32_t i = count - 1; i >= 0; --i)
+            m_bmp->WriteRow(band + (std::size_t)i * (std::size_t)n);
     }
     void Commit() { m_bmp ? m_bmp->Commit() : m_png->Commit(); }
 
@@ -213,7 +244,7 @@ void Render(const Options& o)
     const GridRequest request = GridRequestFrom(state);
     const std::int32_t n = request.size;
 
-    PictureFile file(o, n);
+    PictureFile file(o, request);
     const auto bandRows = (std::int32_t)std::clamp<std::int64_t>(kBandPixels / n, 1, n);
     std::vector<std::uint32_t> band((std::size_t)bandRows * (std::size_t)n);
     // Rows of the bands before the current one, and of the current one so
@@ -231,10 +262,7 @@ void Render(const Options& o)
         const std::int32_t first = file.BottomUp() ? n - done - count : done;
         const GridOutput out{band.data(), n, PixelLayout::Argb32, first, count};
         RenderGrid(request, out, options);
-        for (std::int32_t i = 0; i < count; ++i) {
-            const std::int32_t row = file.BottomUp() ? count - 1 - i : i;
-            file.WriteRow(band.data() + (std::size_t)row * (std::size_t)n);
-        }
+        file.WriteBand(band.data(), n, count);
         // In this order the sum read meanwhile is never above the truth.
         rowsInBand = 0;
         rowsBefore += count;

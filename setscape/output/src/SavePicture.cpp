@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <memory>
 #include <new>
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -62,8 +64,16 @@ bool SavePictureAsPng(const PictureView& source, const CropRect& rect,
 {
     if (rect.cx <= 0 || rect.cy <= 0)
         return false;
-    PngStreamWriter file(path, rect.cx, rect.cy, dotsPerMeterX, dotsPerMeterY);
     std::vector<std::uint32_t> row((std::size_t)rect.cx);
+    // The colours met so far, while there are at most 256 of them.
+    std::optional<std::vector<std::uint32_t>> palette{std::in_place};
+    for (std::int64_t r = 0; r < rect.cy && palette; ++r) {
+        CopyCropRow(source, rect, r, row.data());
+        palette->insert(palette->end(), row.begin(), row.end());
+        palette = PaletteOf(palette->data(), palette->size());
+    }
+    PngStreamWriter file(path, rect.cx, rect.cy, dotsPerMeterX, dotsPerMeterY,
+                         palette.value_or(std::vector<std::uint32_t>{}));
     for (std::int64_t r = 0; r < rect.cy; ++r) {
         CopyCropRow(source, rect, r, row.data());
         file.WriteRow(row.data());

@@ -2,9 +2,10 @@
 // The viewer's Save command writing PNG (offscreen, through the real frame
 // and view): the file's suffix chooses the format, a PNG holds exactly the
 // picture (read back by the tests' zlib-only decoder and compared with the
-// literal grid) and the clipboard's dots per metre, BMP stays as it was,
-// the dialog offers PNG after BMP and its filter switches the default
-// suffix, and a failed PNG save is reported in the system's words.
+// literal grid; indexed colour, since it has few colours) and the
+// clipboard's dots per metre, BMP stays as it was, the dialog offers PNG
+// after BMP and its filter switches the default suffix, and a failed PNG
+// save is reported in the system's words.
 #include "output/ClipboardSize.h"
 #include "output/QtPicture.h"
 #include "setscape/FileDialog.h"
@@ -27,6 +28,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <set>
 #include <vector>
 
 namespace {
@@ -96,6 +98,9 @@ private slots:
         Navigate(view);
         const std::vector<COLORREF> grid = LiteralGrid(StateOf(view));
         const int n = view.m_size;
+        // Indexed while the picture has at most 256 colours, as this one.
+        const std::set<COLORREF> colours(grid.begin(), grid.end());
+        QVERIFY(colours.size() <= 256);
         const auto dpm = [n](int dpi) {
             return (std::uint32_t)DotsPerMeterFor(n, PhysicalSizeTenthsMm(n, dpi));
         };
@@ -106,7 +111,8 @@ private slots:
             QCOMPARE(QString::fromStdString(png.info.problem), QString());
             QCOMPARE(png.info.width, (std::uint32_t)n);
             QCOMPARE(png.info.height, (std::uint32_t)n);
-            QCOMPARE(png.info.colorType, 2);
+            QCOMPARE(png.info.colorType, 3);
+            QCOMPARE(std::set<COLORREF>(png.info.palette.begin(), png.info.palette.end()), colours);
             QVERIFY(png.info.hasPhys);
             QCOMPARE(png.info.physX, dpm(view.logicalDpiX()));
             QCOMPARE(png.info.physY, dpm(view.logicalDpiY()));

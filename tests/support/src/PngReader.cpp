@@ -23,10 +23,10 @@ int Paeth(int a, int b, int c)
 }
 
 // Undoes the filter of one row in place; `previous` is the row above (all
-// zero for the first row). Three bytes a pixel.
-bool Unfilter(int type, std::uint8_t* row, const std::uint8_t* previous, std::size_t size)
+// zero for the first row). `bpp` bytes a pixel.
+bool Unfilter(int type, std::uint8_t* row, const std::uint8_t* previous, std::size_t size,
+              std::size_t bpp)
 {
-    constexpr std::size_t bpp = 3;
     for (std::size_t i = 0; i < size; ++i) {
         const int a = i >= bpp ? row[i - bpp] : 0;
         const int b = previous[i];
@@ -108,6 +108,15 @@ ReadPngRows(const std::vector<std::uint8_t>& f,
             m.physX = Be32(data);
             m.physY = Be32(data + 4);
             m.physUnit = data[8];
+        } else if (type == "PLTE") {
+            if (!m.palette.empty() || !idat.empty() || length == 0 || length > 768 ||
+                length % 3 != 0) {
+                m.problem = "PLTE malformed, repeated or after the image data";
+                return m;
+            }
+            for (std::uint32_t i = 0; i < length; i += 3)
+                m.palette.push_back((COLORREF)data[i] | (COLORREF)data[i + 1] << 8 |
+                                    (COLORREF)data[i + 2] << 16);
         } else if (type == "IDAT") {
             idat.insert(idat.end(), data, data + length);
         } else if (type == "IEND") {
@@ -116,15 +125,20 @@ ReadPngRows(const std::vector<std::uint8_t>& f,
                 m.problem = "bytes after IEND";
                 return m;
             }
-        } else if (type == "PLTE" || type == "tRNS" || (type[0] & 0x20) == 0) {
+        } else if (type == "tRNS" || (type[0] & 0x20) == 0) {
             m.problem = "unexpected chunk " + type;
             return m;
         }
         at += 12 + length;
     }
-    if (m.width == 0 || m.height == 0 || m.bitDepth != 8 || m.colorType != 2 ||
+    const bool indexed = m.colorType == 3;
+    if (m.width == 0 || m.height == 0 || m.bitDepth != 8 || (m.colorType != 2 && !indexed) ||
         m.compression != 0 || m.filter != 0 || m.interlace != 0) {
-        m.problem = "IHDR is not 8-bit RGB, methods 0, non-empty";
+        m.problem = "IHDR is not 8-bit RGB or indexed, methods 0, non-empty";
+        return m;
+    }
+    if (indexed == m.palette.empty()) {
+        m.problem = indexed ? "indexed colour without PLTE" : "PLTE in an RGB file";
         return m;
     }
     if (idat.empty()) {
@@ -132,8 +146,10 @@ ReadPngRows(const std::vector<std::uint8_t>& f,
         return m;
     }
 
-    // The zlib stream, row by row: a filter byte, then 3 bytes a pixel.
-    const std::size_t rowBytes = (std::size_t)m.width * 3;
+    // The zlib stream, row by row: a filter byte, then 3 bytes a pixel, or
+    // an index.
+    const std::size_t bpp = indexed ? 1 : 3;
+    const std::size_t rowBytes = (std::size_t)m.width * bpp;
     std::vector<std::uint8_t> previous(rowBytes, 0), current(rowBytes + 1);
     std::vector<COLORREF> pixels(m.width);
     z_stream z{};
@@ -154,14 +170,23 @@ ReadPngRows(const std::vector<std::uint8_t>& f,
             break;
         }
         m.filterTypes.insert(current[0]);
-        if (!Unfilter(current[0], current.data() + 1, previous.data(), rowBytes)) {
+        if (!Unfilter(current[0], current.data() + 1, previous.data(), rowBytes, bpp)) {
             m.problem =
                 "filter type " + std::to_string(current[0]) + " in row " + std::to_string(y);
             break;
         }
-        for (std::uint32_t x = 0; x < m.width; ++x) {
-            const std::uint8_t* p = &current[1 + (std::size_t)x * 3];
-            pixels[x] = (COLORREF)p[0] | (COLORREF)p[1] << 8 | (COLORREF)p[2] << 16;
+        std::uint32_t x = 0;
+        for (; x < m.width; ++x) {
+            const std::uint8_t* p = &current[1 + (std::size_t)x * bpp];
+            if (indexed && *p >= m.palette.size())
+                break;
+            pixels[x] = indexed ? m.palette[*p]
+                                : (COLORREF)p[0] | (COLORREF)p[1] << 8 | (COLORREF)p[2] << 16;
+        }
+        if (x < m.width) {
+            m.problem =
+                "index beyond the palette at " + std::to_string(x) + "," + std::to_string(y);
+            break;
         }
         rowOut(y, pixels);
         std::memcpy(previous.data(), current.data() + 1, rowBytes);

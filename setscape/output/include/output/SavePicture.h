@@ -32,7 +32,9 @@ bool SavePictureAsBmp(const PictureView& source, const CropRect& rect,
                       const std::filesystem::path& path, bool force24);
 
 // Writes `rect` of the picture as a PNG file, row by row from the picture,
-// with dotsPerMeterX and Y in its pHYs chunk. Returns false, creating no
+// with dotsPerMeterX and Y in its pHYs chunk: indexed colour when the
+// rectangle has at most 256 colours (black outside the picture counting as
+// one), RGB otherwise. Returns false, creating no
 // file, for an empty rectangle; true once written. A write failure throws
 // FileError.
 bool SavePictureAsPng(const PictureView& source, const CropRect& rect,

@@ -4,8 +4,10 @@
 // alone (no libpng, no Qt): it checks the signature, every chunk's CRC and
 // order, takes IHDR, pHYs and the IDAT stream, undoes the five row filters
 // and hands out the pixels as COLORREFs, top row first. Only what the
-// writer under test may produce is accepted: 8-bit RGB (colour type 2),
-// compression, filter and interlace methods 0, no PLTE or tRNS.
+// writer under test may produce is accepted: 8-bit RGB (colour type 2)
+// without PLTE, or 8-bit indexed colour (type 3) with one PLTE of 1 to 256
+// entries before the image data and every index within it; compression,
+// filter and interlace methods 0; no tRNS.
 
 #include "engine/Colorref.h"
 
@@ -21,6 +23,7 @@ struct PngInfo {
     bool hasPhys = false;
     std::uint32_t physX = 0, physY = 0;
     int physUnit = 0;                 // 1: metre
+    std::vector<COLORREF> palette;    // PLTE's entries
     std::vector<std::string> chunks;  // chunk types in file order
     std::set<int> filterTypes;        // row filter types met
     std::string problem;              // empty when the file is sound
