@@ -26,6 +26,10 @@ cd "$root"
 export TSAN_OPTIONS="suppressions=$root/tsan.supp:ignore_noninstrumented_modules=1:die_after_fork=0:halt_on_error=1:second_deadlock_stack=1:history_size=4"
 # GLib's slice allocator hides frees from the sanitizer.
 export G_SLICE=always-malloc
+# The discovery bounds are timing checks: under this sanitizer the programs
+# run several times slower, so their margin past the time-out is widened
+# here; the release build's tests hold the real 500 ms.
+export LANSCRY_BOUND_MARGIN_MS="${LANSCRY_BOUND_MARGIN_MS:-3000}"
 
 if (($# == 0)); then
   set -- -R 'discovery|Discovery|credential|Credential|login|Login|secret|Secret|listing|Listing|Grid|engine|Engine|render|Render'

@@ -181,15 +181,18 @@ private slots:
                 check(Popup(edit)->currentIndex().row() == row,
                       QStringLiteral("could not move to ") + name);
                 Key(QStringLiteral("Return"));
+                QElapsedTimer picked;
+                picked.start();
                 const bool listed = WaitFor(
                     [&] { return ShareNames(dlg).contains(QStringLiteral("public")); }, 10000);
-                check(listed,
-                      QStringLiteral("picking %1 listed %2").arg(name, ShareNames(dlg).join(u',')));
+                check(listed, QStringLiteral("picking %1 listed '%2', note '%3'")
+                                  .arg(name, ShareNames(dlg).join(u','), dlg->m_list->Note()));
                 check(edit->text() == name.toUpper(),
                       QStringLiteral("picking %1 put '%2' in the field").arg(name, edit->text()));
                 check(dlg->m_machine == name.toUpper(),
                       QStringLiteral("picking %1 listed '%2'").arg(name, dlg->m_machine));
-                qInfo("picked %s: %s", qPrintable(name), qPrintable(ShareNames(dlg).join(u',')));
+                qInfo("picked %s, listed after %lld ms: %s", qPrintable(name),
+                      (long long)picked.elapsed(), qPrintable(ShareNames(dlg).join(u',')));
                 // Cleared for the next pick's check.
                 dlg->ClearList();
             }
