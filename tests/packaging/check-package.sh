@@ -8,7 +8,8 @@
 # - the control fields: name, version, maintainer with an address, section,
 #   an extended description, the computed Depends and the Recommends;
 # - the contents (dpkg-deb -c) are exactly FILES_LIST, owned by root, with
-#   the modes of programs and data; the programs are stripped;
+#   the modes of programs and data; the programs and the plugins in
+#   /usr/lib/TRIPLET/PACKAGE/ are stripped, and the plugins load;
 # - from the package extracted with dpkg-deb -x: every tool answers --help
 #   (and --version when its help offers it, with VERSION); every manual page
 #   and the changelog are compressed with gzip -9n, the pages render without
@@ -117,9 +118,16 @@ for tool in "${tools[@]}"; do
     done
   fi
 done
-for exe in "$root"/usr/bin/* "$root"/usr/libexec/*/*; do
+for exe in "$root"/usr/bin/* "$root"/usr/libexec/*/* "$root"/usr/lib/*/"$package"/*.so; do
   [ -e "$exe" ] || continue
   readelf -S "$exe" | grep -q ' \.symtab ' && fail "${exe#"$root"} is not stripped"
+done
+# The programs' plugins (in their private folder) load: every library they
+# need is installed, and nothing in them is left unresolved.
+for plugin in "$root"/usr/lib/*/"$package"/*.so; do
+  [ -e "$plugin" ] || continue
+  out="$(/usr/bin/python3 -c 'import ctypes, sys; ctypes.CDLL(sys.argv[1], mode=ctypes.RTLD_LOCAL)' "$plugin" 2>&1)" ||
+    fail "${plugin#"$root"} does not load: $out"
 done
 # Programs for users have a manual page; helpers in libexec, which only
 # the programs start, do not.
