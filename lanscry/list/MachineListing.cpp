@@ -149,7 +149,13 @@ int ListMachines(const std::vector<ListTarget>& targets, const ListOptions& opti
     const std::size_t count = std::min(kParallelListings, targets.size());
     for (std::size_t i = 1; i < count; ++i)
         workers.emplace_back(work);
-    std::thread first(work);
+    // One machine is listed on this thread: no thread to start, and its
+    // memory comes from the main arena.
+    std::thread first;
+    if (targets.size() == 1)
+        work();
+    else
+        first = std::thread(work);
 
     bool writeFailed = false;
     std::vector<int> statuses;
@@ -165,7 +171,8 @@ int ListMachines(const std::vector<ListTarget>& targets, const ListOptions& opti
         Write(err, output.causes);
         statuses.push_back(output.status);
     }
-    first.join();
+    if (first.joinable())
+        first.join();
     for (std::thread& worker : workers)
         worker.join();
     if (writeFailed) {
