@@ -92,10 +92,18 @@ void ListOne(const ListTarget& target, const ListOptions& options,
     const std::string prefix = options.machineField ? EscapeField(target.shown) + '\t' : "";
     HelperShareSource source(options.helperPath);
     source.SetFallbackAddress(target.fallbackAddress);
+    // The helper of the listing that may follow starts while the Secret
+    // Service is asked, so that its start-up and the lookup overlap.
+    const SavedLoginFinder findSavedPrestarting =
+        findSaved ? SavedLoginFinder([&](const std::u16string& machine) {
+            source.Prestart();
+            return findSaved(machine);
+        })
+                  : SavedLoginFinder();
     const CredentialListing attempts = EnumerateWithCredentials(
         source, target.server,
         [&](std::unique_ptr<ShareItem> item) { output.lines += prefix + FormatShareLine(*item); },
-        options.sources, options.login, findSaved, kShareRecordLimit, options.levels);
+        options.sources, options.login, findSavedPrestarting, kShareRecordLimit, options.levels);
     const ShareListing& listing = attempts.listing;
     if (!attempts.presented) {
         output.causes = Printf("%s: lanscry-list: cannot list the shares of %s: no credentials to "

@@ -17,6 +17,7 @@
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 
 extern char** environ;
 
@@ -30,6 +31,12 @@ public:
     Fd(const Fd&) = delete;
     Fd& operator=(const Fd&) = delete;
     int Get() const { return m_fd; }
+    int Release()
+    {
+        const int fd = m_fd;
+        m_fd = -1;
+        return fd;
+    }
     void Reset(int fd = -1)
     {
         if (m_fd >= 0)
@@ -274,12 +281,30 @@ std::string DefaultListingHelperPath()
     return dir + "/" LANSCRY_HELPER_FROM_BIN "/lanscry-enumerate";
 }
 
+struct HelperShareSource::Waiting {
+    Fd socket;
+    pid_t pid = -1;
+    ~Waiting() { HelperProcess ended(pid); }  // killed and reaped
+};
+
 HelperShareSource::HelperShareSource(std::string helperPath, ReadableWaiter wait)
     : m_helperPath(std::move(helperPath)), m_wait(wait ? std::move(wait) : PollReadable)
 {
 }
 
 HelperShareSource::~HelperShareSource() = default;
+
+void HelperShareSource::Prestart()
+{
+    if (m_waiting)
+        return;
+    auto waiting = std::make_unique<Waiting>();
+    if (!StartHelper(m_helperPath, waiting->socket, waiting->pid).empty()) {
+        waiting->pid = -1;  // nothing runs
+        return;
+    }
+    m_waiting = std::move(waiting);
+}
 
 void HelperShareSource::PresentLogin(std::optional<Login> login)
 {
@@ -427,7 +452,11 @@ void HelperShareSource::RunHelper(const std::u16string& server)
     std::string frame = RequestFrame(server);
     Fd ours;
     pid_t pid = -1;
-    if (std::string why = StartHelper(m_helperPath, ours, pid); !why.empty()) {
+    if (m_waiting) {
+        ours.Reset(m_waiting->socket.Release());
+        pid = std::exchange(m_waiting->pid, -1);
+        m_waiting.reset();
+    } else if (std::string why = StartHelper(m_helperPath, ours, pid); !why.empty()) {
         WipeString(frame);
         Failed(ShareCause::ClientFailed, std::move(why));
         return;

@@ -61,6 +61,14 @@ public:
     // The helper looks the name up, so a slow lookup never holds this process.
     void SetFallbackAddress(std::string address) override { m_fallback = std::move(address); }
 
+    // Starts the helper of the next enumeration now, so that its start (it
+    // loads the client library) runs while the caller still prepares that
+    // enumeration, looking up a saved login say. The next call with resume
+    // handle 0 sends its request to this helper; the destructor ends one
+    // that no call took. Nothing when one is waiting already. A helper that
+    // cannot start is reported by that next call, as without this.
+    void Prestart();
+
     // A call with resume handle 0 runs the helper for the whole enumeration
     // and hands out every record it sent as one batch: status 0 for a whole
     // list, 234 when a failure or a bound followed the records; the next
@@ -102,6 +110,10 @@ private:
     int m_silenceLimitMs = kSilenceLimitMs;
     std::size_t m_maxRecords = ListingFrameReader::kMaxRecords;
     std::size_t m_maxBytes = ListingFrameReader::kMaxBytes;
+
+    // The helper that Prestart started, until a call takes it.
+    struct Waiting;
+    std::unique_ptr<Waiting> m_waiting;
 
     std::vector<ListingRecord> m_records;
     std::unique_ptr<ShareInfo2[]> m_infos;
