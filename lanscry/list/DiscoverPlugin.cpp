@@ -62,8 +62,8 @@ int PrintMachines(const DiscoveredMachines& machines)
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) int lanscry_list_discover_round_v1(
-    const DiscoverRound& round)
+extern "C" __attribute__((visibility("default"))) int
+lanscry_list_discover_round_v1(const DiscoverRound& round)
 {
     int qtArgc = 1;
     char* qtArgv[] = {round.program, nullptr};

@@ -28,11 +28,10 @@ SavedLoginFinder PluginSavedLoginFinder(std::FILE* err)
         if (!loaded->tried) {
             loaded->tried = true;
             std::string error;
-            loaded->entry = LoadListPlugin<SavedLoginEntry>(kSavedLoginPlugin, kSavedLoginEntry,
-                                                           error);
+            loaded->entry =
+                LoadListPlugin<SavedLoginEntry>(kSavedLoginPlugin, kSavedLoginEntry, error);
             if (!loaded->entry)
-                std::fprintf(err, "lanscry-list: saved logins cannot be read: %s\n",
-                             error.c_str());
+                std::fprintf(err, "lanscry-list: saved logins cannot be read: %s\n", error.c_str());
         }
         if (!loaded->entry)
             return std::nullopt;

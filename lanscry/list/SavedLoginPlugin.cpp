@@ -8,8 +8,9 @@
 
 #include <type_traits>
 
-extern "C" __attribute__((visibility("default"))) void lanscry_list_saved_login_v1(
-    const std::string& host, std::optional<Login>& login, std::string& reason)
+extern "C" __attribute__((visibility("default"))) void
+lanscry_list_saved_login_v1(const std::string& host, std::optional<Login>& login,
+                            std::string& reason)
 {
     SavedLoginLookup lookup = LookupSavedLogin(host);
     login = std::move(lookup.login);

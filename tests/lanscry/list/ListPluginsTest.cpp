@@ -79,7 +79,7 @@ struct RunOutcome {
 // Runs `program` with `args`; `files` is a fresh folder for the loader's
 // account.
 RunOutcome RunCounted(const fs::path& program, const std::vector<std::string>& args,
-               const fs::path& files, std::vector<std::string> env = {})
+                      const fs::path& files, std::vector<std::string> env = {})
 {
     fs::create_directories(files);
     std::vector<std::string> argv{program.string()};
@@ -125,8 +125,8 @@ std::string LoadedText(const RunOutcome& run)
 std::string AuthFile(const fs::path& dir)
 {
     const fs::path path = dir / "auth";
-    std::ofstream(path) << "username = " << Env("LANSCRY_USER") << "\npassword = "
-                        << Env("LANSCRY_PASSWORD") << "\ndomain = WORKGROUP\n";
+    std::ofstream(path) << "username = " << Env("LANSCRY_USER")
+                        << "\npassword = " << Env("LANSCRY_PASSWORD") << "\ndomain = WORKGROUP\n";
     chmod(path.c_str(), 0600);
     return path.string();
 }
@@ -153,7 +153,8 @@ const std::vector<LoadCase> kLoadCases = {
     {"discover",
      {"--discover", "--timeout", "1"},
      {kQt, kQtNetwork, kSystemd, kGlib, kDiscoverPlugin},
-     -1, ""},
+     -1,
+     ""},
 };
 
 TEST(ListPluginLoading, EachRunLoadsOnlyWhatItNeeds)
@@ -161,7 +162,7 @@ TEST(ListPluginLoading, EachRunLoadsOnlyWhatItNeeds)
     Scratch scratch;
     ASSERT_FALSE(scratch.Dir().empty());
     const std::string auth = AuthFile(scratch.Dir());
-    const char* const kWatched[] = {kQt,     kQtNetwork,      kGlib,         kSecret,
+    const char* const kWatched[] = {kQt,      kQtNetwork,      kGlib,          kSecret,
                                     kSystemd, kDiscoverPlugin, kSecretsPlugin, kNetapi};
     int index = 0;
     for (const LoadCase& c : kLoadCases) {
@@ -170,8 +171,8 @@ TEST(ListPluginLoading, EachRunLoadsOnlyWhatItNeeds)
         for (std::string& arg : args)
             if (arg == "AUTH")
                 arg = auth;
-        const RunOutcome run = RunCounted(Tool(), args, scratch.Dir() / std::to_string(index++),
-                                   kNoSystemBus);
+        const RunOutcome run =
+            RunCounted(Tool(), args, scratch.Dir() / std::to_string(index++), kNoSystemBus);
         ASSERT_FALSE(run.result.timedOut);
         ASSERT_FALSE(run.loaded.empty()) << "the loader's account was not found";
         if (c.exitCode >= 0) {
@@ -179,9 +180,8 @@ TEST(ListPluginLoading, EachRunLoadsOnlyWhatItNeeds)
         }
         EXPECT_NE(run.result.out.find(c.out), std::string::npos) << run.result.out;
         for (const char* name : kWatched)
-            EXPECT_EQ(Loaded(run, name), c.loads.count(name) == 1)
-                << name << " in:\n"
-                << LoadedText(run);
+            EXPECT_EQ(Loaded(run, name), c.loads.count(name) == 1) << name << " in:\n"
+                                                                   << LoadedText(run);
         EXPECT_EQ(run.result.err.find("cannot run"), std::string::npos) << run.result.err;
         EXPECT_EQ(run.result.err.find("cannot be read"), std::string::npos) << run.result.err;
     }
@@ -192,7 +192,7 @@ TEST(ListPluginLoading, EachRunLoadsOnlyWhatItNeeds)
 struct PluginSetup {
     const char* name;
     std::vector<std::pair<std::string, std::string>> plugins;  // {installed as, copy of}
-    std::string garbage;                                        // a plugin file that is no library
+    std::string garbage;                                       // a plugin file that is no library
 };
 
 fs::path MakeTree(const fs::path& root, const PluginSetup& setup)
@@ -251,7 +251,8 @@ const std::vector<MissingCase> kMissingCases = {
      "lanscry-list: saved logins cannot be read: DIR/lanscry-list-secrets.so: it has no "
      "lanscry_list_saved_login_v1",
      ""},
-    {{"both plugins, copied", {{kSecretsPlugin, kSecretsPlugin}, {kDiscoverPlugin, kDiscoverPlugin}},
+    {{"both plugins, copied",
+      {{kSecretsPlugin, kSecretsPlugin}, {kDiscoverPlugin, kDiscoverPlugin}},
       ""},
      {"127.0.0.1"},
      0,
@@ -275,8 +276,8 @@ TEST(ListPluginLoading, MissingOrWrongPluginIsReportedNotACrash)
         Scratch scratch;
         ASSERT_FALSE(scratch.Dir().empty());
         const fs::path program = MakeTree(scratch.Dir() / "tree", c.setup);
-        const RunOutcome run = RunCounted(program, c.args, scratch.Dir() / std::to_string(index++),
-                                   kNoSystemBus);
+        const RunOutcome run =
+            RunCounted(program, c.args, scratch.Dir() / std::to_string(index++), kNoSystemBus);
         ASSERT_FALSE(run.result.timedOut);
         EXPECT_EQ(run.result.exitCode, c.exitCode) << run.result.err;
         std::string err = c.err;
