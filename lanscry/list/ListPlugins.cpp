@@ -1,18 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ListPlugins.h"
 
-#include <climits>
+#include "netapi/HelperShareSource.h"
+
 #include <dlfcn.h>
-#include <unistd.h>
 
 std::string ListPluginPath(const char* file)
 {
-    char exe[PATH_MAX + 1] = {};
-    const ssize_t n = readlink("/proc/self/exe", exe, PATH_MAX);
-    std::string dir = n > 0 ? std::string(exe, std::size_t(n)) : std::string();
-    const std::size_t slash = dir.rfind('/');
-    dir = slash == std::string::npos ? std::string(".") : dir.substr(0, slash);
-    return dir + "/" LANSCRY_PLUGIN_FROM_BIN "/" + file;
+    return RunningProgramFolder() + "/" LANSCRY_PLUGIN_FROM_BIN "/" + file;
 }
 
 void* LoadListPluginEntry(const char* file, const char* symbol, std::string& error)

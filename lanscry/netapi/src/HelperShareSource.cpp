@@ -271,14 +271,18 @@ bool PollReadable(int fd, int timeoutMs)
     return rc != 0;
 }
 
-std::string DefaultListingHelperPath()
+std::string RunningProgramFolder()
 {
     char exe[PATH_MAX + 1] = {};
     const ssize_t n = readlink("/proc/self/exe", exe, PATH_MAX);
-    std::string dir = n > 0 ? std::string(exe, std::size_t(n)) : std::string();
-    const std::size_t slash = dir.rfind('/');
-    dir = slash == std::string::npos ? std::string(".") : dir.substr(0, slash);
-    return dir + "/" LANSCRY_HELPER_FROM_BIN "/lanscry-enumerate";
+    const std::string path = n > 0 ? std::string(exe, std::size_t(n)) : std::string();
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+}
+
+std::string DefaultListingHelperPath()
+{
+    return RunningProgramFolder() + "/" LANSCRY_HELPER_FROM_BIN "/lanscry-enumerate";
 }
 
 struct HelperShareSource::Waiting {

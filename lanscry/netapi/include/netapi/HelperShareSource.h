@@ -29,6 +29,10 @@ using ReadableWaiter = std::function<bool(int fd, int timeoutMs)>;
 // ReadableWaiter on poll(): blocks the calling thread.
 bool PollReadable(int fd, int timeoutMs);
 
+// The folder of the running program's file (/proc/self/exe), or "." when
+// it cannot be read.
+std::string RunningProgramFolder();
+
 // The helper beside the running program: <its folder>/../libexec/lanscry/
 // lanscry-enumerate, in the build tree and where the programs are installed.
 std::string DefaultListingHelperPath();
