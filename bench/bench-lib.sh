@@ -14,3 +14,21 @@ time_ms() {
 median() {
     sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
 }
+
+# Prints "ratio LABEL: A/B", with "(goal: at most GOAL)" when GOAL is given.
+ratio() {
+    awk -v label="$1" -v a="$2" -v b="$3" -v goal="$4" 'BEGIN {
+        printf "ratio %s: %.2f", label, a / b
+        if (goal != "") printf " (goal: at most %.2f)", goal
+        printf "\n" }'
+}
+
+# The shared libraries that one run of a command and every program it starts
+# load, the dynamic loader's own count (LD_DEBUG=libs, one file a process).
+libraries_loaded() {
+    local dir
+    dir="$(mktemp -d)"
+    LD_DEBUG=libs LD_DEBUG_OUTPUT="$dir/libs" "$@" >/dev/null 2>&1 </dev/null
+    cat "$dir"/libs.* 2>/dev/null | grep -c 'calling init:'
+    rm -rf "$dir"
+}

@@ -4,7 +4,12 @@
 #
 # Lists the 3,000-share server of the smbd fixture with lanscry-list and with
 # "smbclient -N -L" in the same run, alternating, and prints the median wall
-# time of each and their ratio. Needs root (the fixture's namespaces).
+# time of each and their ratios: lanscry-list as it is (its credential order:
+# no ticket here, so anonymous), lanscry-list -N (anonymous alone), and both
+# programs' --version. Every lanscry-list figure includes its listing helper,
+# which does the listing in a process of its own. Then the shared libraries
+# each run loads (the helper's counted with lanscry-list's). Needs root (the
+# fixture's namespaces). Prints; never fails on a figure.
 
 set -u
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
@@ -18,23 +23,50 @@ fi
 # shellcheck source=bench-lib.sh
 source "$here/bench-lib.sh"
 
-ours_lines=$("$tool" 127.0.0.1 </dev/null | wc -l)
-theirs_lines=$(smbclient -N -L //127.0.0.1 </dev/null 2>/dev/null | grep $'^\t' | grep -cvE 'Sharename|-{5}')
-# One warm-up run each.
-time_ms "$tool" 127.0.0.1 >/dev/null
-time_ms smbclient -N -L //127.0.0.1 >/dev/null
+ours=("$tool" 127.0.0.1)
+anonymous=("$tool" -N 127.0.0.1)
+theirs=(smbclient -N -L //127.0.0.1)
+ours_version=("$tool" --version)
+theirs_version=(smbclient --version)
 
-ours=()
-theirs=()
-for ((i = 0; i < runs; ++i)); do
-    ours+=("$(time_ms "$tool" 127.0.0.1)")
-    theirs+=("$(time_ms smbclient -N -L //127.0.0.1)")
+ours_lines=$("${ours[@]}" </dev/null | wc -l)
+anonymous_lines=$("${anonymous[@]}" </dev/null | wc -l)
+theirs_lines=$("${theirs[@]}" </dev/null 2>/dev/null | grep $'^\t' | grep -cvE 'Sharename|-{5}')
+# One warm-up run each.
+for cmd in ours anonymous theirs ours_version theirs_version; do
+    declare -n argv="$cmd"
+    time_ms "${argv[@]}" >/dev/null
+    unset -n argv
 done
-ours_median=$(printf '%s\n' "${ours[@]}" | median)
-theirs_median=$(printf '%s\n' "${theirs[@]}" | median)
+
+t_ours=()
+t_anonymous=()
+t_theirs=()
+t_ours_version=()
+t_theirs_version=()
+for ((i = 0; i < runs; ++i)); do
+    t_ours+=("$(time_ms "${ours[@]}")")
+    t_theirs+=("$(time_ms "${theirs[@]}")")
+    t_anonymous+=("$(time_ms "${anonymous[@]}")")
+    t_theirs_version+=("$(time_ms "${theirs_version[@]}")")
+    t_ours_version+=("$(time_ms "${ours_version[@]}")")
+done
+m_ours=$(printf '%s\n' "${t_ours[@]}" | median)
+m_anonymous=$(printf '%s\n' "${t_anonymous[@]}" | median)
+m_theirs=$(printf '%s\n' "${t_theirs[@]}" | median)
+m_ours_version=$(printf '%s\n' "${t_ours_version[@]}" | median)
+m_theirs_version=$(printf '%s\n' "${t_theirs_version[@]}" | median)
 
 printf 'server: 3,000 disk shares and IPC$ on 127.0.0.1 (smbd fixture), %d runs each\n' "$runs"
-printf 'lanscry-list 127.0.0.1        median %8.1f ms  (%d lines)\n' "$ours_median" "$ours_lines"
-printf 'smbclient -N -L //127.0.0.1   median %8.1f ms  (%d share lines)\n' "$theirs_median" "$theirs_lines"
-awk -v a="$ours_median" -v b="$theirs_median" \
-    'BEGIN { printf "ratio lanscry-list / smbclient: %.2f (below 1: lanscry-list is faster)\n", a / b }'
+printf 'lanscry-list 127.0.0.1        median %8.1f ms  (%d lines)\n' "$m_ours" "$ours_lines"
+printf 'lanscry-list -N 127.0.0.1     median %8.1f ms  (%d lines)\n' "$m_anonymous" "$anonymous_lines"
+printf 'smbclient -N -L //127.0.0.1   median %8.1f ms  (%d share lines)\n' "$m_theirs" "$theirs_lines"
+printf 'lanscry-list --version        median %8.1f ms\n' "$m_ours_version"
+printf 'smbclient --version           median %8.1f ms\n' "$m_theirs_version"
+ratio "lanscry-list / smbclient -N -L" "$m_ours" "$m_theirs" ""
+ratio "lanscry-list -N / smbclient -N -L" "$m_anonymous" "$m_theirs" 1.10
+ratio "lanscry-list --version / smbclient --version" "$m_ours_version" "$m_theirs_version" 1.10
+
+printf 'shared libraries loaded: lanscry-list -N %s (with its helper), smbclient -N -L %s, lanscry-list --version %s, smbclient --version %s\n' \
+    "$(libraries_loaded "${anonymous[@]}")" "$(libraries_loaded "${theirs[@]}")" \
+    "$(libraries_loaded "${ours_version[@]}")" "$(libraries_loaded "${theirs_version[@]}")"

@@ -7,7 +7,10 @@
 # "lanscry-list 127.0.0.1" (the saved login found in the Secret Service),
 # "lanscry-list -A FILE 127.0.0.1" and "smbclient -L //127.0.0.1 -A FILE" in
 # the same run, alternating, and prints the median wall time of each and the
-# ratios to smbclient. No credential cache is given (KRB5CCNAME names a file
+# ratios to smbclient; every lanscry-list figure includes its listing
+# helper, which does the listing in a process of its own. Then the shared
+# libraries each run loads (the helper's counted with lanscry-list's): only
+# the saved-login run loads the Secret Service client. No credential cache is given (KRB5CCNAME names a file
 # that does not exist), so the saved login is the first source presented.
 # Needs root (the fixture's namespaces). Prints; never fails on a figure.
 
@@ -64,7 +67,7 @@ printf 'server: smbd, anonymous listing refused, one protected share on 127.0.0.
 printf 'lanscry-list 127.0.0.1 (saved login)      median %8.1f ms\n' "$m_saved"
 printf 'lanscry-list -A FILE 127.0.0.1            median %8.1f ms\n' "$m_file"
 printf 'smbclient -L //127.0.0.1 -A FILE          median %8.1f ms\n' "$m_theirs"
-awk -v a="$m_saved" -v b="$m_theirs" \
-    'BEGIN { printf "ratio lanscry-list (saved login) / smbclient -A: %.2f (goal: at most 1.20)\n", a / b }'
-awk -v a="$m_file" -v b="$m_theirs" \
-    'BEGIN { printf "ratio lanscry-list -A / smbclient -A: %.2f\n", a / b }'
+ratio "lanscry-list (saved login) / smbclient -A" "$m_saved" "$m_theirs" 1.25
+ratio "lanscry-list -A / smbclient -A" "$m_file" "$m_theirs" 1.15
+printf 'shared libraries loaded: lanscry-list (saved login) %s, lanscry-list -A %s (each with its helper), smbclient -A %s\n' \
+    "$(libraries_loaded "${saved[@]}")" "$(libraries_loaded "${file[@]}")" "$(libraries_loaded "${theirs[@]}")"

@@ -2,12 +2,7 @@
 #include "DiscoverCommand.h"
 
 #include "ListFormat.h"
-
-#include "discovery/DiscoveredMachines.h"
-#include "discovery/NetworkMachineFinder.h"
-#include "shares/Utf.h"
-
-#include <QCoreApplication>
+#include "ListPlugins.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -76,45 +71,6 @@ std::optional<int> ReadDiscoverArguments(int argc, char** argv, int first, bool 
     return std::nullopt;
 }
 
-// Looks for `seconds` on the event loop of `app`.
-void RunRound(QCoreApplication& app, NetworkMachineFinder& finder, int seconds)
-{
-    QObject::connect(&finder, &MachineFinder::roundFinished, &app, &QCoreApplication::quit,
-                     Qt::QueuedConnection);
-    finder.StartRound(seconds * 1000);
-    if (finder.RoundRunning())
-        app.exec();
-}
-
-// Each machine shown by its name and listed at the name where it resolves,
-// else at the first address it was found at.
-void AddTargets(const DiscoveredMachines& machines, std::vector<ListTarget>& toList)
-{
-    for (const DiscoveredMachine& m : machines.SortedByName())
-        toList.push_back({Utf8ToUtf16(m.name), Utf8ToUtf16(m.name),
-                          m.addresses.empty() ? std::string() : m.addresses.front()});
-}
-
-// One line per machine: name, addresses, how it was found.
-int PrintMachines(const DiscoveredMachines& machines)
-{
-    bool writeFailed = false;
-    for (const DiscoveredMachine& m : machines.SortedByName()) {
-        std::string addresses;
-        for (const std::string& a : m.addresses)
-            addresses += (addresses.empty() ? "" : ",") + a;
-        const std::string line = EscapeUtf8(m.name) + '\t' + EscapeUtf8(addresses) + '\t' +
-                                 DiscoverySourcesText(m.sources, ",") + '\n';
-        if (std::fwrite(line.data(), 1, line.size(), stdout) != line.size())
-            writeFailed = true;
-    }
-    if (std::fflush(stdout) != 0 || writeFailed) {
-        std::fprintf(stderr, "lanscry-list: cannot write the list: %s\n", std::strerror(errno));
-        return kExitFailure;
-    }
-    return 0;
-}
-
 }  // namespace
 
 int RunDiscover(int argc, char** argv, int first, std::vector<ListTarget>* toList)
@@ -124,19 +80,19 @@ int RunDiscover(int argc, char** argv, int first, std::vector<ListTarget>* toLis
             ReadDiscoverArguments(argc, argv, first, toList != nullptr, request))
         return *answered;
 
-    int qtArgc = 1;
-    QCoreApplication app(qtArgc, argv);
-    NetworkMachineFinder finder;
-    RunRound(app, finder, request.seconds);
-    if (!finder.WsdRan() && !finder.MdnsRan()) {
-        std::fprintf(
-            stderr, "lanscry-list: no discovery source could run: WS-Discovery: %s; mDNS: %s\n",
-            finder.WsdReason().toUtf8().constData(), finder.MdnsReason().toUtf8().constData());
+    // The round runs in the discovery plugin, so that only --discover
+    // loads Qt and the D-Bus client.
+    std::string error;
+    DiscoverRoundEntry* const runRound =
+        LoadListPlugin<DiscoverRoundEntry>(kDiscoverPlugin, kDiscoverEntry, error);
+    if (!runRound) {
+        std::fprintf(stderr, "lanscry-list: --discover cannot run: %s\n", error.c_str());
         return kExitFailure;
     }
-    if (request.shares) {
-        AddTargets(finder.Machines(), *toList);
-        return kDiscoverListShares;
-    }
-    return PrintMachines(finder.Machines());
+    DiscoverRound round;
+    round.seconds = request.seconds;
+    round.shares = request.shares;
+    round.program = argv[0];
+    round.toList = toList;
+    return runRound(round);
 }

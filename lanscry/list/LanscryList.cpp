@@ -6,9 +6,9 @@
 #include "DiscoverCommand.h"
 #include "ListFormat.h"
 #include "MachineListing.h"
+#include "SavedLoginLoader.h"
 
 #include "netapi/HelperShareSource.h"
-#include "secrets/SavedLoginStore.h"
 #include "shares/CredentialEnumeration.h"
 #include "shares/EnumerateShares.h"
 #include "shares/MachineName.h"
@@ -239,14 +239,13 @@ std::optional<int> TargetsOf(Command& command, std::vector<ListTarget>& targets)
 int ListTargets(const std::vector<ListTarget>& targets, CredentialChoice& choice,
                 ShareLevels levels, bool machineField)
 {
-    // The Secret Service is asked only when a saved login's turn comes.
-    const std::unique_ptr<SavedLoginStore> store = CreateSecretServiceLoginStore();
     const bool ccache = CurrentShareCredentials() == ShareCredentials::KerberosCcache;
     ListOptions options;
     options.sources = SourcesForChoice(choice, ccache, true);
     options.login = std::move(choice.login);
     choice.login.reset();
-    options.findSaved = SavedLoginFinderFor(*store);
+    // The Secret Service is asked only when a saved login's turn comes.
+    options.findSaved = PluginSavedLoginFinder(stderr);
     options.levels = levels;
     options.machineField = machineField;
     options.helperPath = DefaultListingHelperPath();

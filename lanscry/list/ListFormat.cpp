@@ -3,8 +3,6 @@
 
 #include "shares/Utf.h"
 
-#include <cstdio>
-
 namespace {
 
 bool NeedsUnicodeEscape(char16_t c)
@@ -13,41 +11,77 @@ bool NeedsUnicodeEscape(char16_t c)
            (c >= 0x2066 && c <= 0x2069);
 }
 
+// The two-character escape of `c`, or nullptr.
+const char* ShortEscape(char16_t c)
+{
+    switch (c) {
+    case u'\\': return "\\\\";
+    case u'\t': return "\\t";
+    case u'\n': return "\\n";
+    case u'\r': return "\\r";
+    case 0x1B: return "\\e";
+    default: return nullptr;
+    }
+}
+
+// Appends \xHH or \uHHHH (`digits` upper-case hexadecimal digits).
+void AppendHexEscape(std::string& out, char kind, unsigned value, int digits)
+{
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    out += '\\';
+    out += kind;
+    for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4)
+        out += kHex[(value >> shift) & 0xF];
+}
+
+// Printed as it is: printable ASCII but the backslash, and the characters
+// beyond ASCII that need no escape.
+bool IsPlainAscii(char16_t c)
+{
+    return c >= 0x20 && c < 0x7F && c != u'\\';
+}
+
+bool IsPlainBeyondAscii(char16_t c)
+{
+    return c >= 0x80 && !NeedsUnicodeEscape(c);
+}
+
+// Appends `text` as EscapeField prints it, straight into `out`. A run of
+// characters beyond ASCII goes through Utf16ToUtf8 whole, so that a
+// surrogate pair is one character and a lone surrogate U+FFFD.
+void AppendEscaped(std::string& out, std::u16string_view text)
+{
+    const std::size_t n = text.size();
+    for (std::size_t i = 0; i < n;) {
+        const char16_t c = text[i];
+        if (IsPlainAscii(c)) {
+            out += char(c);
+            ++i;
+        } else if (IsPlainBeyondAscii(c)) {
+            std::size_t end = i + 1;
+            while (end < n && IsPlainBeyondAscii(text[end]))
+                ++end;
+            out += Utf16ToUtf8(text.substr(i, end - i));
+            i = end;
+        } else {
+            if (const char* escape = ShortEscape(c))
+                out += escape;
+            else if (c < 0x80)
+                AppendHexEscape(out, 'x', c, 2);
+            else
+                AppendHexEscape(out, 'u', c, 4);
+            ++i;
+        }
+    }
+}
+
 }  // namespace
 
 std::string EscapeField(std::u16string_view text)
 {
     std::string out;
     out.reserve(text.size());
-    std::size_t plainStart = 0;
-    const auto flushPlain = [&](std::size_t end) {
-        if (end > plainStart)
-            out += Utf16ToUtf8(text.substr(plainStart, end - plainStart));
-    };
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char16_t c = text[i];
-        char escape[8] = {};
-        if (c == u'\\')
-            std::snprintf(escape, sizeof escape, "\\\\");
-        else if (c == u'\t')
-            std::snprintf(escape, sizeof escape, "\\t");
-        else if (c == u'\n')
-            std::snprintf(escape, sizeof escape, "\\n");
-        else if (c == u'\r')
-            std::snprintf(escape, sizeof escape, "\\r");
-        else if (c == 0x1B)
-            std::snprintf(escape, sizeof escape, "\\e");
-        else if (c < 0x20 || c == 0x7F)
-            std::snprintf(escape, sizeof escape, "\\x%02X", (unsigned)c);
-        else if (NeedsUnicodeEscape(c))
-            std::snprintf(escape, sizeof escape, "\\u%04X", (unsigned)c);
-        else
-            continue;
-        flushPlain(i);
-        out += escape;
-        plainStart = i + 1;
-    }
-    flushPlain(text.size());
+    AppendEscaped(out, text);
     return out;
 }
 
@@ -118,15 +152,17 @@ std::optional<std::u16string> UnescapeField(std::string_view field)
 
 std::string FormatShareLine(const ShareItem& item)
 {
-    std::string line = EscapeField(item.shareName);
+    std::string line;
+    line.reserve(item.shareName.size() + item.sharePath.size() + item.shareComment.size() + 48);
+    AppendEscaped(line, item.shareName);
     line += '\t';
-    line += EscapeField(ShareTypeText(item.shareType));
+    AppendEscaped(line, ShareTypeText(item.shareType));
     line += '\t';
-    line += EscapeField(UsersCellText(item));
+    AppendEscaped(line, UsersCellText(item));
     line += '\t';
-    line += EscapeField(item.sharePath);
+    AppendEscaped(line, item.sharePath);
     line += '\t';
-    line += EscapeField(item.shareComment);
+    AppendEscaped(line, item.shareComment);
     line += '\n';
     return line;
 }

@@ -92,10 +92,18 @@ void ListOne(const ListTarget& target, const ListOptions& options,
     const std::string prefix = options.machineField ? EscapeField(target.shown) + '\t' : "";
     HelperShareSource source(options.helperPath);
     source.SetFallbackAddress(target.fallbackAddress);
+    // The helper of the listing that may follow starts while the Secret
+    // Service is asked, so that its start-up and the lookup overlap.
+    const SavedLoginFinder findSavedPrestarting =
+        findSaved ? SavedLoginFinder([&](const std::u16string& machine) {
+            source.Prestart();
+            return findSaved(machine);
+        })
+                  : SavedLoginFinder();
     const CredentialListing attempts = EnumerateWithCredentials(
         source, target.server,
         [&](std::unique_ptr<ShareItem> item) { output.lines += prefix + FormatShareLine(*item); },
-        options.sources, options.login, findSaved, kShareRecordLimit, options.levels);
+        options.sources, options.login, findSavedPrestarting, kShareRecordLimit, options.levels);
     const ShareListing& listing = attempts.listing;
     if (!attempts.presented) {
         output.causes = Printf("%s: lanscry-list: cannot list the shares of %s: no credentials to "
@@ -149,7 +157,13 @@ int ListMachines(const std::vector<ListTarget>& targets, const ListOptions& opti
     const std::size_t count = std::min(kParallelListings, targets.size());
     for (std::size_t i = 1; i < count; ++i)
         workers.emplace_back(work);
-    std::thread first(work);
+    // One machine is listed on this thread: no thread to start, and its
+    // memory comes from the main arena.
+    std::thread first;
+    if (targets.size() == 1)
+        work();
+    else
+        first = std::thread(work);
 
     bool writeFailed = false;
     std::vector<int> statuses;
@@ -165,7 +179,8 @@ int ListMachines(const std::vector<ListTarget>& targets, const ListOptions& opti
         Write(err, output.causes);
         statuses.push_back(output.status);
     }
-    first.join();
+    if (first.joinable())
+        first.join();
     for (std::thread& worker : workers)
         worker.join();
     if (writeFailed) {

@@ -5,10 +5,16 @@
 #     --depends PKG      Depends names PKG (repeatable)
 #     --recommends PKG   Recommends names PKG (repeatable)
 #     --tool PROGRAM     a command-line program of the package (repeatable)
+#     --discover-tool PROGRAM  PROGRAM --discover, run from the extracted
+#                        package in a network namespace of its own with no
+#                        system bus, reaches its discovery plugin: it says
+#                        that no discovery source could run (skipped with a
+#                        note where no namespace can be made)
 # - the control fields: name, version, maintainer with an address, section,
 #   an extended description, the computed Depends and the Recommends;
 # - the contents (dpkg-deb -c) are exactly FILES_LIST, owned by root, with
-#   the modes of programs and data; the programs are stripped;
+#   the modes of programs and data; the programs and the plugins in
+#   /usr/lib/TRIPLET/PACKAGE/ are stripped, and the plugins load;
 # - from the package extracted with dpkg-deb -x: every tool answers --help
 #   (and --version when its help offers it, with VERSION); every manual page
 #   and the changelog are compressed with gzip -9n, the pages render without
@@ -18,12 +24,13 @@
 set -u
 dir="$1" package="$2" version="$3" files="$4"
 shift 4
-depends=() recommends=() tools=()
+depends=() recommends=() tools=() discover_tools=()
 while [ $# -gt 0 ]; do
   case "$1" in
     --depends) depends+=("$2") ;;
     --recommends) recommends+=("$2") ;;
     --tool) tools+=("$2") ;;
+    --discover-tool) discover_tools+=("$2") ;;
     *) echo "unknown argument $1" >&2; exit 2 ;;
   esac
   shift 2
@@ -117,9 +124,26 @@ for tool in "${tools[@]}"; do
     done
   fi
 done
-for exe in "$root"/usr/bin/* "$root"/usr/libexec/*/*; do
+for exe in "$root"/usr/bin/* "$root"/usr/libexec/*/* "$root"/usr/lib/*/"$package"/*.so; do
   [ -e "$exe" ] || continue
   readelf -S "$exe" | grep -q ' \.symtab ' && fail "${exe#"$root"} is not stripped"
+done
+# The programs' plugins (in their private folder) load: every library they
+# need is installed, and nothing in them is left unresolved.
+for plugin in "$root"/usr/lib/*/"$package"/*.so; do
+  [ -e "$plugin" ] || continue
+  out="$(/usr/bin/python3 -c 'import ctypes, sys; ctypes.CDLL(sys.argv[1], mode=ctypes.RTLD_LOCAL)' "$plugin" 2>&1)" ||
+    fail "${plugin#"$root"} does not load: $out"
+done
+for tool in "${discover_tools[@]}"; do
+  if ! unshare -n true 2> /dev/null; then
+    echo "note: no network namespace can be made here; $tool --discover is not run" >&2
+    continue
+  fi
+  out="$(DBUS_SYSTEM_BUS_ADDRESS=unix:path=/nonexistent unshare -n "$root/usr/bin/$tool" \
+    --discover --timeout 1 2>&1)"
+  printf '%s\n' "$out" | grep -q 'no discovery source could run' ||
+    fail "$tool --discover does not reach its plugin in the package: $out"
 done
 # Programs for users have a manual page; helpers in libexec, which only
 # the programs start, do not.

@@ -17,6 +17,7 @@
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 
 extern char** environ;
 
@@ -30,6 +31,12 @@ public:
     Fd(const Fd&) = delete;
     Fd& operator=(const Fd&) = delete;
     int Get() const { return m_fd; }
+    int Release()
+    {
+        const int fd = m_fd;
+        m_fd = -1;
+        return fd;
+    }
     void Reset(int fd = -1)
     {
         if (m_fd >= 0)
@@ -264,15 +271,25 @@ bool PollReadable(int fd, int timeoutMs)
     return rc != 0;
 }
 
-std::string DefaultListingHelperPath()
+std::string RunningProgramFolder()
 {
     char exe[PATH_MAX + 1] = {};
     const ssize_t n = readlink("/proc/self/exe", exe, PATH_MAX);
-    std::string dir = n > 0 ? std::string(exe, std::size_t(n)) : std::string();
-    const std::size_t slash = dir.rfind('/');
-    dir = slash == std::string::npos ? std::string(".") : dir.substr(0, slash);
-    return dir + "/" LANSCRY_HELPER_FROM_BIN "/lanscry-enumerate";
+    const std::string path = n > 0 ? std::string(exe, std::size_t(n)) : std::string();
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
 }
+
+std::string DefaultListingHelperPath()
+{
+    return RunningProgramFolder() + "/" LANSCRY_HELPER_FROM_BIN "/lanscry-enumerate";
+}
+
+struct HelperShareSource::Waiting {
+    Fd socket;
+    pid_t pid = -1;
+    ~Waiting() { HelperProcess ended(pid); }  // killed and reaped
+};
 
 HelperShareSource::HelperShareSource(std::string helperPath, ReadableWaiter wait)
     : m_helperPath(std::move(helperPath)), m_wait(wait ? std::move(wait) : PollReadable)
@@ -280,6 +297,18 @@ HelperShareSource::HelperShareSource(std::string helperPath, ReadableWaiter wait
 }
 
 HelperShareSource::~HelperShareSource() = default;
+
+void HelperShareSource::Prestart()
+{
+    if (m_waiting)
+        return;
+    auto waiting = std::make_unique<Waiting>();
+    if (!StartHelper(m_helperPath, waiting->socket, waiting->pid).empty()) {
+        waiting->pid = -1;  // nothing runs
+        return;
+    }
+    m_waiting = std::move(waiting);
+}
 
 void HelperShareSource::PresentLogin(std::optional<Login> login)
 {
@@ -427,7 +456,11 @@ void HelperShareSource::RunHelper(const std::u16string& server)
     std::string frame = RequestFrame(server);
     Fd ours;
     pid_t pid = -1;
-    if (std::string why = StartHelper(m_helperPath, ours, pid); !why.empty()) {
+    if (m_waiting) {
+        ours.Reset(m_waiting->socket.Release());
+        pid = std::exchange(m_waiting->pid, -1);
+        m_waiting.reset();
+    } else if (std::string why = StartHelper(m_helperPath, ours, pid); !why.empty()) {
         WipeString(frame);
         Failed(ShareCause::ClientFailed, std::move(why));
         return;

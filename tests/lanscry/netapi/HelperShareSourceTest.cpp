@@ -354,13 +354,58 @@ TEST(HelperShareSource, AHelperThatCannotStartIsNamed)
          "the listing helper " + std::string(notExecutable) + " did not start: Permission denied"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.path);
-        HelperShareSource source(c.path);
-        const Outcome out = Enumerate(source, ShareLevels::Level2);
-        EXPECT_EQ(out.listing.records, 0u);
-        EXPECT_EQ(out.listing.cause, ShareCause::ClientFailed);
-        EXPECT_EQ(out.listing.detail, c.detail);
-        ExpectNoChildLeft();
+        for (const bool prestarted : {false, true}) {
+            SCOPED_TRACE(c.path + (prestarted ? ", prestarted" : ""));
+            HelperShareSource source(c.path);
+            if (prestarted)
+                source.Prestart();
+            const Outcome out = Enumerate(source, ShareLevels::Level2);
+            EXPECT_EQ(out.listing.records, 0u);
+            EXPECT_EQ(out.listing.cause, ShareCause::ClientFailed);
+            EXPECT_EQ(out.listing.detail, c.detail);
+            ExpectNoChildLeft();
+        }
     }
     unlink(notExecutable);
+}
+
+// Prestart: the helper it starts takes the next request, with the login
+// presented after it, and is the only helper of that listing; one that no
+// listing takes ends with the source. Every helper is gone while the
+// source still lives, once its listing is over.
+TEST(HelperShareSource, APrestartedHelperTakesTheNextRequest)
+{
+    const Login alice{"alice", "WORKGROUP", SecretText("pw 1"), KerberosUse::Off};
+    const struct {
+        const char* what;
+        int prestarts;
+        int listings;
+    } cases[] = {
+        {"prestarted, then listed", 1, 1},        {"prestarted twice, then listed", 2, 1},
+        {"prestarted, then listed twice", 1, 2},  {"prestarted, never listed", 1, 0},
+        {"prestarted twice, never listed", 2, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeEnv env("echo");
+        {
+            const auto source = FakeSource();
+            for (int i = 0; i < c.prestarts; ++i)
+                source->Prestart();
+            source->PresentLogin(alice);
+            for (int i = 0; i < c.listings; ++i) {
+                std::string path;
+                const ShareListing listing = Bounded([&] {
+                    return EnumerateShareInfos(*source, u"filer", [&](const ShareInfo2& info) {
+                        path = TextOf(info.path);
+                    });
+                });
+                EXPECT_TRUE(listing.Whole()) << listing.detail;
+                EXPECT_EQ(path, "password=pw 1 in-cmdline=0 in-environ=0");
+                ExpectNoChildLeft();
+            }
+        }
+        ExpectNoChildLeft();
+        EXPECT_EQ(env.Levels().size(), std::size_t(c.listings));
+    }
 }

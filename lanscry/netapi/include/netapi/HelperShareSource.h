@@ -29,6 +29,10 @@ using ReadableWaiter = std::function<bool(int fd, int timeoutMs)>;
 // ReadableWaiter on poll(): blocks the calling thread.
 bool PollReadable(int fd, int timeoutMs);
 
+// The folder of the running program's file (/proc/self/exe), or "." when
+// it cannot be read.
+std::string RunningProgramFolder();
+
 // The helper beside the running program: <its folder>/../libexec/lanscry/
 // lanscry-enumerate, in the build tree and where the programs are installed.
 std::string DefaultListingHelperPath();
@@ -60,6 +64,14 @@ public:
     bool SelectLevel(std::uint32_t level) override;
     // The helper looks the name up, so a slow lookup never holds this process.
     void SetFallbackAddress(std::string address) override { m_fallback = std::move(address); }
+
+    // Starts the helper of the next enumeration now, so that its start (it
+    // loads the client library) runs while the caller still prepares that
+    // enumeration, looking up a saved login say. The next call with resume
+    // handle 0 sends its request to this helper; the destructor ends one
+    // that no call took. Nothing when one is waiting already. A helper that
+    // cannot start is reported by that next call, as without this.
+    void Prestart();
 
     // A call with resume handle 0 runs the helper for the whole enumeration
     // and hands out every record it sent as one batch: status 0 for a whole
@@ -102,6 +114,10 @@ private:
     int m_silenceLimitMs = kSilenceLimitMs;
     std::size_t m_maxRecords = ListingFrameReader::kMaxRecords;
     std::size_t m_maxBytes = ListingFrameReader::kMaxBytes;
+
+    // The helper that Prestart started, until a call takes it.
+    struct Waiting;
+    std::unique_ptr<Waiting> m_waiting;
 
     std::vector<ListingRecord> m_records;
     std::unique_ptr<ShareInfo2[]> m_infos;
