@@ -22,8 +22,10 @@ cd "$root"
 # sanitizer cannot see (tsan.supp says more); our code is checked in full.
 # die_after_fork=0: the sanitizer takes the listing helper's posix_spawn for
 # a fork, and the dialog, which goes on starting threads after it, would
-# die as a child that had not run exec yet.
-export TSAN_OPTIONS="suppressions=$root/tsan.supp:ignore_noninstrumented_modules=1:die_after_fork=0:halt_on_error=1:second_deadlock_stack=1:history_size=4"
+# die as a child that had not run exec yet. atexit_sleep_ms=0: by default
+# every process sleeps a second at exit, which the bounds on how soon a
+# program ends would count.
+export TSAN_OPTIONS="suppressions=$root/tsan.supp:ignore_noninstrumented_modules=1:die_after_fork=0:halt_on_error=1:second_deadlock_stack=1:history_size=4:atexit_sleep_ms=0"
 # GLib's slice allocator hides frees from the sanitizer.
 export G_SLICE=always-malloc
 # The discovery bounds are timing checks: under this sanitizer the programs
