@@ -14,10 +14,9 @@
 #include <QUuid>
 
 #include <algorithm>
+#include <climits>
 
 namespace {
-
-constexpr int kRepeatMs = 1000;  // a Probe is sent twice, this far apart
 
 QString NewMessageId()
 {
@@ -74,6 +73,8 @@ WsdProber::WsdProber(QObject* parent) : QObject(parent)
     connect(&m_deadline, &QTimer::timeout, this, &WsdProber::Finish);
     m_repeat.setSingleShot(true);
     connect(&m_repeat, &QTimer::timeout, this, &WsdProber::SendProbes);
+    m_quiet.setSingleShot(true);
+    connect(&m_quiet, &QTimer::timeout, this, &WsdProber::CheckEnd);
 }
 
 WsdProber::~WsdProber()
@@ -99,6 +100,8 @@ bool WsdProber::Start(int ms)
     m_queued = 0;
     m_senders.clear();
     m_nextSender = 0;
+    m_end = WsdRoundEnd(ms);
+    m_clock.start();
 
     m_v4 = new QUdpSocket(this);
     m_v6 = new QUdpSocket(this);
@@ -124,13 +127,14 @@ bool WsdProber::Start(int ms)
     SendProbes();
     if (!m_reason.isEmpty()) {
         m_running = false;
+        m_repeat.stop();
         delete m_v4;
         delete m_v6;
         m_v4 = m_v6 = nullptr;
         return false;
     }
-    m_repeat.start(std::min(kRepeatMs, ms / 2));
     m_deadline.start(ms);
+    CheckEnd();
     return true;
 }
 
@@ -158,6 +162,13 @@ void WsdProber::SendProbes()
         m_reason = QStringLiteral("no multicast route to %1 (%2) and no IPv6 multicast interface")
                        .arg(QString::fromLatin1(kWsdGroupV4),
                             why.isEmpty() ? QStringLiteral("no IPv4 socket") : why);
+    // The answer window runs from the send, whether or not every
+    // interface took it.
+    m_end.Sent(m_clock.elapsed(), true);
+    if (m_end.ProbesLeft())
+        m_repeat.start(WsdRoundEnd::kProbeGapMs);
+    else
+        CheckEnd();
 }
 
 void WsdProber::ReadReplies(QUdpSocket* socket)
@@ -206,6 +217,7 @@ void WsdProber::HandleMatch(const WsdMatch& match, const QHostAddress& sender, Q
         ++m_fetchesTaken;
         ++queue->taken;
         ++m_queued;
+        m_end.GetTaken();
         auto fetch = std::make_unique<Fetch>();
         fetch->endpoint = endpoint;
         fetch->address = sender;
@@ -234,6 +246,8 @@ void WsdProber::Resolve(const WsdMatch& match, const QHostAddress& sender, QUdpS
         group.setScopeId(sender.scopeId());
         socket->writeDatagram(resolve, group, kWsdPort);
     }
+    // Later than the window m_quiet waits for: it looks again then.
+    m_end.Sent(m_clock.elapsed(), false);
 }
 
 WsdProber::SenderQueue* WsdProber::QueueOf(const QHostAddress& sender)
@@ -352,6 +366,7 @@ void WsdProber::EndFetch(Fetch* f)
         return;
     f->done = true;
     --m_openCount;
+    m_end.GetEnded();
     if (f->patient) {
         f->patient = false;
         --m_patient;
@@ -368,7 +383,22 @@ void WsdProber::EndFetch(Fetch* f)
         if (it != m_open.end())
             m_open.erase(it);
         StartFetches();
+        CheckEnd();
     });
+}
+
+// Ends the round once no more answers can come, or waits until they
+// cannot unless more is sent or taken (each of which checks again).
+void WsdProber::CheckEnd()
+{
+    if (!m_running)
+        return;
+    const qint64 now = m_clock.elapsed();
+    if (m_end.Over(now)) {
+        Finish();
+        return;
+    }
+    m_quiet.start(int(std::min<qint64>(m_end.EndsAt() - now, INT_MAX)));
 }
 
 void WsdProber::Finish()
@@ -377,6 +407,8 @@ void WsdProber::Finish()
         return;
     m_running = false;
     m_repeat.stop();
+    m_quiet.stop();
+    m_deadline.stop();
     m_senders.clear();
     m_queued = 0;
     for (auto& f : m_open)

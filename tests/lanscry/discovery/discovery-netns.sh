@@ -11,7 +11,9 @@
 #            lanscry-mdns, on its own system bus, publishing _smb._tcp; the
 #            client side runs its own avahi-daemon and bus. From the client,
 #            lanscry-list --discover and the dialog under Xvfb must find both
-#            names, and picking each must list the fixture's shares.
+#            names, and picking each must list the fixture's shares; a
+#            round of 5 s must end within 4 s, both found, once the
+#            answers are in.
 #            lanscry-list --discover in a namespace with no route and no
 #            daemon must exit 1 with a reason.
 #   hostile  the server side runs wsd_hostile_responder instead: malformed,
@@ -219,6 +221,19 @@ for name in $expect; do
     grep -q "^$name	" "$work/discover.out" || fail "lanscry-list --discover did not find $name"
 done
 if [[ "$mode" == real ]]; then
+    # 1a. The round ends when the answers are in, well before its time-out
+    # (both sides answer within about a second; the bound leaves room for
+    # a loaded machine), with both machines found.
+    start=$(date +%s%N)
+    in_client "$QM_BIN_DIR/lanscry-list" --discover --timeout 5 >"$work/early.out" 2>"$work/early.log"
+    status=$?
+    early=$((($(date +%s%N) - start) / 1000000))
+    echo "lanscry-list --discover --timeout 5: exit $status after $early ms"
+    [[ $status == 0 ]] || fail "lanscry-list --discover --timeout 5 exited $status"
+    ((early < 4000)) || fail "a 5 s round took $early ms: it did not end when the answers were in"
+    for name in $expect; do
+        grep -q "^$name	" "$work/early.out" || fail "the round that ended early did not find $name"
+    done
     grep -q "^LANSCRYWSD	$server_ip	WS-Discovery\$" "$work/discover.out" ||
         fail "LANSCRYWSD's line is not name, address, WS-Discovery"
     grep -q "^lanscry-mdns.local	$server_ip	mDNS\$" "$work/discover.out" ||

@@ -6,8 +6,10 @@
 // metadata of each endpoint whose XAddr names the address its reply came
 // from, and no other; the metadata's pub:Computer gives the name. Every
 // message is bounded (kWsdMaxMessage, kHttpMaxHead, kHttpMaxBody), the
-// fetches too (kMaxFetches, each at most kFetchMs), and the round ends at its
-// deadline whatever is open.
+// fetches too (kMaxFetches, each at most kFetchMs). The round ends when no
+// more answers can come (RoundEnd.h: the Probe sent twice, the answer
+// window after the last message over, every Get ended), and at its
+// deadline at the latest whatever is open.
 // Datagrams are read a batch per wake-up, so a flood cannot keep the event
 // loop (and the deadline) waiting. The fetches are shared among the
 // senders: they start in turn, one sender's endpoints get at most
@@ -15,6 +17,9 @@
 // kPatienceMs makes room for the next, so endpoints that stall cannot keep
 // a machine that answers later waiting.
 
+#include "discovery/RoundEnd.h"
+
+#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QObject>
 #include <QSet>
@@ -75,6 +80,7 @@ private:
     void StartFetch(std::unique_ptr<Fetch> owned);
     void TakeResponse(Fetch* fetch, bool closed);
     void EndFetch(Fetch* fetch);
+    void CheckEnd();
     void Finish();
 
     QUdpSocket* m_v4 = nullptr;
@@ -82,6 +88,9 @@ private:
     std::vector<QString> m_v6Scopes;  // interfaces probed over IPv6
     QTimer m_deadline;
     QTimer m_repeat;
+    QTimer m_quiet;  // when m_end says the round may be over
+    QElapsedTimer m_clock;
+    WsdRoundEnd m_end;
     bool m_running = false;
     QString m_reason;
     QString m_probeId;
