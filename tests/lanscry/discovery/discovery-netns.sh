@@ -1,6 +1,6 @@
 #!/bin/bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# discovery-netns.sh real|hostile|bounds
+# discovery-netns.sh real|hostile|bounds|bench
 #
 # Discovery against real parts, in network namespaces made here and joined
 # by a veth pair with link-local addresses and multicast routes; nothing
@@ -35,9 +35,15 @@
 #            margin of Escape. LANSCRY_BOUNDS_CASES picks cases (default
 #            "daemon services flood stall"); every figure is printed before
 #            the test fails.
+#   bench    the server side of real without smbd; from the client,
+#            lanscry-list --discover (its default time-out) and
+#            avahi-browse -rt _smb._tcp, alternating, LANSCRY_BENCH_RUNS
+#            (default 15) times each: prints each one's median wall time,
+#            their ratio and in how many runs lanscry-list found both
+#            machines (discovery-bench.sh; bench/lanscry_discover_bench.sh).
 #
-# Needs root, unshare, nsenter, ip; real also wsdd, avahi-publish; real and
-# bounds avahi-daemon, dbus-daemon. Exit status 77 (skip) when any is
+# Needs root, unshare, nsenter, ip; real and bench also wsdd, avahi-publish;
+# real, bounds and bench avahi-daemon, dbus-daemon; bench avahi-browse. Exit status 77 (skip) when any is
 # missing.
 # Environment: QM_BIN_DIR (lanscry-list, lanscry), QM_TEST_BIN_DIR (the
 # probe, the responder and the peers), QM_SOURCE_DIR; QM_SHOT_DIR for the
@@ -53,14 +59,15 @@ skip() {
 }
 
 if [[ "${LANSCRY_NETNS_INSIDE:-}" != 1 ]]; then
-    case "$mode" in real | hostile | bounds) ;; *)
-        echo "usage: $0 real|hostile|bounds" >&2
+    case "$mode" in real | hostile | bounds | bench) ;; *)
+        echo "usage: $0 real|hostile|bounds|bench" >&2
         exit 2
         ;;
     esac
     [[ "$(id -u)" == 0 ]] || skip "the discovery namespaces need root"
     tools=(unshare nsenter ip)
-    [[ "$mode" == real ]] && tools+=(wsdd avahi-publish)
+    [[ "$mode" == real || "$mode" == bench ]] && tools+=(wsdd avahi-publish)
+    [[ "$mode" == bench ]] && tools+=(avahi-browse)
     [[ "$mode" != hostile ]] && tools+=(avahi-daemon dbus-daemon)
     [[ "$mode" == bounds ]] && tools+=(taskset)
     for tool in "${tools[@]}"; do
@@ -173,10 +180,12 @@ CONF
 export -f start_avahi
 export work
 
-if [[ "$mode" == real ]]; then
-    # smbd listens on the veth's address from now on.
-    $LANSCRY_SMBD_CTL stop
-    $LANSCRY_SMBD_CTL start || fail "smbd did not come back on the veth"
+if [[ "$mode" == real || "$mode" == bench ]]; then
+    if [[ "$mode" == real ]]; then
+        # smbd listens on the veth's address from now on.
+        $LANSCRY_SMBD_CTL stop
+        $LANSCRY_SMBD_CTL start || fail "smbd did not come back on the veth"
+    fi
     wsdd -i vs -4 -n LANSCRYWSD -w LANSCRYGROUP >"$work/wsdd.log" 2>&1 &
     pids+=("$!")
     start_avahi lanscry-mdns vs || fail "server avahi-daemon"
@@ -200,6 +209,12 @@ in_client mount --bind "$work/hosts" /etc/hosts
 if [[ "$mode" != hostile ]]; then
     in_client bash -c 'start_avahi lanscry-client vc' || fail "client avahi-daemon"
     pids+=("$(cat "$work/pid-dbus-lanscry-client")" "$(cat "$work/pid-avahi-lanscry-client")")
+fi
+if [[ "$mode" == bench ]]; then
+    # shellcheck source=discovery-bench.sh
+    . "$here/discovery-bench.sh"
+    run_bench
+    exit 0
 fi
 if [[ "$mode" == bounds ]]; then
     # shellcheck source=discovery-bounds.sh
