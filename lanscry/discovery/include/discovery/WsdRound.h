@@ -112,7 +112,7 @@ private:
     int m_queued = 0;        // waiting in m_senders
     int m_patient = 0;       // open and within their patience
     int m_nextId = 0;
-    std::deque<SenderQueue> m_senders;  // in the order they first answered
-    std::size_t m_nextSender = 0;       // whose turn it is to start a Get
+    std::deque<SenderQueue> m_senders;           // in the order they first answered
+    std::size_t m_nextSender = 0;                // whose turn it is to start a Get
     std::vector<std::unique_ptr<Fetch>> m_open;  // in the order started
 };
