@@ -1,32 +1,36 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzz target: the discovery datagram path as a whole, from the bytes a
-// peer sends to the line lanscry-list prints. The path lives in WsdProber
-// (Qt sockets), so this target runs the pure steps in the order WsdProber
-// takes them, with the round's state kept the same way: a datagram is read
-// by ParseWsdReply and dropped unless it answers one of our messages; a
-// match without XAddrs gets a Resolve, one with XAddrs a Get on the first
-// XAddr whose host is the sender, within the round's bounds; the Get goes
-// out as BuildWsdGet in BuildHttpPost; what comes back on its connection is
-// read by ParseHttpResponse as it arrives, and a 200 body by
-// ParseWsdMetadata; the name found goes into DiscoveredMachines::Add with
-// the sender's address, as NetworkMachineFinder does; every machine is then
-// printed as DiscoverCommand prints it, through EscapeField.
+// peer sends to the line lanscry-list prints. It drives WsdRound, the part
+// of WsdProber that takes the datagrams and the metadata answers, as
+// WsdProber does: each datagram, then the round's Schedule(); a Get's
+// answer in pieces as they arrive; a Get's patience over, or its time. The
+// names found go into DiscoveredMachines::Add with the sender's address, as
+// NetworkMachineFinder does; every machine is then printed as
+// DiscoverCommand prints it, through EscapeField.
 //
 // The input is one byte of set-up (bit 0: the model already holds
 // kMaxMachines - 1 other machines), then pieces split at kSeparator. A
 // piece's first byte says what it is: bits 0-1 the sender, bit 2 a datagram
-// (0) or bytes on a fetch's connection (1), bit 3 the peer closes after
-// them, bit 4 the oldest open fetch times out first, bits 5-6 which open
-// fetch the bytes are for.
+// (0) or bytes on a Get's connection (1), bit 3 the peer closes after
+// them, bit 4 the oldest open Get times out first, bit 7 a Get within its
+// patience runs out of it first, bits 5-6 which open Get the bytes are for
+// and which of those within their patience runs out of it.
 //
-// Checked after each step: matches and XAddrs within their bounds; our
-// Resolve and Get carry the endpoint and our id and read back as such; the
-// POST has exactly our header lines and a Host naming the sender; the HTTP
-// answer does not depend on how its bytes are cut; the model stays within
-// its bounds, holds only accepted names that a metadata answer gave, at
-// addresses that sent them, and Add says true exactly when it changed; each
-// printed line has three fields, no control byte, and unescapes to the
-// machine's texts.
+// Checked after each step, against what the datagrams said (read here by
+// ParseWsdReply): a Resolve only for an endpoint that gave no XAddr, once,
+// with a new id of ours, within kMaxResolves; a Get only for an endpoint
+// of a reply that answered us, once, to an XAddr of that endpoint on the
+// sender's own address, with exactly our header lines and a body that
+// reads back with the endpoint and a new id; the bounds of the Gets (in
+// all, per sender, patient, open) and that the queue never waits while a
+// place is free; only Gets past their patience are ended to make room;
+// the round's end waits exactly while a Get is queued or open; a Get ends
+// exactly when its bytes, read at once, are no longer "need more", and
+// gives the name the metadata in them gives; the HTTP answer does not
+// depend on how its bytes are cut; the model stays within its bounds,
+// holds only accepted names that a metadata answer gave, at addresses that
+// sent them, and Add says true exactly when it changed; each printed line
+// has three fields, no control byte, and unescapes to the machine's texts.
 #include "FuzzTarget.h"
 
 #include "ListFormat.h"
@@ -34,6 +38,7 @@
 #include "discovery/HttpResponse.h"
 #include "discovery/TolerantXml.h"
 #include "discovery/WsdMessages.h"
+#include "discovery/WsdRound.h"
 #include "discovery/WsdXAddr.h"
 #include "shares/MachineName.h"
 #include "shares/Utf.h"
@@ -41,7 +46,8 @@
 #include <arpa/inet.h>
 
 #include <cstring>
-#include <deque>
+#include <iterator>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -52,12 +58,9 @@ namespace {
 
 constexpr std::string_view kSeparator = "\n--8<--\n";
 constexpr char kProbeId[] = "urn:uuid:ours";
-
-// WsdProber's bounds (WsdProber.h; the Qt class is not linked here).
-constexpr int kMaxFetches = 256;
-constexpr std::size_t kMaxParallel = 16;
-constexpr int kMaxResolves = 256;
-constexpr int kMaxDatagrams = 4096;
+constexpr int kTimeoutMs = 3000;
+constexpr int kStepMs = 10;  // the time one piece takes
+static_assert(WsdRound::kMaxAnswer == kHttpMaxHead + kHttpMaxBody);
 
 // The senders, as QHostAddress::toString gives them.
 struct Sender {
@@ -121,8 +124,8 @@ bool SameAnswer(const Answer& a, const Answer& b)
     return a.state != HttpResponse::kComplete || (a.status == b.status && a.body == b.body);
 }
 
-// WsdProber's `take`: all bytes received so far read again on each
-// arrival; anything but "need more" ends the fetch.
+// The answer as read here: all bytes received so far read again on each
+// arrival; anything but "need more" ends the Get.
 bool Take(std::string& received, std::string_view bytes, bool closed, Answer& answer)
 {
     received += bytes;
@@ -292,167 +295,301 @@ bool SameShown(const std::vector<DiscoveredMachine>& a, const std::vector<Discov
     return true;
 }
 
-struct Fetch {
-    std::string endpoint;
+// A Get the round started, as seen from here.
+struct OpenGet {
+    int id = 0;
     std::size_t sender = 0;
-    WsdXAddr xaddr;
-    std::string received;
-    std::string sent;  // everything the peer sent, for CheckCuts
+    bool patient = true;
+    std::string sent;  // everything the peer sent on it
 };
 
-class Round {
+// An endpoint's XAddr that a reply answering us offered: the first one of
+// its match on the address of the sender it came from.
+struct Offer {
+    std::size_t sender = 0;
+    WsdXAddr xaddr;
+};
+
+class Driver {
 public:
-    explicit Round(bool prefilled) : m_prefilled(prefilled)
+    explicit Driver(bool prefilled)
+        : m_prefilled(prefilled), m_round(
+                                      kProbeId, [this] { return NewId(); }, kTimeoutMs)
     {
         if (prefilled)
             m_machines = Prefilled();
+        // WsdProber's two Probes.
+        m_round.Sent(0, true);
+        m_round.Sent(WsdRoundEnd::kProbeGapMs, true);
+        m_now = m_lastSent = WsdRoundEnd::kProbeGapMs;
+        CheckRoundEnd();
     }
 
     void Datagram(std::size_t sender, std::string_view bytes);
     void Connection(std::size_t which, std::string_view bytes, bool closed);
     void TimeOut();
+    void Impatient(std::size_t which);
+    void Tick() { m_now += kStepMs; }
 
 private:
-    std::string NewId(const char* kind)
+    std::string NewId()
     {
-        return "urn:uuid:ours-" + std::string(kind) + '-' + std::to_string(++m_ids);
+        m_issued.push_back("urn:uuid:ours-" + std::to_string(m_issued.size() + 1));
+        return m_issued.back();
     }
-    void Match(const WsdMatch& match, std::size_t sender);
-    void StartFetches();
-    void EndFetch(std::size_t which);
+    void Offered(const WsdReply& reply, std::size_t sender);
+    void CheckResolves(const std::vector<std::string>& resolves, const WsdReply* reply,
+                       std::size_t issuedBefore);
+    void Schedule();
+    void CheckStart(int id);
+    void CheckRoundEnd() const;
+    void Ended(std::size_t which);
     void Found(const std::string& name, std::size_t sender);
     void CheckModel() const;
 
     bool m_prefilled;
-    std::set<std::string> m_ourIds{kProbeId};
-    std::set<std::string> m_seenEndpoints;
-    std::set<std::string> m_resolving;
+    std::vector<std::string> m_issued;  // every MessageID the round asked for, in order
+    WsdRound m_round;
+    std::set<std::string> m_ourIds{kProbeId};  // the Probe's and our Resolves' ids
+    std::set<std::string> m_resolved;
+    std::set<std::string> m_started;  // endpoints a Get went to
+    std::multimap<std::string, Offer> m_offers;
     std::set<std::string> m_namesFound;
-    int m_resolves = 0;
+    std::vector<OpenGet> m_open;  // in the order started
+    std::set<int> m_startedIds;
     int m_datagrams = 0;
-    int m_fetchesStarted = 0;
-    int m_ids = 0;
+    int m_startedCount = 0;
+    int m_perSender[std::size(kSenders)] = {};
     std::int64_t m_now = 0;
-    std::deque<Fetch> m_queue;
-    std::vector<Fetch> m_open;
+    std::int64_t m_lastSent = 0;
+    std::int64_t m_stamp = 0;
     DiscoveredMachines m_machines;
 };
 
-void Round::Datagram(std::size_t sender, std::string_view bytes)
+void Driver::Datagram(std::size_t sender, std::string_view bytes)
 {
-    if (++m_datagrams > kMaxDatagrams || bytes.size() > kWsdMaxMessage || bytes.empty())
-        return;
+    const std::size_t issuedBefore = m_issued.size();
+    const int queuedBefore = m_round.Queued();
+    const std::vector<std::string> resolves = m_round.Datagram(bytes, kSenders[sender].text);
+    const bool counted = ++m_datagrams <= WsdRound::kMaxDatagrams;
     const std::optional<WsdReply> reply = ParseWsdReply(bytes);
-    if (!reply)
-        return;
-    for (const WsdMatch& m : reply->matches) {
-        FUZZ_CHECK(!m.endpoint.empty() && m.endpoint.size() <= kWsdMaxEndpoint);
-        FUZZ_CHECK(Printable(m.endpoint));
-        FUZZ_CHECK(m.xaddrs.size() <= 8);
+    if (reply)
+        for (const WsdMatch& m : reply->matches) {
+            FUZZ_CHECK(!m.endpoint.empty() && m.endpoint.size() <= kWsdMaxEndpoint);
+            FUZZ_CHECK(Printable(m.endpoint));
+            FUZZ_CHECK(m.xaddrs.size() <= 8);
+        }
+    const bool answersUs =
+        counted && bytes.size() <= kWsdMaxMessage && reply && m_ourIds.count(reply->relatesTo);
+    if (!answersUs) {
+        // Nothing of it is taken.
+        FUZZ_CHECK(resolves.empty() && m_issued.size() == issuedBefore &&
+                   m_round.Queued() == queuedBefore);
+    } else {
+        Offered(*reply, sender);
     }
-    if (!m_ourIds.count(reply->relatesTo))
-        return;
-    for (const WsdMatch& m : reply->matches)
-        Match(m, sender);
-    StartFetches();
+    CheckResolves(resolves, answersUs ? &*reply : nullptr, issuedBefore);
+    for (std::size_t i = 0; i < resolves.size(); ++i) {
+        m_round.Sent(m_now, false);  // as WsdProber sends each
+        m_lastSent = std::max(m_lastSent, m_now);
+    }
+    Schedule();
 }
 
-void Round::Match(const WsdMatch& match, std::size_t sender)
+// Notes what each match of `reply` offers to fetch from `sender`.
+void Driver::Offered(const WsdReply& reply, std::size_t sender)
 {
-    if (m_seenEndpoints.count(match.endpoint))
-        return;
-    if (match.xaddrs.empty()) {
-        if (m_resolves >= kMaxResolves || m_resolving.count(match.endpoint))
-            return;
-        ++m_resolves;
-        m_resolving.insert(match.endpoint);
-        const std::string id = NewId("resolve");
-        m_ourIds.insert(id);
-        CheckResolve(BuildWsdResolve(id, match.endpoint), id, match.endpoint);
-        return;
-    }
     const Sender& from = kSenders[sender];
-    for (const std::string& url : match.xaddrs) {
-        const std::optional<WsdXAddr> x = ParseWsdXAddr(url);
-        if (!x)
-            continue;
-        FUZZ_CHECK(IsAcceptableAddress(x->host) && x->host.find('%') == std::string::npos);
-        FUZZ_CHECK(x->port != 0 && !x->path.empty() && x->path[0] == '/');
-        FUZZ_CHECK(Printable(x->path) && url.size() <= kWsdMaxXAddr);
-        if (x->ipv6 != from.ipv6 || Binary(x->host, x->ipv6) != Binary(from.text, from.ipv6))
-            continue;
-        if (m_fetchesStarted + int(m_queue.size()) >= kMaxFetches)
-            return;
-        m_seenEndpoints.insert(match.endpoint);
-        m_queue.push_back({match.endpoint, sender, *x, {}, {}});
-        return;
-    }
+    for (const WsdMatch& m : reply.matches)
+        for (const std::string& url : m.xaddrs) {
+            const std::optional<WsdXAddr> x = ParseWsdXAddr(url);
+            if (!x)
+                continue;
+            FUZZ_CHECK(IsAcceptableAddress(x->host) && x->host.find('%') == std::string::npos);
+            FUZZ_CHECK(x->port != 0 && !x->path.empty() && x->path[0] == '/');
+            FUZZ_CHECK(Printable(x->path) && url.size() <= kWsdMaxXAddr);
+            if (x->ipv6 != from.ipv6 || Binary(x->host, x->ipv6) != Binary(from.text, from.ipv6))
+                continue;
+            m_offers.insert({m.endpoint, {sender, *x}});
+            break;
+        }
 }
 
-void Round::StartFetches()
+// Each Resolve: a new id of ours, in the order asked for, for an endpoint
+// of `reply` that gave no XAddr, never resolved before.
+void Driver::CheckResolves(const std::vector<std::string>& resolves, const WsdReply* reply,
+                           std::size_t issuedBefore)
 {
-    while (!m_queue.empty() && m_open.size() < kMaxParallel) {
-        m_open.push_back(std::move(m_queue.front()));
-        m_queue.pop_front();
-        ++m_fetchesStarted;
-        FUZZ_CHECK(m_fetchesStarted <= kMaxFetches);
-        const Fetch& f = m_open.back();
-        const std::string id = NewId("get");
-        CheckGet(BuildHttpPost(f.xaddr, BuildWsdGet(id, f.endpoint)), f.xaddr, kSenders[f.sender],
-                 id, f.endpoint);
+    FUZZ_CHECK(m_issued.size() == issuedBefore + resolves.size());
+    for (std::size_t i = 0; i < resolves.size(); ++i) {
+        const std::optional<XmlElement> root = ParseTolerantXml(resolves[i]);
+        FUZZ_CHECK(root);
+        const XmlElement* address = root->Find({"Body", "Resolve", "EndpointReference", "Address"});
+        FUZZ_CHECK(address && reply);
+        const std::string& endpoint = address->text;
+        bool asked = false;
+        for (const WsdMatch& m : reply->matches)
+            asked = asked || (m.endpoint == endpoint && m.xaddrs.empty());
+        FUZZ_CHECK(asked && m_resolved.insert(endpoint).second);
+        FUZZ_CHECK(int(m_resolved.size()) <= WsdRound::kMaxResolves);
+        const std::string& id = m_issued[issuedBefore + i];
+        CheckResolve(resolves[i], id, endpoint);
+        m_ourIds.insert(id);
     }
 }
 
-void Round::EndFetch(std::size_t which)
+// WsdProber's StartFetches, and what must hold after it.
+void Driver::Schedule()
+{
+    for (const WsdRound::Step& step : m_round.Schedule()) {
+        if (step.kind == WsdRound::Step::kStart) {
+            CheckStart(step.fetch);
+            continue;
+        }
+        // Only a Get past its patience makes room, and only at kMaxOpen.
+        std::size_t at = 0;
+        while (at < m_open.size() && m_open[at].id != step.fetch)
+            ++at;
+        FUZZ_CHECK(at < m_open.size() && !m_open[at].patient);
+        FUZZ_CHECK(int(m_open.size()) == WsdRound::kMaxOpen);
+        for (std::size_t i = 0; i < at; ++i)
+            FUZZ_CHECK(m_open[i].patient);  // the oldest impatient one
+        m_open.erase(m_open.begin() + std::ptrdiff_t(at));
+    }
+    int patient = 0;
+    for (const OpenGet& g : m_open)
+        patient += g.patient;
+    FUZZ_CHECK(m_round.Patient() == patient && m_round.Open() == int(m_open.size()));
+    FUZZ_CHECK(patient <= WsdRound::kMaxParallel && m_round.Open() <= WsdRound::kMaxOpen);
+    FUZZ_CHECK(m_startedCount + m_round.Queued() <= WsdRound::kMaxFetches);
+    // Nothing waits while a place is free.
+    FUZZ_CHECK(m_round.Queued() == 0 || patient == WsdRound::kMaxParallel ||
+               (m_round.Open() == WsdRound::kMaxOpen && patient == m_round.Open()));
+    CheckRoundEnd();
+}
+
+// A Get the round started: a new one, to an endpoint never fetched, at
+// the XAddr a reply from its sender offered, with our POST.
+void Driver::CheckStart(int id)
+{
+    FUZZ_CHECK(m_startedIds.insert(id).second);
+    const std::string& text = m_round.Sender(id);
+    std::size_t sender = 0;
+    while (sender < std::size(kSenders) && text != kSenders[sender].text)
+        ++sender;
+    FUZZ_CHECK(sender < std::size(kSenders));
+    FUZZ_CHECK(++m_startedCount <= WsdRound::kMaxFetches);
+    FUZZ_CHECK(++m_perSender[sender] <= WsdRound::kMaxFetchesPerSender);
+    const std::size_t issuedBefore = m_issued.size();
+    const std::string request = m_round.Request(id);
+    FUZZ_CHECK(m_issued.size() == issuedBefore + 1);
+    std::string_view body;
+    HeadLines(request, body);
+    const std::optional<XmlElement> root = ParseTolerantXml(body);
+    const XmlElement* to = root ? root->Find({"Header", "To"}) : nullptr;
+    FUZZ_CHECK(to && m_started.insert(to->text).second);
+    const Offer* offer = nullptr;
+    const auto [from, end] = m_offers.equal_range(to->text);
+    for (auto it = from; it != end && !offer; ++it)
+        if (it->second.sender == sender && it->second.xaddr.port == m_round.Port(id) &&
+            request.compare(5, it->second.xaddr.path.size() + 1, it->second.xaddr.path + ' ') == 0)
+            offer = &it->second;
+    FUZZ_CHECK(offer);
+    CheckGet(request, offer->xaddr, kSenders[sender], m_issued.back(), to->text);
+    m_open.push_back({id, sender, true, {}});
+}
+
+// The round waits for its deadline exactly while a Get is queued or open,
+// else for the answer window after the last message sent.
+void Driver::CheckRoundEnd() const
+{
+    const std::int64_t want =
+        m_round.Queued() + m_round.Open() > 0
+            ? kTimeoutMs
+            : std::min<std::int64_t>(kTimeoutMs, m_lastSent + WsdRoundEnd::kAnswerWindowMs);
+    FUZZ_CHECK(m_round.EndsAt() == want);
+}
+
+void Driver::Ended(std::size_t which)
 {
     m_open.erase(m_open.begin() + std::ptrdiff_t(which));
-    StartFetches();
+    Schedule();
 }
 
-// A fetch that ran out of time had only "need more" from every arrival:
-// so has everything it got, read at once.
-void Round::TimeOut()
+// A Get that ran out of time had only "need more" from every arrival: so
+// has everything it got, read at once.
+void Driver::TimeOut()
 {
     if (m_open.empty())
         return;
     const Answer whole = Arrive({m_open.front().sent}, false);
     FUZZ_CHECK(!whole.overflow && whole.state == HttpResponse::kNeedMore);
     CheckCuts(m_open.front().sent, false);
-    EndFetch(0);
+    m_round.End(m_open.front().id);
+    Ended(0);
 }
 
-void Round::Connection(std::size_t which, std::string_view bytes, bool closed)
+// The patience of the `which`-th Get within it (counted from the oldest,
+// round) is over.
+void Driver::Impatient(std::size_t which)
+{
+    std::vector<OpenGet*> patient;
+    for (OpenGet& g : m_open)
+        if (g.patient)
+            patient.push_back(&g);
+    if (patient.empty())
+        return;
+    OpenGet& g = *patient[which % patient.size()];
+    g.patient = false;
+    m_round.Impatient(g.id);
+    Schedule();
+}
+
+// Bytes on a Get's connection: it ends exactly when all it got, read at
+// once, is more than may come or no longer "need more", and then gives
+// the name its metadata gives.
+void Driver::Connection(std::size_t which, std::string_view bytes, bool closed)
 {
     if (m_open.empty())
         return;
     which %= m_open.size();
-    Fetch& f = m_open[which];
-    f.sent += bytes;
-    Answer answer;
-    if (!Take(f.received, bytes, false, answer) && !(closed && Take(f.received, "", true, answer)))
+    OpenGet& g = m_open[which];
+    g.sent += bytes;
+    std::optional<std::string> name;
+    const bool over = m_round.Received(g.id, bytes, closed, name);
+    Answer whole;
+    std::string all;
+    const bool done = Take(all, g.sent, closed, whole);
+    FUZZ_CHECK(over == done);
+    if (!over) {
+        FUZZ_CHECK(!name);
         return;
-    // The arrivals as they came answer as all of them at once.
-    FUZZ_CHECK(SameAnswer(answer, Arrive({f.sent}, closed)));
-    CheckCuts(f.sent, closed);
-    if (!answer.overflow && answer.state == HttpResponse::kComplete && answer.status == 200)
-        if (const std::optional<WsdComputer> c = ParseWsdMetadata(answer.body)) {
-            FUZZ_CHECK(IsAcceptableMachineName(c->name));
-            Found(c->name, f.sender);
-        }
-    EndFetch(which);
+    }
+    CheckCuts(g.sent, closed);
+    std::optional<std::string> want;
+    if (!whole.overflow && whole.state == HttpResponse::kComplete && whole.status == 200)
+        if (const std::optional<WsdComputer> c = ParseWsdMetadata(whole.body))
+            want = c->name;
+    FUZZ_CHECK(name == want);
+    const std::size_t sender = g.sender;
+    Ended(which);
+    if (name) {
+        FUZZ_CHECK(IsAcceptableMachineName(*name));
+        Found(*name, sender);
+    }
 }
 
 // NetworkMachineFinder::Found with the name and the sender's address.
-void Round::Found(const std::string& name, std::size_t sender)
+void Driver::Found(const std::string& name, std::size_t sender)
 {
     m_namesFound.insert(name);
     const std::vector<DiscoveredMachine> before = m_machines.Items();
-    const bool changed = m_machines.Add(name, kSenders[sender].text, kSourceWsd, ++m_now);
+    const bool changed = m_machines.Add(name, kSenders[sender].text, kSourceWsd, ++m_stamp);
     FUZZ_CHECK(changed == !SameShown(before, m_machines.Items()));
     CheckModel();
 }
 
-void Round::CheckModel() const
+void Driver::CheckModel() const
 {
     const std::vector<DiscoveredMachine>& items = m_machines.Items();
     FUZZ_CHECK(items.size() <= DiscoveredMachines::kMaxMachines);
@@ -491,15 +628,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     if (size == 0)
         return 0;
-    Round round((data[0] & 1) != 0);
+    Driver round((data[0] & 1) != 0);
     const std::string_view input(reinterpret_cast<const char*>(data) + 1, size - 1);
     for (const std::string_view piece : Split(input)) {
         if (piece.empty())
             continue;
+        round.Tick();
         const unsigned control = static_cast<unsigned char>(piece[0]);
         const std::string_view bytes = piece.substr(1);
         if (control & 0x10)
             round.TimeOut();
+        if (control & 0x80)
+            round.Impatient((control >> 5) & 3);
         if (control & 0x04)
             round.Connection((control >> 5) & 3, bytes, (control & 0x08) != 0);
         else

@@ -2,6 +2,7 @@
 #include "discovery/MdnsBrowser.h"
 
 #include "common/Ascii.h"
+#include "discovery/RoundEnd.h"
 
 #include <QMetaObject>
 #include <QSocketNotifier>
@@ -125,6 +126,7 @@ private:
     void Arm();
     void Queue(const Service& s);
     void ResolveMore();
+    void EndIfDone();
     void Over(bool ran, const QString& reason);
 
     MdnsBrowser* m_owner;
@@ -138,6 +140,8 @@ private:
     // Items that came before the browser's path did (an older daemon starts
     // browsing before it answers), with their paths.
     std::vector<std::pair<std::string, Service>> m_early;
+    std::vector<std::string> m_earlyAllForNow;  // the paths that said it early
+    MdnsRoundEnd m_end;
     std::deque<Service> m_pending;
     int m_taken = 0;      // queued or started this round
     int m_resolving = 0;  // awaiting their answer
@@ -235,6 +239,11 @@ int MdnsBrowser::Round::OnBrowserNew(sd_bus_message* m, void* data, sd_bus_error
         if (itemPath == self->m_path)
             self->Queue(service);
     self->m_early.clear();
+    if (std::find(self->m_earlyAllForNow.begin(), self->m_earlyAllForNow.end(), self->m_path) !=
+        self->m_earlyAllForNow.end())
+        self->m_end.AllForNow();
+    self->m_earlyAllForNow.clear();
+    self->EndIfDone();
     return 0;
 }
 
@@ -248,6 +257,15 @@ int MdnsBrowser::Round::OnSignal(sd_bus_message* m, void* data, sd_bus_error*)
     if (sd_bus_message_is_signal(m, kBrowserInterface, "Failure")) {
         if (ours)
             self->Over(true, QString());
+        return 0;
+    }
+    if (sd_bus_message_is_signal(m, kBrowserInterface, "AllForNow")) {
+        if (ours) {
+            self->m_end.AllForNow();
+            self->EndIfDone();
+        } else if (self->m_path.empty() && int(self->m_earlyAllForNow.size()) < kMaxResolvers) {
+            self->m_earlyAllForNow.emplace_back(path);
+        }
         return 0;
     }
     if (!sd_bus_message_is_signal(m, kBrowserInterface, "ItemNew"))
@@ -273,6 +291,7 @@ void MdnsBrowser::Round::Queue(const Service& s)
     if (m_taken >= kMaxResolvers)
         return;
     ++m_taken;
+    m_end.ResolveTaken();
     m_pending.push_back(s);
     ResolveMore();
 }
@@ -286,13 +305,24 @@ void MdnsBrowser::Round::ResolveMore()
                        s.protocol, s.name.c_str(), s.type.c_str(), s.domain.c_str(), kProtoUnspec,
                        0u) >= 0)
             ++m_resolving;
+        else
+            m_end.ResolveEnded();  // never to be answered
     }
+}
+
+// The round's answers are all in: the daemon has said all for now and
+// every resolve has been answered.
+void MdnsBrowser::Round::EndIfDone()
+{
+    if (m_end.Over())
+        Over(true, QString());
 }
 
 int MdnsBrowser::Round::OnResolved(sd_bus_message* m, void* data, sd_bus_error*)
 {
     auto* self = static_cast<Round*>(data);
     --self->m_resolving;
+    self->m_end.ResolveEnded();
     std::int32_t interface = kIfUnspec, protocol = kProtoUnspec, aprotocol = kProtoUnspec;
     const char *name = nullptr, *type = nullptr, *domain = nullptr, *host = nullptr,
                *address = nullptr;
@@ -311,6 +341,7 @@ int MdnsBrowser::Round::OnResolved(sd_bus_message* m, void* data, sd_bus_error*)
             Qt::QueuedConnection);
     }
     self->ResolveMore();
+    self->EndIfDone();
     return 0;
 }
 

@@ -1,9 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "discovery/WsdProber.h"
 
-#include "discovery/HttpResponse.h"
 #include "discovery/WsdMessages.h"
-#include "discovery/WsdXAddr.h"
 
 #include <QElapsedTimer>
 #include <QNetworkDatagram>
@@ -14,10 +12,9 @@
 #include <QUuid>
 
 #include <algorithm>
+#include <climits>
 
 namespace {
-
-constexpr int kRepeatMs = 1000;  // a Probe is sent twice, this far apart
 
 QString NewMessageId()
 {
@@ -27,12 +24,6 @@ QString NewMessageId()
 QByteArray Bytes(const std::string& s)
 {
     return QByteArray(s.data(), qsizetype(s.size()));
-}
-
-QHostAddress WithoutScope(QHostAddress a)
-{
-    a.setScopeId(QString());
-    return a;
 }
 
 // The interfaces that are up, not loopback, can multicast and have a
@@ -56,16 +47,11 @@ std::vector<QString> LinkLocalMulticastInterfaces()
 
 }  // namespace
 
+// The Qt side of one open Get; its state is the round's.
 struct WsdProber::Fetch {
-    QString endpoint;
-    QHostAddress address;  // the reply's sender, with its scope
-    WsdXAddr xaddr;
     QTcpSocket* socket = nullptr;
     QTimer timer;     // kFetchMs: the end
     QTimer patience;  // kPatienceMs: then it makes room for another
-    QByteArray received;
-    bool patient = false;  // open and within its patience
-    bool done = false;
 };
 
 WsdProber::WsdProber(QObject* parent) : QObject(parent)
@@ -74,15 +60,19 @@ WsdProber::WsdProber(QObject* parent) : QObject(parent)
     connect(&m_deadline, &QTimer::timeout, this, &WsdProber::Finish);
     m_repeat.setSingleShot(true);
     connect(&m_repeat, &QTimer::timeout, this, &WsdProber::SendProbes);
+    m_quiet.setSingleShot(true);
+    connect(&m_quiet, &QTimer::timeout, this, &WsdProber::CheckEnd);
 }
 
 WsdProber::~WsdProber()
 {
-    m_senders.clear();
-    for (auto& f : m_open)
-        if (f->socket)
-            f->socket->abort();
-    m_open.clear();
+    // Nothing a socket says on its way out may reach the Gets' state.
+    for (auto& [id, f] : m_fetches) {
+        f->socket->disconnect(this);
+        f->socket->abort();
+    }
+    m_fetches.clear();
+    m_ended.clear();
 }
 
 bool WsdProber::Start(int ms)
@@ -90,15 +80,10 @@ bool WsdProber::Start(int ms)
     if (m_running)
         return true;
     m_reason.clear();
-    m_ourIds.clear();
-    m_seenEndpoints.clear();
-    m_resolving.clear();
-    m_resolves = 0;
-    m_datagrams = 0;
-    m_fetchesTaken = 0;
-    m_queued = 0;
-    m_senders.clear();
-    m_nextSender = 0;
+    m_probeId = NewMessageId();
+    m_round = std::make_unique<WsdRound>(
+        m_probeId.toStdString(), [] { return NewMessageId().toStdString(); }, ms);
+    m_clock.start();
 
     m_v4 = new QUdpSocket(this);
     m_v6 = new QUdpSocket(this);
@@ -118,19 +103,18 @@ bool WsdProber::Start(int ms)
     }
     m_v6Scopes = m_v6 ? LinkLocalMulticastInterfaces() : std::vector<QString>();
 
-    m_probeId = NewMessageId();
-    m_ourIds.insert(m_probeId);
     m_running = true;
     SendProbes();
     if (!m_reason.isEmpty()) {
         m_running = false;
+        m_repeat.stop();
         delete m_v4;
         delete m_v6;
         m_v4 = m_v6 = nullptr;
         return false;
     }
-    m_repeat.start(std::min(kRepeatMs, ms / 2));
     m_deadline.start(ms);
+    CheckEnd();
     return true;
 }
 
@@ -158,6 +142,13 @@ void WsdProber::SendProbes()
         m_reason = QStringLiteral("no multicast route to %1 (%2) and no IPv6 multicast interface")
                        .arg(QString::fromLatin1(kWsdGroupV4),
                             why.isEmpty() ? QStringLiteral("no IPv4 socket") : why);
+    // The answer window runs from the send, whether or not every
+    // interface took it.
+    m_round->Sent(m_clock.elapsed(), true);
+    if (m_round->ProbesLeft())
+        m_repeat.start(WsdRoundEnd::kProbeGapMs);
+    else
+        CheckEnd();
 }
 
 void WsdProber::ReadReplies(QUdpSocket* socket)
@@ -173,202 +164,137 @@ void WsdProber::ReadReplies(QUdpSocket* socket)
          ++n) {
         // One byte more than allowed tells an oversized datagram apart.
         const QNetworkDatagram d = socket->receiveDatagram(qint64(kWsdMaxMessage) + 1);
-        if (!m_running || ++m_datagrams > kMaxDatagrams ||
-            d.data().size() > qsizetype(kWsdMaxMessage) || d.data().isEmpty())
+        if (!m_running)
             continue;
-        const std::optional<WsdReply> reply =
-            ParseWsdReply(std::string_view(d.data().constData(), size_t(d.data().size())));
-        if (!reply || !m_ourIds.contains(QString::fromStdString(reply->relatesTo)))
-            continue;
-        for (const WsdMatch& match : reply->matches)
-            HandleMatch(match, d.senderAddress(), socket);
+        const QByteArray& data = d.data();
+        SendResolves(m_round->Datagram(std::string_view(data.constData(), size_t(data.size())),
+                                       d.senderAddress().toString().toStdString()),
+                     d.senderAddress(), socket);
     }
     StartFetches();
 }
 
-void WsdProber::HandleMatch(const WsdMatch& match, const QHostAddress& sender, QUdpSocket* socket)
+// Asks for the XAddrs of endpoints that gave none, on the group the probe
+// went to, by the interface the reply came in on.
+void WsdProber::SendResolves(const std::vector<std::string>& resolves, const QHostAddress& sender,
+                             QUdpSocket* socket)
 {
-    const QString endpoint = QString::fromStdString(match.endpoint);
-    if (m_seenEndpoints.contains(endpoint))
-        return;
-    if (match.xaddrs.empty())
-        return Resolve(match, sender, socket);
-    // Only an XAddr on the address the reply came from is ever fetched.
-    const QHostAddress from = WithoutScope(sender);
-    for (const std::string& url : match.xaddrs) {
-        const std::optional<WsdXAddr> x = ParseWsdXAddr(url);
-        if (!x || WithoutScope(QHostAddress(QString::fromStdString(x->host))) != from)
-            continue;
-        SenderQueue* queue = m_fetchesTaken < kMaxFetches ? QueueOf(sender) : nullptr;
-        if (!queue || queue->taken >= kMaxFetchesPerSender)
-            return;
-        m_seenEndpoints.insert(endpoint);
-        ++m_fetchesTaken;
-        ++queue->taken;
-        ++m_queued;
-        auto fetch = std::make_unique<Fetch>();
-        fetch->endpoint = endpoint;
-        fetch->address = sender;
-        fetch->xaddr = *x;
-        queue->fetches.push_back(std::move(fetch));
-        return;
+    for (const std::string& message : resolves) {
+        if (socket == m_v4) {
+            socket->writeDatagram(Bytes(message), QHostAddress(QString::fromLatin1(kWsdGroupV4)),
+                                  kWsdPort);
+        } else {
+            QHostAddress group(QString::fromLatin1(kWsdGroupV6));
+            group.setScopeId(sender.scopeId());
+            socket->writeDatagram(Bytes(message), group, kWsdPort);
+        }
+        // Later than the window m_quiet waits for: it looks again then.
+        m_round->Sent(m_clock.elapsed(), false);
     }
 }
 
-// Asks for the XAddrs of an endpoint that gave none, on the group the
-// probe went to.
-void WsdProber::Resolve(const WsdMatch& match, const QHostAddress& sender, QUdpSocket* socket)
-{
-    const QString endpoint = QString::fromStdString(match.endpoint);
-    if (m_resolves >= kMaxResolves || m_resolving.contains(endpoint))
-        return;
-    ++m_resolves;
-    m_resolving.insert(endpoint);
-    const QString id = NewMessageId();
-    m_ourIds.insert(id);
-    const QByteArray resolve = Bytes(BuildWsdResolve(id.toStdString(), match.endpoint));
-    if (socket == m_v4) {
-        socket->writeDatagram(resolve, QHostAddress(QString::fromLatin1(kWsdGroupV4)), kWsdPort);
-    } else {
-        QHostAddress group(QString::fromLatin1(kWsdGroupV6));
-        group.setScopeId(sender.scopeId());
-        socket->writeDatagram(resolve, group, kWsdPort);
-    }
-}
-
-WsdProber::SenderQueue* WsdProber::QueueOf(const QHostAddress& sender)
-{
-    for (SenderQueue& q : m_senders)
-        if (q.sender == sender)
-            return &q;
-    m_senders.emplace_back();
-    m_senders.back().sender = sender;
-    return &m_senders.back();
-}
-
-// Starts queued fetches while fewer than kMaxParallel are within their
-// patience. At kMaxOpen open ones, the oldest past its patience is ended
-// to make room: a Get that has not answered by then holds no place that a
-// newer endpoint waits for.
+// Starts and ends the Gets the round's turn says.
 void WsdProber::StartFetches()
 {
-    while (m_running && m_queued > 0 && m_patient < kMaxParallel) {
-        if (m_openCount >= kMaxOpen && !EndOldestImpatient())
-            return;
-        StartFetch(NextFetch());
-    }
-}
-
-// The next sender's oldest waiting fetch, taking the senders in turn.
-std::unique_ptr<WsdProber::Fetch> WsdProber::NextFetch()
-{
-    for (std::size_t i = 0; i < m_senders.size(); ++i) {
-        const std::size_t at = (m_nextSender + i) % m_senders.size();
-        std::deque<std::unique_ptr<Fetch>>& fetches = m_senders[at].fetches;
-        if (fetches.empty())
-            continue;
-        m_nextSender = (at + 1) % m_senders.size();
-        std::unique_ptr<Fetch> f = std::move(fetches.front());
-        fetches.pop_front();
-        --m_queued;
-        return f;
-    }
-    return nullptr;
-}
-
-bool WsdProber::EndOldestImpatient()
-{
-    for (const std::unique_ptr<Fetch>& f : m_open)
-        if (!f->done && !f->patient) {
-            EndFetch(f.get());
-            return true;
-        }
-    return false;
-}
-
-void WsdProber::StartFetch(std::unique_ptr<Fetch> owned)
-{
-    if (!owned)
+    if (!m_running)
         return;
+    for (const WsdRound::Step& step : m_round->Schedule()) {
+        if (step.kind == WsdRound::Step::kEnd)
+            DropFetch(step.fetch);
+        else
+            StartFetch(step.fetch);
+    }
+}
+
+void WsdProber::StartFetch(int id)
+{
+    auto owned = std::make_unique<Fetch>();
     Fetch* f = owned.get();
-    m_open.push_back(std::move(owned));
-    ++m_openCount;
-    ++m_patient;
-    f->patient = true;
+    m_fetches[id] = std::move(owned);
     f->patience.setSingleShot(true);
-    connect(&f->patience, &QTimer::timeout, this, [this, f] {
-        if (f->done || !f->patient)
-            return;
-        f->patient = false;
-        --m_patient;
+    connect(&f->patience, &QTimer::timeout, this, [this, id] {
+        m_round->Impatient(id);
         StartFetches();
     });
+    f->timer.setSingleShot(true);
+    connect(&f->timer, &QTimer::timeout, this, [this, id] { EndFetch(id); });
     f->socket = new QTcpSocket(this);
     f->socket->setProxy(QNetworkProxy::NoProxy);
-    f->timer.setSingleShot(true);
-    connect(&f->timer, &QTimer::timeout, this, [this, f] { EndFetch(f); });
-    connect(f->socket, &QTcpSocket::connected, this, [f] {
-        const std::string body =
-            BuildWsdGet(NewMessageId().toStdString(), f->endpoint.toStdString());
-        f->socket->write(Bytes(BuildHttpPost(f->xaddr, body)));
-    });
-    connect(f->socket, &QTcpSocket::readyRead, this, [this, f] { TakeResponse(f, false); });
-    connect(f->socket, &QTcpSocket::disconnected, this, [this, f] { TakeResponse(f, true); });
-    connect(f->socket, &QTcpSocket::errorOccurred, this, [this, f] {
+    connect(f->socket, &QTcpSocket::connected, this,
+            [this, f, id] { f->socket->write(Bytes(m_round->Request(id))); });
+    connect(f->socket, &QTcpSocket::readyRead, this, [this, id] { TakeResponse(id, false); });
+    connect(f->socket, &QTcpSocket::disconnected, this, [this, id] { TakeResponse(id, true); });
+    connect(f->socket, &QTcpSocket::errorOccurred, this, [this, f, id] {
         if (f->socket->error() == QAbstractSocket::RemoteHostClosedError)
-            TakeResponse(f, true);
+            TakeResponse(id, true);
         else
-            EndFetch(f);
+            EndFetch(id);
     });
     f->timer.start(kFetchMs);
     f->patience.start(kPatienceMs);
-    f->socket->connectToHost(f->address, f->xaddr.port);
+    f->socket->connectToHost(QHostAddress(QString::fromStdString(m_round->Sender(id))),
+                             m_round->Port(id));
 }
 
-// What has come of a fetch's response; `closed`: the peer has closed.
-void WsdProber::TakeResponse(Fetch* f, bool closed)
+// What has come of a Get's answer; `closed`: the peer has closed.
+void WsdProber::TakeResponse(int id, bool closed)
 {
-    if (f->done)
+    const auto it = m_fetches.find(id);
+    if (it == m_fetches.end())
         return;
-    if (f->socket->isOpen())
-        f->received += f->socket->readAll();
-    if (f->received.size() > qsizetype(kWsdMaxMessage) + 8 * 1024) {
-        EndFetch(f);
+    QTcpSocket* socket = it->second->socket;
+    const QByteArray bytes = socket->isOpen() ? socket->readAll() : QByteArray();
+    const QString address = QString::fromStdString(m_round->Sender(id));
+    std::optional<std::string> name;
+    if (!m_round->Received(id, std::string_view(bytes.constData(), size_t(bytes.size())), closed,
+                           name))
         return;
-    }
-    const HttpResponse r = ParseHttpResponse(
-        std::string_view(f->received.constData(), size_t(f->received.size())), closed);
-    if (r.state == HttpResponse::kNeedMore && !closed)
-        return;
-    if (r.state == HttpResponse::kComplete && r.status == 200)
-        if (const std::optional<WsdComputer> c = ParseWsdMetadata(r.body))
-            emit computerFound(QString::fromStdString(c->name), f->address.toString());
-    EndFetch(f);
+    DropFetch(id);
+    if (name)
+        emit computerFound(QString::fromStdString(*name), address);
 }
 
-void WsdProber::EndFetch(Fetch* f)
+// A Get that failed or ran out of time.
+void WsdProber::EndFetch(int id)
 {
-    if (f->done)
+    m_round->End(id);
+    DropFetch(id);
+}
+
+// Closes a Get the round has ended.
+void WsdProber::DropFetch(int id)
+{
+    const auto it = m_fetches.find(id);
+    if (it == m_fetches.end())
         return;
-    f->done = true;
-    --m_openCount;
-    if (f->patient) {
-        f->patient = false;
-        --m_patient;
-    }
+    std::unique_ptr<Fetch> f = std::move(it->second);
+    m_fetches.erase(it);
     f->timer.stop();
     f->patience.stop();
     f->socket->disconnect(this);
     f->socket->abort();
     f->socket->deleteLater();
-    // Removed later: this may run inside one of the fetch's own signals.
-    QTimer::singleShot(0, this, [this, f] {
-        auto it = std::find_if(m_open.begin(), m_open.end(),
-                               [f](const std::unique_ptr<Fetch>& p) { return p.get() == f; });
-        if (it != m_open.end())
-            m_open.erase(it);
+    // Freed later: this may run inside one of its own timers' signals.
+    m_ended.push_back(std::move(f));
+    QTimer::singleShot(0, this, [this] {
+        m_ended.clear();
         StartFetches();
+        CheckEnd();
     });
+}
+
+// Ends the round once no more answers can come, or waits until they
+// cannot unless more is sent or taken (each of which checks again).
+void WsdProber::CheckEnd()
+{
+    if (!m_running)
+        return;
+    const qint64 now = m_clock.elapsed();
+    if (m_round->Over(now)) {
+        Finish();
+        return;
+    }
+    m_quiet.start(int(std::min<qint64>(m_round->EndsAt() - now, INT_MAX)));
 }
 
 void WsdProber::Finish()
@@ -377,10 +303,13 @@ void WsdProber::Finish()
         return;
     m_running = false;
     m_repeat.stop();
-    m_senders.clear();
-    m_queued = 0;
-    for (auto& f : m_open)
-        EndFetch(f.get());
+    m_quiet.stop();
+    m_deadline.stop();
+    std::vector<int> open;
+    for (const auto& [id, f] : m_fetches)
+        open.push_back(id);
+    for (const int id : open)
+        DropFetch(id);
     for (QUdpSocket* s : {m_v4, m_v6})
         if (s) {
             s->disconnect(this);

@@ -4,8 +4,9 @@
 // discovery-netns.sh: LANSCRY_EXPECT names the machines the Machine field's
 // list must show once a round has run; in LANSCRY_MODE "real" picking each
 // of them must list its shares (the smbd fixture's "public" among them), in
-// "hostile" the list must hold nothing else. The open list is saved as
-// QM_SHOT_DIR/discovery-list-MODE.png.
+// "hostile" the list must hold nothing else; in "real" the window's first
+// round must end well before its time-out, once the answers are in. The
+// open list is saved as QM_SHOT_DIR/discovery-list-MODE.png.
 #include "discovery/NetworkMachineFinder.h"
 #include "lanscry/LanscryApp.h"
 #include "lanscry/LanscryDlg.h"
@@ -109,6 +110,12 @@ private slots:
         app.SetMachineFinder(&finder);
         QStringList failures;
         bool ran = false;
+        QElapsedTimer sinceStart;
+        qint64 firstRoundMs = -1;
+        QObject::connect(&finder, &MachineFinder::roundFinished, [&] {
+            if (firstRoundMs < 0)
+                firstRoundMs = sinceStart.elapsed();
+        });
         auto check = [&](bool ok, const QString& what) {
             if (!ok)
                 failures << what;
@@ -207,10 +214,25 @@ private slots:
                 w->close();
         });
         watchdog.start(60000);
+        sinceStart.start();
         QCOMPARE(app.InitInstance(*source), false);
         delete timer;
         QVERIFY(ran);
         QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QStringLiteral("; "))));
+        if (mode == QLatin1String("real")) {
+            // The round starts as the dialog opens; both machines answer
+            // within about a second. The bound leaves room for a loaded
+            // machine.
+            qInfo("the window's first round ended %lld ms after the start",
+                  (long long)firstRoundMs);
+            QVERIFY2(
+                firstRoundMs >= 0 && firstRoundMs < NetworkMachineFinder::kRoundMs - 500,
+                qPrintable(QStringLiteral("the first round of %1 ms: %2")
+                               .arg(NetworkMachineFinder::kRoundMs)
+                               .arg(firstRoundMs < 0
+                                        ? QStringLiteral("not over when the dialog closed")
+                                        : QStringLiteral("over after %1 ms").arg(firstRoundMs))));
+        }
     }
 };
 

@@ -1,6 +1,6 @@
 #!/bin/bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# discovery-netns.sh real|hostile|bounds
+# discovery-netns.sh real|hostile|bounds|bench
 #
 # Discovery against real parts, in network namespaces made here and joined
 # by a veth pair with link-local addresses and multicast routes; nothing
@@ -11,7 +11,9 @@
 #            lanscry-mdns, on its own system bus, publishing _smb._tcp; the
 #            client side runs its own avahi-daemon and bus. From the client,
 #            lanscry-list --discover and the dialog under Xvfb must find both
-#            names, and picking each must list the fixture's shares.
+#            names, and picking each must list the fixture's shares; a
+#            round of 5 s must end within 4 s, both found, once the
+#            answers are in.
 #            lanscry-list --discover in a namespace with no route and no
 #            daemon must exit 1 with a reason.
 #   hostile  the server side runs wsd_hostile_responder instead: malformed,
@@ -33,9 +35,15 @@
 #            margin of Escape. LANSCRY_BOUNDS_CASES picks cases (default
 #            "daemon services flood stall"); every figure is printed before
 #            the test fails.
+#   bench    the server side of real without smbd; from the client,
+#            lanscry-list --discover (its default time-out) and
+#            avahi-browse -rt _smb._tcp, alternating, LANSCRY_BENCH_RUNS
+#            (default 15) times each: prints each one's median wall time,
+#            their ratio and in how many runs lanscry-list found both
+#            machines (discovery-bench.sh; bench/lanscry_discover_bench.sh).
 #
-# Needs root, unshare, nsenter, ip; real also wsdd, avahi-publish; real and
-# bounds avahi-daemon, dbus-daemon. Exit status 77 (skip) when any is
+# Needs root, unshare, nsenter, ip; real and bench also wsdd, avahi-publish;
+# real, bounds and bench avahi-daemon, dbus-daemon; bench avahi-browse. Exit status 77 (skip) when any is
 # missing.
 # Environment: QM_BIN_DIR (lanscry-list, lanscry), QM_TEST_BIN_DIR (the
 # probe, the responder and the peers), QM_SOURCE_DIR; QM_SHOT_DIR for the
@@ -51,14 +59,15 @@ skip() {
 }
 
 if [[ "${LANSCRY_NETNS_INSIDE:-}" != 1 ]]; then
-    case "$mode" in real | hostile | bounds) ;; *)
-        echo "usage: $0 real|hostile|bounds" >&2
+    case "$mode" in real | hostile | bounds | bench) ;; *)
+        echo "usage: $0 real|hostile|bounds|bench" >&2
         exit 2
         ;;
     esac
     [[ "$(id -u)" == 0 ]] || skip "the discovery namespaces need root"
     tools=(unshare nsenter ip)
-    [[ "$mode" == real ]] && tools+=(wsdd avahi-publish)
+    [[ "$mode" == real || "$mode" == bench ]] && tools+=(wsdd avahi-publish)
+    [[ "$mode" == bench ]] && tools+=(avahi-browse)
     [[ "$mode" != hostile ]] && tools+=(avahi-daemon dbus-daemon)
     [[ "$mode" == bounds ]] && tools+=(taskset)
     for tool in "${tools[@]}"; do
@@ -171,10 +180,12 @@ CONF
 export -f start_avahi
 export work
 
-if [[ "$mode" == real ]]; then
-    # smbd listens on the veth's address from now on.
-    $LANSCRY_SMBD_CTL stop
-    $LANSCRY_SMBD_CTL start || fail "smbd did not come back on the veth"
+if [[ "$mode" == real || "$mode" == bench ]]; then
+    if [[ "$mode" == real ]]; then
+        # smbd listens on the veth's address from now on.
+        $LANSCRY_SMBD_CTL stop
+        $LANSCRY_SMBD_CTL start || fail "smbd did not come back on the veth"
+    fi
     wsdd -i vs -4 -n LANSCRYWSD -w LANSCRYGROUP >"$work/wsdd.log" 2>&1 &
     pids+=("$!")
     start_avahi lanscry-mdns vs || fail "server avahi-daemon"
@@ -199,6 +210,12 @@ if [[ "$mode" != hostile ]]; then
     in_client bash -c 'start_avahi lanscry-client vc' || fail "client avahi-daemon"
     pids+=("$(cat "$work/pid-dbus-lanscry-client")" "$(cat "$work/pid-avahi-lanscry-client")")
 fi
+if [[ "$mode" == bench ]]; then
+    # shellcheck source=discovery-bench.sh
+    . "$here/discovery-bench.sh"
+    run_bench
+    exit 0
+fi
 if [[ "$mode" == bounds ]]; then
     # shellcheck source=discovery-bounds.sh
     . "$here/discovery-bounds.sh"
@@ -219,6 +236,19 @@ for name in $expect; do
     grep -q "^$name	" "$work/discover.out" || fail "lanscry-list --discover did not find $name"
 done
 if [[ "$mode" == real ]]; then
+    # 1a. The round ends when the answers are in, well before its time-out
+    # (both sides answer within about a second; the bound leaves room for
+    # a loaded machine), with both machines found.
+    start=$(date +%s%N)
+    in_client "$QM_BIN_DIR/lanscry-list" --discover --timeout 5 >"$work/early.out" 2>"$work/early.log"
+    status=$?
+    early=$((($(date +%s%N) - start) / 1000000))
+    echo "lanscry-list --discover --timeout 5: exit $status after $early ms"
+    [[ $status == 0 ]] || fail "lanscry-list --discover --timeout 5 exited $status"
+    ((early < 4000)) || fail "a 5 s round took $early ms: it did not end when the answers were in"
+    for name in $expect; do
+        grep -q "^$name	" "$work/early.out" || fail "the round that ended early did not find $name"
+    done
     grep -q "^LANSCRYWSD	$server_ip	WS-Discovery\$" "$work/discover.out" ||
         fail "LANSCRYWSD's line is not name, address, WS-Discovery"
     grep -q "^lanscry-mdns.local	$server_ip	mDNS\$" "$work/discover.out" ||

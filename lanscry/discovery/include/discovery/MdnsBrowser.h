@@ -5,8 +5,10 @@
 // Qt event loop. Connecting, authenticating, browsing and every resolve are
 // messages whose answers are taken as they come, a bounded batch at a time,
 // so a stopped or flooding daemon or bus never holds the event loop, and
-// the round ends at its deadline whatever is still unanswered. Each
-// resolved service reports its host name and address. No daemon, no system
+// the round ends at its deadline whatever is still unanswered. It ends
+// before that once the daemon has said "all for now" for the browse and
+// every resolve has been answered (RoundEnd.h). Each resolved service
+// reports its host name and address. No daemon, no system
 // bus or no answer before the deadline means the round did not run.
 
 #include <QObject>

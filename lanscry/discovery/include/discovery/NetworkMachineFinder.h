@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // NetworkMachineFinder: the MachineFinder of the programs. A round runs
-// WS-Discovery and the mDNS browse side by side for kRoundMs (or the time
-// given) and ends when both have.
+// WS-Discovery and the mDNS browse side by side and ends when both have:
+// each side ends once no more answers can come (RoundEnd.h), and at
+// kRoundMs (or the time given) at the latest.
 
 #include "discovery/MachineFinder.h"
 
