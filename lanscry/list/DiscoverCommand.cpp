@@ -19,9 +19,10 @@ constexpr int kMaxTimeout = 300;
 const char kDiscoverUsage[] =
     "Usage: lanscry-list [LOGIN OPTIONS] [--level=1|2|auto] --discover [--shares]\n"
     "                    [--timeout SECONDS]\n"
-    "Look for machines on the local link for SECONDS (1 to 300, default 3) by WS-Discovery\n"
-    "and through the Avahi daemon (_smb._tcp), then print one line per machine with three\n"
-    "tab-separated fields: name, addresses (comma-separated), how it was found\n"
+    "Look for machines on the local link by WS-Discovery and through the Avahi daemon\n"
+    "(_smb._tcp) until no more answers can come, for SECONDS at most (1 to 300, default\n"
+    "3), then print one line per machine with three tab-separated fields: name,\n"
+    "addresses (comma-separated), how it was found\n"
     "(WS-Discovery, mDNS, comma-separated). Machines are ordered by name.\n"
     "With --shares, list the shares of every machine found instead, as lanscry-list\n"
     "MACHINE... does (the machine's name first on each line), each at its name where the\n"
