@@ -30,6 +30,7 @@ class ShareListCtrl;
 class ShareRow;
 class QCloseEvent;
 class QLabel;
+class QMenu;
 class QModelIndex;
 class QPushButton;
 class QUrl;
@@ -159,6 +160,8 @@ private:
     // The address a machine named so was found at, or "": where its name
     // does not resolve, the fill lists that address.
     std::string FoundAddress(const std::u16string& machine) const;
+    // The "Sort By" submenu: one entry a column, each as a click on its heading.
+    void AddSortMenu(QMenu& menu);
     // The disk share's row that a context menu is for, or null.
     const ShareRow* ContextMenuRow(const QContextMenuEvent* event) const;
 
