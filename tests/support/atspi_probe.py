@@ -13,7 +13,8 @@ As a program:
       a line: depth, role, name, description, states, text, value, children
   atspi_probe.py listen --out FILE EVENT...
       records the events named (e.g. object:text-changed) as JSON lines in
-      FILE until it is sent SIGTERM; its first line is {"ready": true},
+      FILE until it is sent SIGTERM (type, source role, name and
+      description, details, data); its first line is {"ready": true},
       written once the listeners are registered. Start it before the program
       under test: a program learns of the listeners when it registers.
 As a module, the same through wait_until, find_app, find_window and
@@ -126,8 +127,10 @@ def event_record(event):
     try:
         source_role = event.source.getRoleName()
         source_name = event.source.name or ""
+        # Read back when the event is handled: a later change may show.
+        source_description = event.source.description or ""
     except (GLib.Error, AttributeError):
-        source_role, source_name = "", ""
+        source_role, source_name, source_description = "", "", ""
     data = event.any_data
     if not isinstance(data, (str, int, float, bool, type(None))):
         data = str(data)
@@ -135,6 +138,7 @@ def event_record(event):
         "type": str(event.type),
         "role": source_role,
         "name": source_name,
+        "description": source_description,
         "detail1": event.detail1,
         "detail2": event.detail2,
         "data": data,
