@@ -189,7 +189,8 @@ private slots:
         QCOMPARE(byShiftF10.texts.last(), LoadString(IDS_ABOUTBOX));
         // F10 alone and Ctrl+Shift+F10 open nothing.
         for (const Qt::KeyboardModifiers mods :
-             {Qt::KeyboardModifiers(), Qt::KeyboardModifiers(Qt::ShiftModifier | Qt::ControlModifier)}) {
+             {Qt::KeyboardModifiers(),
+              Qt::KeyboardModifiers(Qt::ShiftModifier | Qt::ControlModifier)}) {
             QTest::keyClick(target, Qt::Key_F10, mods);
             QVERIFY(!QApplication::activePopupWidget());
         }
@@ -235,8 +236,8 @@ private slots:
                          }
                          QTest::keyClick(sub, MnemonicKey(entries.value(column)));
                      });
-            QCOMPARE(entries, (QStringList{"Share &Name", "Share &Type", "&Users", "&Path",
-                                           "&Comment"}));
+            QCOMPARE(entries,
+                     (QStringList{"Share &Name", "Share &Type", "&Users", "&Path", "&Comment"}));
             QCOMPARE(checked, sortedBefore);
             SortHeader* clickedHeader = List(*clicked)->GetHeaderCtrl();
             QTest::mouseClick(clickedHeader->viewport(), Qt::LeftButton, {},
@@ -403,7 +404,7 @@ private slots:
         QTest::addColumn<QString>("machine");
         QTest::addColumn<int>("rows");  // rows of the listing
         QTest::addColumn<int>("column");
-        QTest::addColumn<int>("over");  // pixels past the viewport's width
+        QTest::addColumn<int>("over");   // pixels past the viewport's width
         QTest::addColumn<bool>("drag");  // by the mouse on the heading's edge
         QTest::newRow("comment by 1") << "FILESERVER" << 4 << 4 << 1 << false;
         QTest::newRow("name by 1") << "FILESERVER" << 4 << 0 << 1 << false;
