@@ -12,6 +12,7 @@
 #include <QClipboard>
 #include <QDialogButtonBox>
 #include <QDirIterator>
+#include <QDrag>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -84,6 +85,7 @@ private slots:
     void MnemonicsDoNotCollide();
     void PasswordShowsBulletsAndCopiesNothing();
     void PasswordHasNoAccessibleText();
+    void PasswordStartsNoDrag();
     void TakeLoginEmptiesThePasswordField();
     void TakeLoginLeavesNoUtf8CopyBehind();
     void WipeReachesOnlyABufferOfItsOwn();
@@ -177,6 +179,30 @@ void ConnectAsDlgTest::PasswordHasNoAccessibleText()
     QAccessibleInterface* user = QAccessible::queryAccessibleInterface(dlg.UserEdit());
     QVERIFY(user && user->textInterface());
     QCOMPARE(user->text(QAccessible::Name), QStringLiteral("User name:"));
+}
+
+// A press on the selected password and a move start no drag, even with
+// dragging allowed on the field: the mouse selects instead. A drag would
+// leave its QDrag, a child of the field, behind.
+void ConnectAsDlgTest::PasswordStartsNoDrag()
+{
+    ConnectAsDlg dlg("filer", "FILER", nullptr);
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowActive(&dlg));
+    QLineEdit* password = dlg.PasswordEdit();
+    password->setDragEnabled(true);
+    password->setFocus();
+    QTest::keyClicks(password, "Dlg-secret-7");
+    password->selectAll();
+    const QRect text = password->rect();
+    const QPoint from(text.left() + 8, text.center().y());
+    QTest::mousePress(password, Qt::LeftButton, {}, from);
+    QTest::mouseMove(password, from + QPoint(QApplication::startDragDistance() + 20, 0));
+    QTest::mouseRelease(password, Qt::LeftButton, {},
+                        from + QPoint(QApplication::startDragDistance() + 20, 0));
+    QCOMPARE(password->findChildren<QDrag*>().size(), 0);
+    QVERIFY(password->selectedText().size() < password->text().size());
+    QCOMPARE(password->text(), QStringLiteral("Dlg-secret-7"));
 }
 
 void ConnectAsDlgTest::TakeLoginEmptiesThePasswordField()
