@@ -142,6 +142,9 @@ protected:
     void done(int result) override;
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
+    // The context menu, by the mouse, the Menu key or Shift+F10: Open and
+    // Copy Address on a disk share's row, Connect As, Sort By, a separator
+    // and About.
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
