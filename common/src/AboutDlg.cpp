@@ -65,6 +65,10 @@ CAboutDlg::CAboutDlg(const AboutBoxValues& values, QWidget* parent)
     m_okButton->setDefault(true);
     Place(*m_okButton, kAboutOkDlu, m_units);
     connect(m_okButton, &QPushButton::clicked, this, &QDialog::accept);
+    // The link is reached by Tab after OK, which keeps the first focus and
+    // stays the default button; Space or Enter on the link opens it.
+    m_link.setFocusPolicy(Qt::TabFocus);
+    setTabOrder(m_okButton, &m_link);
     m_okButton->setFocus();
 }
 

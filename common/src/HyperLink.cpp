@@ -1,14 +1,21 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "common/HyperLink.h"
 
+#include "common/KeyModifiers.h"
+
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QDir>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QStyle>
+#include <QStyleOptionFocusRect>
 
 #include <utility>
 
@@ -46,6 +53,50 @@ QColor LinkColor()
                   int((kLinkColorref >> 16) & 0xFFu));
 }
 
+// What a screen reader reads of the link: a link named by its text, whose
+// press action opens it as a click does.
+class HyperLinkAccessible : public QAccessibleWidget {
+public:
+    explicit HyperLinkAccessible(CHyperLink* link) : QAccessibleWidget(link, QAccessible::Link) {}
+
+    QString text(QAccessible::Text t) const override
+    {
+        const auto* link = static_cast<const CHyperLink*>(widget());
+        if (t == QAccessible::Name && link->accessibleName().isEmpty())
+            return link->text();
+        return QAccessibleWidget::text(t);
+    }
+
+    QStringList actionNames() const override
+    {
+        return QStringList{pressAction()} + QAccessibleWidget::actionNames();
+    }
+
+    void doAction(const QString& actionName) override
+    {
+        if (actionName == pressAction())
+            static_cast<CHyperLink*>(widget())->OnLButtonDown();
+        else
+            QAccessibleWidget::doAction(actionName);
+    }
+};
+
+QAccessibleInterface* HyperLinkAccessibleFactory(const QString& className, QObject* object)
+{
+    if (className == QLatin1String("CHyperLink") && object && object->isWidgetType())
+        return new HyperLinkAccessible(static_cast<CHyperLink*>(object));
+    return nullptr;
+}
+
+void InstallAccessibleFactory()
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(HyperLinkAccessibleFactory);
+        return true;
+    }();
+    (void)installed;
+}
+
 }  // namespace
 
 QString CursorResourcePath(int cursorId)
@@ -58,6 +109,7 @@ CHyperLink::CHyperLink(int cursorId, QWidget* parent) : QLabel(parent)
     const QPixmap image(CursorResourcePath(cursorId));
     if (!image.isNull())
         m_hCursor = QCursor(image, kHandCursorHotX, kHandCursorHotY);
+    InstallAccessibleFactory();
     setTextFormat(Qt::PlainText);
     setWordWrap(true);
     SetStyle(SS_LEFT);
@@ -132,8 +184,16 @@ void CHyperLink::paintEvent(QPaintEvent* event)
         QPainter painter(this);
         if (CtlColor(painter)) {
             // Without SS_NOPREFIX an ampersand marks the next character.
-            painter.drawText(contentsRect(),
-                             int(alignment()) | Qt::TextWordWrap | Qt::TextShowMnemonic, text());
+            const int flags = int(alignment()) | Qt::TextWordWrap | Qt::TextShowMnemonic;
+            painter.drawText(contentsRect(), flags, text());
+            if (hasFocus()) {
+                QStyleOptionFocusRect frame;
+                frame.initFrom(this);
+                frame.rect = painter.boundingRect(contentsRect(), flags, text())
+                                 .adjusted(-1, 0, 1, 0)
+                                 .intersected(rect());
+                style()->drawPrimitive(QStyle::PE_FrameFocusRect, &frame, &painter, this);
+            }
             return;
         }
     }
@@ -145,4 +205,16 @@ void CHyperLink::mousePressEvent(QMouseEvent* event)
     if (event->button() == Qt::LeftButton && OnNcHitTest(event->position().toPoint()) == HTCLIENT)
         OnLButtonDown();
     QLabel::mousePressEvent(event);
+}
+
+void CHyperLink::keyPressEvent(QKeyEvent* event)
+{
+    const int key = event->key();
+    if (HeldModifiers(event) == Qt::NoModifier &&
+        (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter)) {
+        OnLButtonDown();
+        event->accept();
+        return;
+    }
+    QLabel::keyPressEvent(event);
 }

@@ -9,6 +9,9 @@ Writes, next to this script:
   bitmaps/133.bmp  header arrow, apex down
   icons/lanscry-16.png, icons/lanscry-32.png          program icon, 256 colours
   icons/lanscry-16-4bit.png, icons/lanscry-32-4bit.png  the same in 16 colours
+  icons/lanscry-48.png, -64, -128, -256  the desktop's larger sizes: the 16
+                   picture at 3 times, the 32 picture at 2, 4 and 8 times, each
+                   pixel a square block, so the edges stay sharp
 
 Magenta RGB(255,0,255) is the transparent colour of the strips; the PNG
 icons carry it as alpha 0. Run again after changing a picture; the output
@@ -341,6 +344,13 @@ def main():
         assert len(rows) == size and all(len(r) == size for r in rows)
         outputs[os.path.join(icons, 'lanscry-%d.png' % size)] = png(render(rows, False))
         outputs[os.path.join(icons, 'lanscry-%d-4bit.png' % size)] = png(render(rows, True))
+    # Larger sizes as whole multiples of a drawn size.
+    for size, rows, times in ((48, ICON16, 3), (64, icon32(), 2), (128, icon32(), 4),
+                              (256, icon32(), 8)):
+        big = [row for row in (''.join(ch * times for ch in r) for r in rows)
+               for _ in range(times)]
+        assert len(big) == size and all(len(r) == size for r in big)
+        outputs[os.path.join(icons, 'lanscry-%d.png' % size)] = png(render(big, False))
     for path, data in outputs.items():
         with open(path, 'wb') as f:
             f.write(data)

@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // CAboutDlg run modally on real windows: the values of both programs, the
-// geometry converted from dialog units, the ways it closes, its link, and
-// that a showing leaves no widget behind.
+// geometry converted from dialog units, the ways it closes, its link (by
+// the mouse, by the keyboard after OK, for a screen reader), and that a
+// showing leaves no widget behind.
 #include "common/AboutDlg.h"
 #include "common/DialogFont.h"
 #include "common/DialogResult.h"
 #include "testsupport/LinkPixels.h"
 
+#include <QAccessible>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QPointer>
@@ -104,6 +106,11 @@ private slots:
     void closesWithResult_data();
     void closesWithResult();
     void linkInTheBox();
+    void linkIsATabStopAfterOk_data() { AddPrograms(); }
+    void linkIsATabStopAfterOk();
+    void keysOnTheFocusedControl_data();
+    void keysOnTheFocusedControl();
+    void linkForAScreenReader();
     void openingTwiceLeavesNothingOver();
     void ownedByTheActiveWindow();
 };
@@ -270,6 +277,108 @@ void AboutDlgTest::linkInTheBox()
         const QRect icon = IconLabel(dlg)->geometry();
         QCOMPARE(QColor(shot.pixel(icon.center())), kIconColor);
     }
+}
+
+// OK has the first focus and is the default button; Tab goes to the link
+// and on round to OK, Shift+Tab back; the focused link shows a focus frame.
+void AboutDlgTest::linkIsATabStopAfterOk()
+{
+    QFETCH(QString, program);
+    CAboutDlg dlg(ValuesOf(program));
+    auto* ok = static_cast<QPushButton*>(dlg.GetDlgItem(IDOK));
+    QWidget* link = dlg.GetDlgItem(ValuesOf(program).linkId);
+    QWidget* firstFocus = nullptr;
+    QWidget* afterTab = nullptr;
+    QWidget* afterTwoTabs = nullptr;
+    QWidget* afterBacktab = nullptr;
+    bool defaultWhileOnLink = false;
+    QImage unfocused, focused;
+    RunModal(dlg, [&] {
+        firstFocus = QApplication::focusWidget();
+        unfocused = link->grab().toImage();
+        QTest::keyClick(&dlg, Qt::Key_Tab);
+        afterTab = QApplication::focusWidget();
+        defaultWhileOnLink = ok->isDefault();
+        focused = link->grab().toImage();
+        QTest::keyClick(&dlg, Qt::Key_Tab);
+        afterTwoTabs = QApplication::focusWidget();
+        QTest::keyClick(&dlg, Qt::Key_Backtab);
+        afterBacktab = QApplication::focusWidget();
+        QTest::keyClick(&dlg, Qt::Key_Escape);
+    });
+    QCOMPARE(firstFocus, ok);
+    QCOMPARE(afterTab, link);
+    QVERIFY(defaultWhileOnLink);
+    QCOMPARE(afterTwoTabs, ok);
+    QCOMPARE(afterBacktab, link);
+    QVERIFY2(unfocused != focused, "the focused link looks as it does without the focus");
+}
+
+void AboutDlgTest::keysOnTheFocusedControl_data()
+{
+    QTest::addColumn<bool>("onLink");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::addColumn<bool>("opens");
+    QTest::addColumn<int>("result");  // after an Escape, if the key left it open
+    const Qt::KeyboardModifiers none;
+    QTest::newRow("Space on the link") << true << int(Qt::Key_Space) << none << true << IDCANCEL;
+    QTest::newRow("Enter on the link") << true << int(Qt::Key_Return) << none << true << IDCANCEL;
+    QTest::newRow("keypad Enter on the link")
+        << true << int(Qt::Key_Enter) << Qt::KeyboardModifiers(Qt::KeypadModifier) << true
+        << IDCANCEL;
+    QTest::newRow("Ctrl+Enter on the link")
+        << true << int(Qt::Key_Return) << Qt::KeyboardModifiers(Qt::ControlModifier) << false
+        << IDCANCEL;
+    QTest::newRow("a letter on the link") << true << int(Qt::Key_A) << none << false << IDCANCEL;
+    QTest::newRow("Enter on OK") << false << int(Qt::Key_Return) << none << false << IDOK;
+    QTest::newRow("Space on OK") << false << int(Qt::Key_Space) << none << false << IDOK;
+}
+
+void AboutDlgTest::keysOnTheFocusedControl()
+{
+    QFETCH(bool, onLink);
+    QFETCH(int, key);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    QFETCH(bool, opens);
+    QFETCH(int, result);
+    QList<QUrl> urls;
+    CHyperLink::SetOpener([&](const QUrl& url) {
+        urls << url;
+        return true;
+    });
+    CAboutDlg dlg(LanscryAboutValues(TestIcon()));
+    const int got = RunModal(dlg, [&] {
+        if (onLink)
+            QTest::keyClick(&dlg, Qt::Key_Tab);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), modifiers);
+        if (dlg.isVisible())
+            QTest::keyClick(&dlg, Qt::Key_Escape);
+    });
+    QCOMPARE(got, result);
+    QCOMPARE(urls, opens ? QList<QUrl>{QUrl(QString::fromLatin1(kAboutMakerUrl))} : QList<QUrl>{});
+}
+
+// A screen reader finds a focusable link named by its text, whose press
+// action opens it.
+void AboutDlgTest::linkForAScreenReader()
+{
+    QList<QUrl> urls;
+    CHyperLink::SetOpener([&](const QUrl& url) {
+        urls << url;
+        return true;
+    });
+    CAboutDlg dlg(SetscapeAboutValues(TestIcon()));
+    QAccessibleInterface* link = QAccessible::queryAccessibleInterface(&dlg.m_link);
+    QVERIFY(link);
+    QCOMPARE(link->role(), QAccessible::Link);
+    QCOMPARE(link->text(QAccessible::Name), QString::fromLatin1(kAboutMakerUrl));
+    QVERIFY(link->state().focusable);
+    QAccessibleActionInterface* actions = link->actionInterface();
+    QVERIFY(actions);
+    QVERIFY(actions->actionNames().contains(QAccessibleActionInterface::pressAction()));
+    actions->doAction(QAccessibleActionInterface::pressAction());
+    QCOMPARE(urls, QList<QUrl>{QUrl(QString::fromLatin1(kAboutMakerUrl))});
 }
 
 void AboutDlgTest::openingTwiceLeavesNothingOver()

@@ -20,7 +20,8 @@
 #   and the changelog are compressed with gzip -9n, the pages render without
 #   warnings, name VERSION and cover every long option of the tool's --help;
 #   the changelog's entry is VERSION; the metainfo and desktop files validate;
-#   the Description is the metainfo's summary and description.
+#   the Description is the metainfo's summary and description; each hicolor
+#   icon is a PNG of the size its folder names.
 set -u
 dir="$1" package="$2" version="$3" files="$4"
 shift 4
@@ -175,6 +176,16 @@ fi
 head -1 "$doc/copyright" 2>/dev/null | grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
   fail "copyright is not in the machine-readable format"
 
+# Each hicolor icon is a PNG of the size its folder names (NxN).
+for icon in "$root"/usr/share/icons/hicolor/*/apps/*.png; do
+  [ -e "$icon" ] || continue
+  folder="$(basename "$(dirname "$(dirname "$icon")")")"
+  [ "$(head -c 8 "$icon" | od -An -tx1 | tr -d ' \n')" = 89504e470d0a1a0a ] ||
+    { fail "${icon#"$root"} is not a PNG"; continue; }
+  dims="$(od -An -j16 -N8 -tu1 "$icon" |
+    awk '{printf "%dx%d", (($1*256+$2)*256+$3)*256+$4, (($5*256+$6)*256+$7)*256+$8}')"
+  [ "$dims" = "$folder" ] || fail "${icon#"$root"} is $dims, not $folder"
+done
 for desktop in "$root"/usr/share/applications/*.desktop; do
   out="$(desktop-file-validate "$desktop" 2>&1)" || fail "desktop-file-validate: $out"
 done

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// CAboutDlg: the About box of both programs, built from template 100.
+// CAboutDlg: the About box of both programs, built from template 100. OK has
+// the first focus and is the default button; Tab goes on to the link.
 
 #include "common/DialogResult.h"
 #include "common/DialogUnits.h"

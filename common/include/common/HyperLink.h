@@ -3,7 +3,9 @@
 // CHyperLink: a static text that draws itself as a link (blue, underlined,
 // on its parent's background), shows the hand cursor over all of itself and,
 // on a left button press, opens its current text as a URL; when that fails
-// the text goes to the clipboard.
+// the text goes to the clipboard. Given the focus, it draws a focus frame and
+// opens on Space or Enter the same way. A screen reader sees it as a link
+// named by its text, with a press action that opens it.
 
 #include <QCursor>
 #include <QFont>
@@ -77,6 +79,7 @@ protected:
     bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     std::optional<QFont> m_font;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "lanscry/ConnectAsDlg.h"
 
+#include "lanscry/PasswordField.h"
 #include "lanscry/SecretBytes.h"
 
 #include <QCheckBox>
@@ -24,12 +25,8 @@ ConnectAsDlg::ConnectAsDlg(const std::string& server, const QString& shownName,
     auto* form = new QFormLayout;
     m_user = new QLineEdit(this);
     m_domain = new QLineEdit(this);
-    m_password = new QLineEdit(this);
-    // Nothing of the password shows, not even its length; copy and drag are
-    // off in this mode.
-    m_password->setEchoMode(QLineEdit::NoEcho);
-    m_password->setInputMethodHints(Qt::ImhHiddenText | Qt::ImhSensitiveData |
-                                    Qt::ImhNoPredictiveText);
+    // Bullets, no copy, no drag, nothing of the text for a screen reader.
+    m_password = new PasswordField(this);
     form->addRow(QStringLiteral("&User name:"), m_user);
     form->addRow(QStringLiteral("&Domain:"), m_domain);
     form->addRow(QStringLiteral("&Password:"), m_password);

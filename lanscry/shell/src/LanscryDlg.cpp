@@ -2,6 +2,7 @@
 #include "lanscry/LanscryDlg.h"
 
 #include "common/AboutDlg.h"
+#include "common/ContextMenuKey.h"
 #include "common/DialogFont.h"
 #include "common/WaitCursor.h"
 #include "discovery/MachineFinder.h"
@@ -32,6 +33,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QStyle>
 
@@ -46,6 +48,16 @@ QString ToQString(const std::u16string& s)
 
 constexpr int kHeadingIds[kShareColumnCount] = {IDS_SHARE_NAME, IDS_SHARE_TYPE, IDS_USERS, IDS_PATH,
                                                 IDS_COMMENT};
+constexpr int kSortMenuIds[kShareColumnCount] = {
+    IDS_SORT_BY_NAME, IDS_SORT_BY_TYPE, IDS_SORT_BY_USERS, IDS_SORT_BY_PATH, IDS_SORT_BY_COMMENT};
+
+// A label's text as a screen reader names its control: without the
+// mnemonic's ampersand.
+QString AccessibleLabel(const QString& text)
+{
+    QString name = text;
+    return name.remove(QRegularExpression(QStringLiteral("&(?!&)")));
+}
 
 }  // namespace
 
@@ -102,6 +114,8 @@ void CLanscryDlg::CreateControls()
         label->setContextMenuPolicy(Qt::DefaultContextMenu);
     }
     m_sharesLabel->setBuddy(m_list);
+    // Qt names a line edit after its label, but not an item view.
+    m_list->setAccessibleName(AccessibleLabel(m_sharesLabel->text()));
     m_machineLabel->setBuddy(m_machineEdit);
     m_refreshButton->setDefault(true);
     setTabOrder(m_list, m_machineEdit);
@@ -131,6 +145,7 @@ void CLanscryDlg::ConnectControls()
     connect(m_machineEdit, &MachineEdit::connectMenuTriggered, this, &CLanscryDlg::OnConnectAs);
     connect(m_machineEdit, &MachineEdit::extraMenuTriggered, this,
             [this] { OnSysCommand(IDM_ABOUTBOX); });
+    AddContextMenuKey(*this);
 }
 
 CLanscryDlg::~CLanscryDlg()
@@ -261,6 +276,7 @@ void CLanscryDlg::contextMenuEvent(QContextMenuEvent* event)
         copyAddress = menu.addAction(LoadString(IDS_COPY_ADDRESS));
     }
     QAction* connectAs = menu.addAction(LoadString(IDS_CONNECT_AS));
+    AddSortMenu(menu);
     menu.addSeparator();
     QAction* about = menu.addAction(LoadString(IDS_ABOUTBOX));
     QPoint at = event->globalPos();
@@ -277,6 +293,19 @@ void CLanscryDlg::contextMenuEvent(QContextMenuEvent* event)
         OnCopyAddress(row);
     else if (chosen == connectAs)
         OnConnectAs();
+}
+
+void CLanscryDlg::AddSortMenu(QMenu& menu)
+{
+    // The keyboard's way to what a click on a heading does; the column the
+    // list is sorted by is checked.
+    QMenu* sortBy = menu.addMenu(LoadString(IDS_SORT_BY));
+    for (int c = 0; c < kShareColumnCount; ++c) {
+        QAction* entry = sortBy->addAction(LoadString(kSortMenuIds[c]));
+        entry->setCheckable(true);
+        entry->setChecked(c == m_sortColumn);
+        connect(entry, &QAction::triggered, this, [this, c] { OnColumnClick(c); });
+    }
 }
 
 void CLanscryDlg::SetCredentialSources(SavedLoginStore* store, std::function<bool()> hasTicket)

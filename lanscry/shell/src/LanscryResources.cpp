@@ -30,6 +30,12 @@ QString LoadString(int id)
     case IDS_CONNECT_AS_HINT:
         return QStringLiteral(" To log on, choose Connect As... in the context menu.");
     case IDS_SEARCHING: return QStringLiteral("Searching the network...");
+    case IDS_SORT_BY: return QStringLiteral("Sort &By");
+    case IDS_SORT_BY_NAME: return QStringLiteral("Share &Name");
+    case IDS_SORT_BY_TYPE: return QStringLiteral("Share &Type");
+    case IDS_SORT_BY_USERS: return QStringLiteral("&Users");
+    case IDS_SORT_BY_PATH: return QStringLiteral("&Path");
+    case IDS_SORT_BY_COMMENT: return QStringLiteral("&Comment");
     default: return QString();
     }
 }

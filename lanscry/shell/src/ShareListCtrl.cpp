@@ -5,10 +5,12 @@
 #include "lanscry/ShareRow.h"
 #include "lanscry/SortHeader.h"
 
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QToolTip>
 
 #include <algorithm>
 
@@ -97,6 +99,9 @@ void ShareListCtrl::SetNote(const QString& note)
     if (note == m_note)
         return;
     m_note = note;
+    // The description is what a screen reader reads of the note; setting it
+    // tells the reader that it changed.
+    setAccessibleDescription(note);
     updateGeometries();
     viewport()->update();
 }
@@ -156,4 +161,34 @@ void ShareListCtrl::updateGeometries()
     }
     if (needed > bar->maximum())
         bar->setRange(0, needed);
+}
+
+QString ShareListCtrl::CellToolTip(const QPoint& at) const
+{
+    const QModelIndex index = indexAt(at);
+    if (!index.isValid())
+        return QString();
+    const QString text = index.data(Qt::DisplayRole).toString();
+    if (text.isEmpty())
+        return QString();
+    // The delegate elides the text when the cell is narrower than the
+    // size it asks for: icon, margins and the whole text.
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    option.rect = visualRect(index);
+    const QSize wanted = itemDelegateForIndex(index)->sizeHint(option, index);
+    return wanted.width() > option.rect.width() ? text : QString();
+}
+
+bool ShareListCtrl::viewportEvent(QEvent* event)
+{
+    if (event->type() != QEvent::ToolTip)
+        return QTreeWidget::viewportEvent(event);
+    const auto* help = static_cast<QHelpEvent*>(event);
+    const QString tip = CellToolTip(help->pos());
+    if (tip.isEmpty())
+        QToolTip::hideText();
+    else
+        QToolTip::showText(help->globalPos(), tip, viewport(), visualRect(indexAt(help->pos())));
+    return true;
 }

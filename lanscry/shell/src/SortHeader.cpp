@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "lanscry/SortHeader.h"
 
+#include <QHelpEvent>
 #include <QPainter>
 #include <QStyleOptionHeader>
+#include <QToolTip>
 
 SortHeader::SortHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent)
 {
@@ -37,7 +39,10 @@ void SortHeader::paintSection(QPainter* painter, const QRect& rect, int logicalI
     }
     const QPixmap& pixmap = it->second.pixmap;
 
+    // The header's own font and palette first, as Qt's paintSection takes
+    // them: the text is measured in the font it is drawn in.
     QStyleOptionHeader opt;
+    initStyleOption(&opt);
     initStyleOptionForIndex(&opt, logicalIndex);
     opt.rect = rect;
     opt.sortIndicator = QStyleOptionHeader::None;
@@ -73,4 +78,35 @@ void SortHeader::paintSection(QPainter* painter, const QRect& rect, int logicalI
     const int bitmapY = rect.top() + (rect.height() - pixmap.height()) / 2;
     painter->drawPixmap(bitmapX, bitmapY, pixmap);
     painter->restore();
+}
+
+QString SortHeader::SectionToolTip(int logicalIndex) const
+{
+    if (logicalIndex < 0 || logicalIndex >= count() || isSectionHidden(logicalIndex))
+        return QString();
+    QStyleOptionHeader opt;
+    initStyleOption(&opt);
+    initStyleOptionForIndex(&opt, logicalIndex);
+    opt.rect = QRect(sectionViewportPosition(logicalIndex), 0, sectionSize(logicalIndex), height());
+    int room = style()->subElementRect(QStyle::SE_HeaderLabel, &opt, this).width();
+    const auto it = m_bitmaps.find(logicalIndex);
+    if (it != m_bitmaps.end())
+        room -= it->second.pixmap.width() + kBitmapGap;
+    return opt.fontMetrics.horizontalAdvance(opt.text) > room ? opt.text : QString();
+}
+
+bool SortHeader::viewportEvent(QEvent* event)
+{
+    if (event->type() != QEvent::ToolTip)
+        return QHeaderView::viewportEvent(event);
+    const auto* help = static_cast<QHelpEvent*>(event);
+    const int section = logicalIndexAt(help->pos());
+    const QString tip = SectionToolTip(section);
+    if (tip.isEmpty())
+        QToolTip::hideText();
+    else
+        QToolTip::showText(
+            help->globalPos(), tip, viewport(),
+            QRect(sectionViewportPosition(section), 0, sectionSize(section), height()));
+    return true;
 }

@@ -1,16 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The Connect As dialog offscreen: its mnemonics, a password field that
-// shows and copies nothing, Remember and Forget against a store that can or
-// cannot save, and once against the real keyring of a private D-Bus session.
+// shows bullets, copies nothing and tells a screen reader nothing, Remember and Forget against a
+// store that can or cannot save, and once against the real keyring of a private D-Bus session.
 
 #include "lanscry/ConnectAsDlg.h"
 #include "lanscry/SecretBytes.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QDialogButtonBox>
 #include <QDirIterator>
+#include <QDrag>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -81,7 +83,9 @@ class ConnectAsDlgTest : public QObject {
     Q_OBJECT
 private slots:
     void MnemonicsDoNotCollide();
-    void PasswordShowsAndCopiesNothing();
+    void PasswordShowsBulletsAndCopiesNothing();
+    void PasswordHasNoAccessibleText();
+    void PasswordStartsNoDrag();
     void TakeLoginEmptiesThePasswordField();
     void TakeLoginLeavesNoUtf8CopyBehind();
     void WipeReachesOnlyABufferOfItsOwn();
@@ -119,25 +123,86 @@ void ConnectAsDlgTest::MnemonicsDoNotCollide()
             QVERIFY(label->buddy() != nullptr);
 }
 
-void ConnectAsDlgTest::PasswordShowsAndCopiesNothing()
+void ConnectAsDlgTest::PasswordShowsBulletsAndCopiesNothing()
 {
     ConnectAsDlg dlg("filer", "FILER", nullptr);
     dlg.show();
     QVERIFY(QTest::qWaitForWindowActive(&dlg));
     QLineEdit* password = dlg.PasswordEdit();
-    QCOMPARE(password->echoMode(), QLineEdit::NoEcho);
+    QCOMPARE(password->echoMode(), QLineEdit::Password);
     password->setFocus();
-    QTest::keyClicks(password, "Dlg-secret-7");
-    QCOMPARE(password->text(), QStringLiteral("Dlg-secret-7"));
-    QCOMPARE(password->displayText(), QString());
-    QApplication::clipboard()->setText("before");
+    const QString typed = QStringLiteral("Dlg-secret-7");
+    QTest::keyClicks(password, typed);
+    QCOMPARE(password->text(), typed);
+    // One bullet a character, none of the characters themselves.
+    const QString shown = password->displayText();
+    QCOMPARE(shown.size(), typed.size());
+    for (const QChar c : typed)
+        QVERIFY2(!shown.contains(c), qPrintable(QStringLiteral("shows '%1'").arg(c)));
+    QClipboard* clipboard = QApplication::clipboard();
+    clipboard->setText("before");
+    if (clipboard->supportsSelection())
+        clipboard->setText("before", QClipboard::Selection);
     QTest::keySequence(password, QKeySequence::SelectAll);
     QTest::keySequence(password, QKeySequence::Copy);
-    QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("before"));
-    QCOMPARE(password->text(), QStringLiteral("Dlg-secret-7"));
+    QCOMPARE(clipboard->text(), QStringLiteral("before"));
+    if (clipboard->supportsSelection())
+        QCOMPARE(clipboard->text(QClipboard::Selection), QStringLiteral("before"));
+    QCOMPARE(password->text(), typed);
     // Cut deletes the selection without copying it.
     QTest::keySequence(password, QKeySequence::Cut);
-    QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("before"));
+    QCOMPARE(clipboard->text(), QStringLiteral("before"));
+}
+
+// The field as a screen reader gets it: a password field named by its
+// label, with no text and no text interface, through which the typed
+// characters would reach the reader.
+void ConnectAsDlgTest::PasswordHasNoAccessibleText()
+{
+    ConnectAsDlg dlg("filer", "FILER", nullptr);
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowActive(&dlg));
+    QLineEdit* password = dlg.PasswordEdit();
+    password->setFocus();
+    QTest::keyClicks(password, "Dlg-secret-7");
+    QAccessibleInterface* field = QAccessible::queryAccessibleInterface(password);
+    QVERIFY(field);
+    QCOMPARE(field->role(), QAccessible::EditableText);
+    QVERIFY(field->state().passwordEdit);
+    QVERIFY(field->state().focusable);
+    QCOMPARE(field->text(QAccessible::Name), QStringLiteral("Password:"));
+    QCOMPARE(field->text(QAccessible::Value), QString());
+    QVERIFY(!field->textInterface());
+    QVERIFY(!field->editableTextInterface());
+    QVERIFY(!field->valueInterface());
+    // The other fields keep Qt's own interface, text and all.
+    QAccessibleInterface* user = QAccessible::queryAccessibleInterface(dlg.UserEdit());
+    QVERIFY(user && user->textInterface());
+    QCOMPARE(user->text(QAccessible::Name), QStringLiteral("User name:"));
+}
+
+// A press on the selected password and a move start no drag, even with
+// dragging allowed on the field: the mouse selects instead. A drag would
+// leave its QDrag, a child of the field, behind.
+void ConnectAsDlgTest::PasswordStartsNoDrag()
+{
+    ConnectAsDlg dlg("filer", "FILER", nullptr);
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowActive(&dlg));
+    QLineEdit* password = dlg.PasswordEdit();
+    password->setDragEnabled(true);
+    password->setFocus();
+    QTest::keyClicks(password, "Dlg-secret-7");
+    password->selectAll();
+    const QRect text = password->rect();
+    const QPoint from(text.left() + 8, text.center().y());
+    QTest::mousePress(password, Qt::LeftButton, {}, from);
+    QTest::mouseMove(password, from + QPoint(QApplication::startDragDistance() + 20, 0));
+    QTest::mouseRelease(password, Qt::LeftButton, {},
+                        from + QPoint(QApplication::startDragDistance() + 20, 0));
+    QCOMPARE(password->findChildren<QDrag*>().size(), 0);
+    QVERIFY(password->selectedText().size() < password->text().size());
+    QCOMPARE(password->text(), QStringLiteral("Dlg-secret-7"));
 }
 
 void ConnectAsDlgTest::TakeLoginEmptiesThePasswordField()

@@ -12,9 +12,8 @@
 # stays empty. Opens Connect As from the list's context menu (the Menu key,
 # then its mnemonic), types the user and the password, Enter: the protected
 # share is listed (read back with Ctrl+Shift+C from the clipboard). The
-# dialog with the password typed looks as it did before (the field echoes
-# nothing), and the password is on neither the clipboard nor in the
-# program's output. Screenshots go to LANSCRY_SHOT_DIR when it is set.
+# password field shows bullets as the password is typed, and the password
+# is on neither the clipboard nor in the program's output. Screenshots go to LANSCRY_SHOT_DIR when it is set.
 
 set -u
 lanscry="${1:?usage: $0 LANSCRY}"
@@ -143,18 +142,10 @@ wait_picture "$dialog" "$work/named.png" "$work/empty.png" more 60 ||
     fail "the user name did not show in Connect As"
 wait_steady "$dialog" "$work/before.png" || fail "Connect As does not hold still"
 xdotool type --delay 20 "$LANSCRY_PASSWORD"
-# The password field shows nothing to wait for, so the focus goes to the
-# domain field and back: once the domain field has it, the password's keys
-# before it have been taken.
-xdotool key --clearmodifiers alt+d
-wait_picture "$dialog" "$work/away.png" "$work/before.png" more 60 ||
-    fail "the domain field did not take the focus"
-xdotool key --clearmodifiers alt+p
-# The field shows nothing: back in it, the dialog differs from before the
-# password at most by the text cursor (a blink), not by one mark per
-# character.
-wait_picture "$dialog" "$shots/connect-as-typed.png" "$work/before.png" within 60 ||
-    fail "typing the password changed $changed pixels of the dialog: the field shows it"
+# The field shows a bullet a character: the dialog differs from before the
+# password by more than the text cursor's blink.
+wait_picture "$dialog" "$shots/connect-as-typed.png" "$work/before.png" more 60 ||
+    fail "typing the password changed only $changed pixels of the dialog: no bullets"
 xdotool key --clearmodifiers Return
 
 # The listing with the typed login, then the copy (up to 60 s).

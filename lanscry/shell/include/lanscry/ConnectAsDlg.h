@@ -1,11 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // ConnectAsDlg: the login that Lanscry presents to one machine: user name,
-// domain, password (echoing nothing) and "Remember password", which saves it
-// in the Secret Service. Remember and Forget are greyed, with the reason as
-// their tool tip, when the store cannot save (no D-Bus session, no service,
-// a locked keyring). The dialog saves nothing itself: its caller stores the
-// login once the machine has taken it.
+// domain, password (shown as bullets, never copied, dragged or read out) and "Remember password",
+// which saves it in the Secret Service. Remember and Forget are greyed, with the reason as their
+// tool tip, when the store cannot save (no D-Bus session, no service, a locked keyring). The dialog
+// saves nothing itself: its caller stores the login once the machine has taken it.
 
 #include "secrets/SavedLoginStore.h"
 #include "shares/Login.h"

@@ -30,6 +30,7 @@ class ShareListCtrl;
 class ShareRow;
 class QCloseEvent;
 class QLabel;
+class QMenu;
 class QModelIndex;
 class QPushButton;
 class QUrl;
@@ -141,6 +142,9 @@ protected:
     void done(int result) override;
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
+    // The context menu, by the mouse, the Menu key or Shift+F10: Open and
+    // Copy Address on a disk share's row, Connect As, Sort By, a separator
+    // and About.
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
@@ -159,6 +163,8 @@ private:
     // The address a machine named so was found at, or "": where its name
     // does not resolve, the fill lists that address.
     std::string FoundAddress(const std::u16string& machine) const;
+    // The "Sort By" submenu: one entry a column, each as a click on its heading.
+    void AddSortMenu(QMenu& menu);
     // The disk share's row that a context menu is for, or null.
     const ShareRow* ContextMenuRow(const QContextMenuEvent* event) const;
 

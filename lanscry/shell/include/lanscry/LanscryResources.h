@@ -36,6 +36,14 @@ inline constexpr int IDS_CONNECT_AS = 109;
 inline constexpr int IDS_CONNECT_AS_HINT = 110;
 // The Machine field's list while nothing has been found.
 inline constexpr int IDS_SEARCHING = 111;
+// The context menu's "Sort By" submenu and its entries, one a column, left
+// to right.
+inline constexpr int IDS_SORT_BY = 112;
+inline constexpr int IDS_SORT_BY_NAME = 113;
+inline constexpr int IDS_SORT_BY_TYPE = 114;
+inline constexpr int IDS_SORT_BY_USERS = 115;
+inline constexpr int IDS_SORT_BY_PATH = 116;
+inline constexpr int IDS_SORT_BY_COMMENT = 117;
 
 // The system-menu command of the About entry.
 inline constexpr unsigned IDM_ABOUTBOX = 0x0010;

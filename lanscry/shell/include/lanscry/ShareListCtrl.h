@@ -6,7 +6,9 @@
 // whole list. Only the left button's double-click is reported as one
 // (doubleClicked); another button's counts as a press. A note (why the list
 // is empty or ended early) can be drawn in the viewport below the rows; it is
-// no row, so it cannot be selected, sorted or copied.
+// no row, so it cannot be selected, sorted or copied. A screen reader reads
+// the note as the list's accessible description, and hears of each change.
+// A cell whose text is cut short shows the whole text as its tool tip.
 
 #include <QTreeWidget>
 
@@ -31,6 +33,10 @@ public:
     // rows); empty without a note.
     QRect NoteRect() const;
 
+    // The tool tip of the cell at `at` (viewport coordinates): its whole text
+    // when the cell shows it cut short, otherwise none.
+    QString CellToolTip(const QPoint& at) const;
+
 signals:
     void copyRowRequested();
     void copyListRequested();
@@ -41,6 +47,7 @@ protected:
     void changeEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void updateGeometries() override;
+    bool viewportEvent(QEvent* event) override;
 
 private:
     void KeepSelectionColours();

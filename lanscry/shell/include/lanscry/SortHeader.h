@@ -2,6 +2,7 @@
 #pragma once
 // SortHeader: the list's header. A section may carry a bitmap drawn to the
 // right of its heading text (the sort arrow); Qt's own sort indicator is off.
+// A heading that does not fit its section shows its whole text as a tool tip.
 
 #include <QHeaderView>
 #include <QPixmap>
@@ -25,7 +26,12 @@ public:
     // Pixels between the heading text and the bitmap.
     static constexpr int kBitmapGap = 6;
 
+    // The section's whole heading when it is too wide for the section (its
+    // bitmap taken into account), otherwise none.
+    QString SectionToolTip(int logicalIndex) const;
+
 protected:
+    bool viewportEvent(QEvent* event) override;
     void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override;
 
 private:

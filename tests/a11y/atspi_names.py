@@ -1,0 +1,274 @@
+#!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
+"""Every control of both programs' windows and dialogs, as a screen reader
+names it, against a table of what each window shows.
+
+Run inside tests/support/xvfb-session.sh and atspi-session.sh:
+  atspi_names.py SETSCAPE LANSCRY
+Opens Setscape's main window, Options and About, and Lanscry's dialog,
+Connect As and About, with real X keys (Ctrl+O, the Help menu, Shift+F10
+and the menus' letters), reads each window's accessible tree and compares
+its roles and names with TABLE. Besides: every control that takes the
+focus has a name, and every field and list is named by a label that the
+window shows. Exit status 0 when all match, 1 otherwise.
+"""
+
+import os
+import subprocess
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.dirname(os.environ.get("QM_ATSPI_PROBE", "")))
+import atspi_probe  # noqa: E402
+import pyatspi  # noqa: E402
+
+BOUND = 60  # seconds for anything a program shows, however loaded the machine
+
+# Each window's accessible tree, depth first: (depth, role, name). A name is
+# the text the window shows for the control, without the mnemonic's
+# ampersand; a menu entry's name carries its shortcut after a tab, as the
+# menu shows it.
+TABLE = {
+    ("setscape", "Setscape"): [
+        (0, "frame", "Setscape"),
+        (1, "frame", ""),  # the picture
+        (1, "menu bar", ""),
+        (2, "menu item", "File"),
+        (3, "popup menu", ""),
+        (4, "menu item", "Save Spot\tF7"),
+        (4, "menu item", "Load Spot\tF8"),
+        (4, "separator", ""),
+        (4, "menu item", "Save\tCtrl+S"),
+        (4, "menu item", "Copy\tCtrl+C"),
+        (4, "separator", ""),
+        (4, "menu item", "Exit"),
+        (2, "menu item", "View"),
+        (3, "popup menu", ""),
+        (4, "menu item", "Start/Restart\tCtrl+R"),
+        (4, "menu item", "Refresh\tF5"),
+        (4, "menu item", "Options\tCtrl+O"),
+        (4, "menu item", "Back\tAlt+Left"),
+        (4, "menu item", "Forward\tAlt+Right"),
+        (2, "menu item", "Help"),
+        (3, "popup menu", ""),
+        (4, "menu item", "About Setscape..."),
+    ],
+    ("setscape", "Options"): [
+        (0, "dialog", "Options"),
+        # The two colour pickers, unnamed as yet (see UNNAMED).
+        (1, "push button", ""),
+        (1, "push button", ""),
+        (1, "label", "In Color"),
+        (1, "label", "Out Color"),
+        (1, "label", "Zoom Rate"),
+        (1, "text", "Zoom Rate"),
+        (1, "filler", ""),  # its up and down arrows, not focus stops
+        (2, "push button", ""),
+        (2, "push button", ""),
+        (1, "label", "Max Iterations"),
+        (1, "text", "Max Iterations"),
+        (1, "filler", ""),
+        (2, "push button", ""),
+        (2, "push button", ""),
+        (1, "label", "Screen Size"),
+        (1, "text", "Screen Size"),
+        (1, "filler", ""),
+        (2, "push button", ""),
+        (2, "push button", ""),
+        (1, "frame", ""),  # the group's etched line
+        (1, "push button", "OK"),
+        (1, "push button", "Cancel"),
+        (1, "push button", "Defaults"),
+        (1, "check box", "Force 24-bit Save"),
+    ],
+    ("setscape", "About Setscape"): [
+        (0, "dialog", "About Setscape"),
+        (1, "link", "https://www.quillmoor.example/"),
+        (1, "image", ""),
+        (1, "label", "Setscape version 1.5\nQuillmoor"),
+        (1, "push button", "OK"),
+    ],
+    ("lanscry", "Lanscry"): [
+        (0, "dialog", "Lanscry"),
+        (1, "label", "Shares:"),
+        (1, "tree", "Shares:"),
+        (2, "table column header", "Share Name"),
+        (2, "table column header", "Share Type"),
+        (2, "table column header", "Users"),
+        (2, "table column header", "Path"),
+        (2, "table column header", "Comment"),
+        (1, "label", "Machine:"),
+        (1, "text", "Machine:"),
+        (1, "push button", "Refresh"),
+        (1, "push button", "Close"),
+    ],
+    ("lanscry", "Connect As"): [
+        (0, "dialog", "Connect As"),
+        (1, "label", "Log on to {computer} as:"),
+        (1, "text", "User name:"),
+        (1, "text", "Domain:"),
+        (1, "password text", "Password:"),
+        (1, "label", "User name:"),
+        (1, "label", "Domain:"),
+        (1, "label", "Password:"),
+        (1, "check box", "Remember password"),
+        (1, "label", ""),  # what Forget did; empty until then
+        (1, "panel", ""),
+        (2, "push button", "OK"),
+        (2, "push button", "Cancel"),
+        (2, "push button", "Forget Saved Login"),
+    ],
+    ("lanscry", "About Lanscry"): [
+        (0, "dialog", "About Lanscry"),
+        (1, "link", "https://www.quillmoor.example/"),
+        (1, "image", ""),
+        (1, "label", "Lanscry version 1.1\nQuillmoor"),
+        (1, "push button", "OK"),
+    ],
+}
+
+# Controls that take the focus and have no name yet: Setscape's colour
+# pickers, named by a change of their own. (window, index in its TABLE).
+UNNAMED = {(("setscape", "Options"), 1), (("setscape", "Options"), 2)}
+
+# Roles of the controls that a label names (the label shows the same text).
+LABELLED = {"text", "password text", "tree", "table", "combo box", "spin button"}
+
+
+class Failure(Exception):
+    pass
+
+
+def key(*keys):
+    subprocess.run(["xdotool", "key", "--clearmodifiers", *keys], check=True)
+
+
+def wait(condition, what):
+    try:
+        return atspi_probe.wait_until(condition, BOUND, what)
+    except TimeoutError as error:
+        raise Failure(str(error)) from None
+
+
+def active_window(pid, title):
+    def active():
+        window = atspi_probe.find_window(pid, title)
+        return window if window and window.getState().contains(pyatspi.STATE_ACTIVE) else None
+
+    return wait(active, f"window {title!r} did not become active")
+
+
+def gone(pid, title):
+    wait(lambda: atspi_probe.find_window(pid, title) is None, f"window {title!r} stays")
+
+
+def shows_popup(pid):
+    found = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(pid)],
+                           capture_output=True, text=True).stdout.split()
+    for window in found:
+        info = subprocess.run(["xwininfo", "-id", window], capture_output=True, text=True).stdout
+        if "Override Redirect State: yes" in info:
+            return True
+    return False
+
+
+def menu_entry(pid, *keys):
+    """Opens a menu with `keys`, waits until it shows, then picks the entry
+    whose letter is the last of `keys`."""
+    *opening, letter = keys
+    key(*opening)
+    wait(lambda: shows_popup(pid), f"{' '.join(opening)} showed no menu")
+    key(letter)
+
+
+def check_window(program, pid, title, substitutions, problems):
+    window = active_window(pid, title)
+    nodes = atspi_probe.dump_tree(window)
+    got = [(n["depth"], n["role"], n["name"]) for n in nodes]
+    want = [(d, r, n.format(**substitutions)) for d, r, n in TABLE[(program, title)]]
+    if got != want:
+        lines = [f"{program} {title!r}: the tree differs from the table"]
+        for i in range(max(len(got), len(want))):
+            g = got[i] if i < len(got) else None
+            w = want[i] if i < len(want) else None
+            mark = "  " if g == w else "! "
+            lines.append(f"  {mark}{i:2} got {g}  want {w}")
+        problems.append("\n".join(lines))
+    labels = {n["name"] for n in nodes if n["role"] == "label"}
+    for index, node in enumerate(nodes):
+        if ("focusable" in node["states"] and not node["name"]
+                and ((program, title), index) not in UNNAMED):
+            problems.append(f"{program} {title!r}: control {index} ({node['role']}) takes the "
+                            "focus and has no name")
+        if node["role"] in LABELLED and node["name"] not in labels:
+            problems.append(f"{program} {title!r}: {node['role']} {node['name']!r} is not "
+                            "named by a label the window shows")
+    print(f"atspi_names: {program} {title!r}: {len(nodes)} objects read")
+
+
+def run_setscape(path, problems):
+    config = tempfile.mkdtemp(prefix="atspi-names-")
+    env = dict(os.environ, XDG_CONFIG_HOME=config)
+    program = subprocess.Popen([path], env=env, stdout=subprocess.DEVNULL,
+                               stderr=subprocess.DEVNULL)
+    try:
+        pid = program.pid
+        check_window("setscape", pid, "Setscape", {}, problems)
+        key("ctrl+o")
+        check_window("setscape", pid, "Options", {}, problems)
+        key("Escape")
+        gone(pid, "Options")
+        active_window(pid, "Setscape")
+        menu_entry(pid, "alt+h", "a")
+        check_window("setscape", pid, "About Setscape", {}, problems)
+        key("Escape")
+        gone(pid, "About Setscape")
+    finally:
+        program.terminate()
+        program.wait(timeout=30)
+        subprocess.run(["rm", "-rf", config], check=False)
+
+
+def run_lanscry(path, problems):
+    env = dict(os.environ, LANSCRY_DISCOVERY="off")
+    program = subprocess.Popen([path], env=env, stdout=subprocess.DEVNULL,
+                               stderr=subprocess.DEVNULL)
+    try:
+        pid = program.pid
+        window = active_window(pid, "Lanscry")
+        machine = next(n for n in atspi_probe.dump_tree(window)
+                       if n["role"] == "text" and n["name"] == "Machine:")
+        computer = {"computer": machine["text"] or ""}
+        check_window("lanscry", pid, "Lanscry", computer, problems)
+        # The list's menu, by Shift+F10 (the Menu key's stand-in).
+        menu_entry(pid, "alt+s", "shift+F10", "n")
+        check_window("lanscry", pid, "Connect As", computer, problems)
+        key("Escape")
+        gone(pid, "Connect As")
+        active_window(pid, "Lanscry")
+        menu_entry(pid, "alt+s", "shift+F10", "a")
+        check_window("lanscry", pid, "About Lanscry", computer, problems)
+        key("Escape")
+        gone(pid, "About Lanscry")
+    finally:
+        program.terminate()
+        program.wait(timeout=30)
+
+
+def main():
+    if len(sys.argv) != 3:
+        print(__doc__, file=sys.stderr)
+        return 2
+    problems = []
+    try:
+        run_setscape(sys.argv[1], problems)
+        run_lanscry(sys.argv[2], problems)
+    except Failure as failure:
+        problems.append(str(failure))
+    for problem in problems:
+        print(f"FAIL: {problem}", file=sys.stderr)
+    return 1 if problems else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
