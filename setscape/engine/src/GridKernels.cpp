@@ -24,6 +24,7 @@ struct T {
     static V Add(V a, V b) { return a + b; }
     static V Sub(V a, V b) { return a - b; }
     static V Mul(V a, V b) { return a * b; }
+    static V Insert(V, int, double x) { return x; }
     static unsigned LessMask(V s, V four) { return s < four ? 1u : 0u; }
     static unsigned EqualMask(V zr, V sr, V zi, V si) { return (zr == sr && zi == si) ? 1u : 0u; }
     // Where the clock `now` has reached nextSave: save z and set the next
@@ -65,6 +66,13 @@ struct T {
         return (unsigned)_mm_movemask_pd(_mm_and_pd(_mm_cmpeq_pd(zr, sr), _mm_cmpeq_pd(zi, si)));
     }
     static V Select(V m, V a, V b) { return _mm_or_pd(_mm_and_pd(m, a), _mm_andnot_pd(m, b)); }
+    // v with lane `lane` set to x.
+    static V Insert(V v, int lane, double x)
+    {
+        const V m =
+            _mm_castsi128_pd(_mm_set_epi64x(-(long long)(lane == 1), -(long long)(lane == 0)));
+        return Select(m, Set1(x), v);
+    }
     static void Save(V zr, V zi, V now, double* sr, double* si, double* next, const double* start)
     {
         const V ns = Load(next);
@@ -101,6 +109,12 @@ struct T {
     static V Add(V a, V b) { return _mm256_add_pd(a, b); }
     static V Sub(V a, V b) { return _mm256_sub_pd(a, b); }
     static V Mul(V a, V b) { return _mm256_mul_pd(a, b); }
+    static V Insert(V v, int lane, double x)
+    {
+        const __m256i m =
+            _mm256_cmpeq_epi64(_mm256_set1_epi64x(lane), _mm256_set_epi64x(3, 2, 1, 0));
+        return _mm256_blendv_pd(v, Set1(x), _mm256_castsi256_pd(m));
+    }
     static unsigned LessMask(V s, V four)
     {
         return (unsigned)_mm256_movemask_pd(_mm256_cmp_pd(s, four, _CMP_LT_OQ));
@@ -119,7 +133,7 @@ struct T {
         Store(next, _mm256_blendv_pd(ns, Add(now, Sub(now, Load(start))), due));
     }
 };
-constexpr int kVectors = 4;
+constexpr int kVectors = 6;
 
 #include "GridKernelBody.inc"
 
@@ -150,6 +164,10 @@ struct T {
     static V Add(V a, V b) { return _mm512_add_pd(a, b); }
     static V Sub(V a, V b) { return _mm512_sub_pd(a, b); }
     static V Mul(V a, V b) { return _mm512_mul_pd(a, b); }
+    static V Insert(V v, int lane, double x)
+    {
+        return _mm512_mask_mov_pd(v, (__mmask8)(1u << lane), Set1(x));
+    }
     static unsigned LessMask(V s, V four)
     {
         return (unsigned)_mm512_cmp_pd_mask(s, four, _CMP_LT_OQ);
@@ -168,7 +186,7 @@ struct T {
         Store(next, _mm512_mask_mov_pd(ns, due, Add(now, Sub(now, Load(start)))));
     }
 };
-constexpr int kVectors = 4;
+constexpr int kVectors = 8;
 
 #include "GridKernelBody.inc"
 
