@@ -49,6 +49,11 @@ std::uint64_t Bits(double x)
 // spread over all threads, large enough that dealing them costs nothing.
 constexpr std::int32_t kSegmentPixels = 256;
 constexpr std::int32_t kHeavySegmentPixels = 64;  // for limits of 1000 and more
+// A thread takes up to kMaxChunk segments at once, but no more than bound
+// kChunkWork iterations at the limit: a chunk whose pixels all run to the
+// limit still ends within about a millisecond on one core.
+constexpr std::int64_t kChunkWork = std::int64_t(1) << 24;
+constexpr std::int32_t kMaxChunk = 64;
 
 // Below this bound on the work (pixels times the limit, in iterations) a
 // render runs on the calling thread alone: waking helpers would cost more
@@ -91,14 +96,14 @@ struct ProgressShare {
     const std::atomic<std::int32_t>* nextSegment = nullptr;
     std::int32_t segmentCount = 0;
     std::int32_t perRow = 1;
-    std::int32_t threads = 1;
+    std::int32_t inFlight = 1;  // segments taken but perhaps not done: a chunk per thread
     std::vector<std::int32_t> rowsThrough;  // [j]: rows of out done with sources 0..j-1
 
     void Publish() const
     {
         const std::int32_t taken =
             std::min(nextSegment->load(std::memory_order_relaxed), segmentCount);
-        const std::int32_t sourcesDone = std::max(0, taken - threads) / perRow;
+        const std::int32_t sourcesDone = std::max(0, taken - inFlight) / perRow;
         rowsDone->store(rowsThrough[(std::size_t)sourcesDone], std::memory_order_relaxed);
     }
     static void Taken(void* context) { static_cast<const ProgressShare*>(context)->Publish(); }
@@ -258,6 +263,10 @@ KernelJob JobFor(const GridRequest& request, PixelLayout layout, const GridOptio
     job.segments = segments.data();
     job.segmentCount = (std::int32_t)segments.size();
     job.nextSegment = nextSegment;
+    const std::int64_t segmentPixels =
+        (request.size + SegmentsPerRow(request) - 1) / SegmentsPerRow(request);
+    job.chunkSegments = (std::int32_t)std::clamp<std::int64_t>(
+        kChunkWork / (segmentPixels * request.maxIter), 1, kMaxChunk);
     job.limit = request.maxIter;
     job.steps = request.steps;
     job.outColor = request.outColor;
@@ -298,7 +307,7 @@ ProgressShare ProgressFor(const GridRequest& request, const RowPlan& plan, const
     progress.nextSegment = job.nextSegment;
     progress.segmentCount = job.segmentCount;
     progress.perRow = SegmentsPerRow(request);
-    progress.threads = threads;
+    progress.inFlight = threads * job.chunkSegments;
     std::vector<std::int32_t> rowsOf(plan.sources.size(), 1);
     for (const auto& copy : plan.copies) {
         const auto it = std::lower_bound(plan.sources.begin(), plan.sources.end(), copy.second);
@@ -372,6 +381,7 @@ GridStats Render(const GridRequest& request, const GridOutput& out, const GridOp
 
     const std::int64_t work = computedPixels * request.maxIter;
     const int threads = ThreadCount(options, work, segments.size());
+    context.job.threads = threads;
     if (options.rowsDone) {
         ProgressShare progress = ProgressFor(request, plan, context.job, threads, options.rowsDone);
         RunThreads(context, threads, work, &progress);

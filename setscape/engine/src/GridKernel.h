@@ -23,6 +23,10 @@ struct KernelJob {
     const GridSegment* segments = nullptr;
     std::int32_t segmentCount = 0;
     std::atomic<std::int32_t>* nextSegment = nullptr;
+    // Segments taken from the list at once: at most chunkSegments, and at
+    // most a quarter of those left divided among the threads.
+    std::int32_t chunkSegments = 1;
+    std::int32_t threads = 1;
     std::int32_t limit = 0;  // at least 2
     ColorSteps steps;
     COLORREF outColor = 0;
@@ -36,7 +40,7 @@ struct KernelResult {
     std::int64_t pixels = 0;
 };
 
-// Called by a kernel each time it takes a segment from the list (the calling
+// Called by a kernel each time it takes segments from the list (the calling
 // thread uses it to decide when helpers are worth waking).
 struct SegmentHook {
     void (*taken)(void* context) = nullptr;

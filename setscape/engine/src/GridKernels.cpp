@@ -6,6 +6,7 @@
 
 #include "GridKernel.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <limits>
