@@ -66,6 +66,9 @@ constexpr std::int64_t kSmallWork = 1 << 18;
 constexpr std::int64_t kLargeWork = 100000000;
 constexpr std::chrono::microseconds kWakeAfter{20};
 constexpr std::chrono::microseconds kWorthWaking{150};
+// Iterations at the limit between two reads of the clock while the calling
+// thread is alone: at most about 5 us of work at a core's pace.
+constexpr std::int64_t kReadEvery = std::int64_t(1) << 16;
 
 struct RenderContext {
     KernelJob job;
@@ -115,24 +118,29 @@ struct CallerShare {
     PoolJob* job;
     const KernelJob* kernelJob;
     std::chrono::steady_clock::time_point start;
+    std::int64_t segmentWork = 1;  // iterations of a segment at the limit, at least 1
     const ProgressShare* progress = nullptr;
     bool begun = false;
-    bool waiting = true;  // helpers not woken yet
-    unsigned seen = 0;    // segments taken by the calling thread
+    bool waiting = true;           // helpers not woken yet
+    std::int64_t takenAtRead = 0;  // segments taken when the clock was last read
 
     static void Taken(void* context)
     {
         auto* s = static_cast<CallerShare*>(context);
         if (s->progress)
             s->progress->Publish();
-        // The clock is read at every fourth segment only (a read costs tens
-        // of nanoseconds, a cheap segment not much more).
-        if (!s->waiting || (++s->seen & 3) != 0)
+        if (!s->waiting)
             return;
+        // The clock is read once the segments taken since the last read
+        // bound kReadEvery iterations (a read costs tens of nanoseconds, as
+        // much as a few cheap pixels).
+        const std::int64_t taken = s->kernelJob->nextSegment->load(std::memory_order_relaxed);
+        if ((taken - s->takenAtRead) * s->segmentWork < kReadEvery)
+            return;
+        s->takenAtRead = taken;
         const auto elapsed = std::chrono::steady_clock::now() - s->start;
         if (elapsed < kWakeAfter)
             return;
-        const std::int64_t taken = s->kernelJob->nextSegment->load(std::memory_order_relaxed);
         const std::int64_t left = s->kernelJob->segmentCount - taken;
         if (left <= 0 || elapsed * left < kWorthWaking * taken)
             return;
@@ -267,6 +275,8 @@ KernelJob JobFor(const GridRequest& request, PixelLayout layout, const GridOptio
         (request.size + SegmentsPerRow(request) - 1) / SegmentsPerRow(request);
     job.chunkSegments = (std::int32_t)std::clamp<std::int64_t>(
         kChunkWork / (segmentPixels * request.maxIter), 1, kMaxChunk);
+    job.aloneChunkSegments = (std::int32_t)std::clamp<std::int64_t>(
+        kSmallWork / (segmentPixels * request.maxIter), 1, kMaxChunk);
     job.limit = request.maxIter;
     job.steps = request.steps;
     job.outColor = request.outColor;
@@ -339,11 +349,14 @@ void RunThreads(RenderContext& context, int threads, std::int64_t work, Progress
     PoolJob job{&RunShare, &context, threads - 1};
     CallerShare caller{&pool, &job, &context.job, std::chrono::steady_clock::now()};
     caller.progress = progress;
+    caller.segmentWork = std::max<std::int64_t>(1, work / std::max(context.job.segmentCount, 1));
     if (work >= kLargeWork) {
         caller.waiting = false;
         caller.begun = pool.Begin(&job);
     }
-    const SegmentHook hook{&CallerShare::Taken, &caller};
+    // Until the helpers are woken, the calling thread takes its segments
+    // alone; Begin publishes the counter to them.
+    const SegmentHook hook{&CallerShare::Taken, &caller, &caller.waiting};
     Account(context, context.kernel(context.job, &hook));
     if (caller.begun)
         pool.End();

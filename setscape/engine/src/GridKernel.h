@@ -26,6 +26,7 @@ struct KernelJob {
     // Segments taken from the list at once: at most chunkSegments, and at
     // most a quarter of those left divided among the threads.
     std::int32_t chunkSegments = 1;
+    std::int32_t aloneChunkSegments = 1;  // the most while helpers may still join
     std::int32_t threads = 1;
     std::int32_t limit = 0;  // at least 2
     ColorSteps steps;
@@ -45,6 +46,9 @@ struct KernelResult {
 struct SegmentHook {
     void (*taken)(void* context) = nullptr;
     void* context = nullptr;
+    // While this points at true, no other thread takes segments: the
+    // counter is then read and written without an atomic addition.
+    const bool* alone = nullptr;
 };
 
 using KernelFunction = KernelResult (*)(const KernelJob& job, const SegmentHook* hook);
