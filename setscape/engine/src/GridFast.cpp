@@ -437,6 +437,30 @@ const char* GridTargetName(GridTarget target)
     return "?";
 }
 
+int GridVectorsInFlight(GridTarget target)
+{
+    switch (target == GridTarget::Auto ? WidestGridTarget() : target) {
+    case GridTarget::Scalar: return grid_scalar::VectorsInFlight();
+    case GridTarget::Sse2: return grid_sse2::VectorsInFlight();
+    case GridTarget::Avx2: return grid_avx2::VectorsInFlight();
+    case GridTarget::Avx512: return grid_avx512::VectorsInFlight();
+    case GridTarget::Auto: break;
+    }
+    return 0;
+}
+
+int GridTargetLanes(GridTarget target)
+{
+    switch (target == GridTarget::Auto ? WidestGridTarget() : target) {
+    case GridTarget::Scalar: return 1;
+    case GridTarget::Sse2: return 2;
+    case GridTarget::Avx2: return 4;
+    case GridTarget::Avx512: return 8;
+    case GridTarget::Auto: break;
+    }
+    return 0;
+}
+
 void RenderGrid(const GridRequest& request, const GridOutput& out)
 {
     RenderGrid(request, out, GridOptions{});

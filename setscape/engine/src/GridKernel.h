@@ -55,13 +55,17 @@ using KernelFunction = KernelResult (*)(const KernelJob& job, const SegmentHook*
 
 namespace grid_scalar {
 KernelResult Run(const KernelJob& job, const SegmentHook* hook);
-}
+int VectorsInFlight();
+}  // namespace grid_scalar
 namespace grid_sse2 {
 KernelResult Run(const KernelJob& job, const SegmentHook* hook);
-}
+int VectorsInFlight();
+}  // namespace grid_sse2
 namespace grid_avx2 {
 KernelResult Run(const KernelJob& job, const SegmentHook* hook);
-}
+int VectorsInFlight();
+}  // namespace grid_avx2
 namespace grid_avx512 {
 KernelResult Run(const KernelJob& job, const SegmentHook* hook);
-}
+int VectorsInFlight();
+}  // namespace grid_avx512
