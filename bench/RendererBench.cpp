@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <climits>
 #include <complex>
 #include <cstdio>
 #include <cstdlib>
@@ -277,10 +278,12 @@ int main(int argc, char** argv)
     const GridTarget widest = WidestGridTarget();
     std::printf("renderer_bench: %d processors, widest kernel %s%s\n", cores,
                 GridTargetName(widest), quick ? ", quick (half sizes)" : "");
+    const int wideVectors = GridVectorsInFlight(widest, INT32_MAX);
+    const int narrowVectors = GridVectorsInFlight(widest, 2);
     std::printf("kernel that runs here: %s, %d vectors of %d lanes in flight per thread "
-                "(%d pixels at once)\n\n",
-                KernelLabel(widest), GridVectorsInFlight(widest), GridTargetLanes(widest),
-                GridVectorsInFlight(widest) * GridTargetLanes(widest));
+                "(%d pixels at once) at large limits, %d at small ones\n\n",
+                KernelLabel(widest), wideVectors, GridTargetLanes(widest),
+                wideVectors * GridTargetLanes(widest), narrowVectors);
     if (scan) {
         ThreadsScan(cores, widest);
         return 0;
@@ -326,7 +329,7 @@ int main(int argc, char** argv)
         std::printf("%s %d: %.2f G iterations/s (%.0f %%)", k ? "," : "",
                     PeakProbe::kVectorCounts[k], peak.arithmeticPerSecond[k] / 1e9,
                     100 * peak.arithmeticPerSecond[k] / peakRate);
-    std::printf(" of the peak; the kernel keeps %d\n", GridVectorsInFlight(widest));
+    std::printf(" of the peak; the kernel keeps %d at large limits\n", wideVectors);
     const double allCorePeak = ProbeAllCoreAdds(widest, cores) / 5.0;
     std::printf("  all %d cores adding at once: peak %.1f G iterations/s (%.2f per core; other "
                 "load on the machine lowers it)\n\n",
@@ -384,8 +387,9 @@ int main(int argc, char** argv)
         rows.push_back(row);
 
         const double it = (double)row.iterations;
-        std::printf("%s: %.3f G iterations (sum of the literal counts), fast path on %s: %s\n",
-                    v.name, it / 1e9, GridTargetName(widest),
+        std::printf("%s: %.3f G iterations (sum of the literal counts), fast path on %s with %d "
+                    "vectors: %s\n",
+                    v.name, it / 1e9, GridTargetName(widest), GridVectorsInFlight(widest, v.limit),
                     row.exact ? "exact" : "DIFFERS FROM THE LITERAL ALGORITHM");
         auto line = [&](const char* what, double t) {
             if (t <= 0)
@@ -506,7 +510,7 @@ int main(int argc, char** argv)
     std::printf(
         "  one core, pure arithmetic (%s, %d vectors): %.2f G/s = %.0f %% of the peak %.2f G/s "
         "(goal 85 %%): %s; %.0f %% of the arithmetic-alone rate\n",
-        GridTargetName(widest), GridVectorsInFlight(widest), pureOne / 1e9,
+        GridTargetName(widest), GridVectorsInFlight(widest, pure.view.limit), pureOne / 1e9,
         100 * pureOne / peakRate, peakRate / 1e9, verdict(pureOne >= 0.85 * peakRate),
         100 * pureOne / peak.arithmeticOnlyPerSecond);
     std::printf("  all %d cores, pure arithmetic: %.2f G/s = %.0f %% of %d x peak (goal 70 %%): "

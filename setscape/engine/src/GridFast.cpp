@@ -26,16 +26,17 @@ bool CpuHas(GridTarget target)
     return false;
 }
 
-KernelFunction KernelFor(GridTarget target)
+KernelFunction KernelFor(GridTarget target, std::int32_t limit)
 {
+    const bool wide = limit >= kWideFromLimit;
     switch (target) {
     case GridTarget::Scalar: return grid_scalar::Run;
     case GridTarget::Sse2: return grid_sse2::Run;
-    case GridTarget::Avx2: return grid_avx2::Run;
-    case GridTarget::Avx512: return grid_avx512::Run;
+    case GridTarget::Avx2: return wide ? grid_avx2::wide::Run : grid_avx2::narrow::Run;
+    case GridTarget::Avx512: return wide ? grid_avx512::wide::Run : grid_avx512::narrow::Run;
     case GridTarget::Auto: break;
     }
-    return KernelFor(WidestGridTarget());
+    return KernelFor(WidestGridTarget(), limit);
 }
 
 std::uint64_t Bits(double x)
@@ -289,10 +290,10 @@ KernelJob JobFor(const GridRequest& request, PixelLayout layout, const GridOptio
 }
 
 // The kernel of the requested target, or of the widest one this processor
-// has where it lacks that one.
-KernelFunction ChooseKernel(GridTarget requested)
+// has where it lacks that one, for `limit`.
+KernelFunction ChooseKernel(GridTarget requested, std::int32_t limit)
 {
-    return KernelFor(CpuHas(requested) ? requested : GridTarget::Auto);
+    return KernelFor(CpuHas(requested) ? requested : GridTarget::Auto, limit);
 }
 
 // Threads for a render of `work` iterations at most, dealt `segmentCount`
@@ -390,7 +391,7 @@ GridStats Render(const GridRequest& request, const GridOutput& out, const GridOp
     std::atomic<std::int32_t> nextSegment{0};
     RenderContext context;
     context.job = JobFor(request, out.layout, options, columnReal, segments, shades, &nextSegment);
-    context.kernel = ChooseKernel(options.target);
+    context.kernel = ChooseKernel(options.target, request.maxIter);
 
     const std::int64_t work = computedPixels * request.maxIter;
     const int threads = ThreadCount(options, work, segments.size());
@@ -437,13 +438,16 @@ const char* GridTargetName(GridTarget target)
     return "?";
 }
 
-int GridVectorsInFlight(GridTarget target)
+int GridVectorsInFlight(GridTarget target, std::int32_t limit)
 {
+    const bool wide = limit >= kWideFromLimit;
     switch (target == GridTarget::Auto ? WidestGridTarget() : target) {
     case GridTarget::Scalar: return grid_scalar::VectorsInFlight();
     case GridTarget::Sse2: return grid_sse2::VectorsInFlight();
-    case GridTarget::Avx2: return grid_avx2::VectorsInFlight();
-    case GridTarget::Avx512: return grid_avx512::VectorsInFlight();
+    case GridTarget::Avx2:
+        return wide ? grid_avx2::wide::VectorsInFlight() : grid_avx2::narrow::VectorsInFlight();
+    case GridTarget::Avx512:
+        return wide ? grid_avx512::wide::VectorsInFlight() : grid_avx512::narrow::VectorsInFlight();
     case GridTarget::Auto: break;
     }
     return 0;

@@ -41,7 +41,7 @@ struct KernelResult {
     std::int64_t pixels = 0;
 };
 
-// Called by a kernel each time it takes segments from the list (the calling
+// Called by a kernel each time before it takes segments from the list (the calling
 // thread uses it to decide when helpers are worth waking).
 struct SegmentHook {
     void (*taken)(void* context) = nullptr;
@@ -53,6 +53,12 @@ struct SegmentHook {
 
 using KernelFunction = KernelResult (*)(const KernelJob& job, const SegmentHook* hook);
 
+// From this limit on, the AVX-512 and AVX2 kernels keep more than four
+// vectors in flight (eight and six). Below it most pixels live for a few
+// dozen iterations, lanes are refilled all the time, and more vectors only
+// make each refill dearer: four do better there.
+constexpr std::int32_t kWideFromLimit = 1000;
+
 namespace grid_scalar {
 KernelResult Run(const KernelJob& job, const SegmentHook* hook);
 int VectorsInFlight();
@@ -62,10 +68,22 @@ KernelResult Run(const KernelJob& job, const SegmentHook* hook);
 int VectorsInFlight();
 }  // namespace grid_sse2
 namespace grid_avx2 {
+namespace wide {
 KernelResult Run(const KernelJob& job, const SegmentHook* hook);
 int VectorsInFlight();
+}  // namespace wide
+namespace narrow {
+KernelResult Run(const KernelJob& job, const SegmentHook* hook);
+int VectorsInFlight();
+}  // namespace narrow
 }  // namespace grid_avx2
 namespace grid_avx512 {
+namespace wide {
 KernelResult Run(const KernelJob& job, const SegmentHook* hook);
 int VectorsInFlight();
+}  // namespace wide
+namespace narrow {
+KernelResult Run(const KernelJob& job, const SegmentHook* hook);
+int VectorsInFlight();
+}  // namespace narrow
 }  // namespace grid_avx512

@@ -152,9 +152,15 @@ struct T {
         Store(next, _mm256_blendv_pd(ns, Add(now, Sub(now, Load(start))), due));
     }
 };
+// The wide kernel for limits from kWideFromLimit, the narrow one below.
+namespace wide {
 constexpr int kVectors = 6;
-
 #include "GridKernelBody.inc"
+}  // namespace wide
+namespace narrow {
+constexpr int kVectors = 4;
+#include "GridKernelBody.inc"
+}  // namespace narrow
 
 }  // namespace grid_avx2
 
@@ -207,9 +213,15 @@ struct T {
         Store(next, _mm512_mask_mov_pd(ns, due, Add(now, Sub(now, Load(start)))));
     }
 };
+// The wide kernel for limits from kWideFromLimit, the narrow one below.
+namespace wide {
 constexpr int kVectors = 8;
-
 #include "GridKernelBody.inc"
+}  // namespace wide
+namespace narrow {
+constexpr int kVectors = 4;
+#include "GridKernelBody.inc"
+}  // namespace narrow
 
 }  // namespace grid_avx512
 

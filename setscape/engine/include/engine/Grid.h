@@ -66,8 +66,9 @@ bool GridTargetSupported(GridTarget target);
 GridTarget WidestGridTarget();
 const char* GridTargetName(GridTarget target);
 // The independent vectors each thread keeps in flight on `target` (Auto:
-// the widest), and the lanes of each.
-int GridVectorsInFlight(GridTarget target);
+// the widest) for renders with the iteration limit `limit`, and the lanes
+// of each.
+int GridVectorsInFlight(GridTarget target, std::int32_t limit);
 int GridTargetLanes(GridTarget target);
 
 // What the fast path did, for tests and measurements.
