@@ -59,31 +59,21 @@ using KernelFunction = KernelResult (*)(const KernelJob& job, const SegmentHook*
 // make each refill dearer: four do better there.
 constexpr std::int32_t kWideFromLimit = 1000;
 
-namespace grid_scalar {
-KernelResult Run(const KernelJob& job, const SegmentHook* hook);
-int VectorsInFlight();
-}  // namespace grid_scalar
-namespace grid_sse2 {
-KernelResult Run(const KernelJob& job, const SegmentHook* hook);
-int VectorsInFlight();
-}  // namespace grid_sse2
-namespace grid_avx2 {
-namespace wide {
-KernelResult Run(const KernelJob& job, const SegmentHook* hook);
-int VectorsInFlight();
-}  // namespace wide
-namespace narrow {
-KernelResult Run(const KernelJob& job, const SegmentHook* hook);
-int VectorsInFlight();
-}  // namespace narrow
-}  // namespace grid_avx2
-namespace grid_avx512 {
-namespace wide {
-KernelResult Run(const KernelJob& job, const SegmentHook* hook);
-int VectorsInFlight();
-}  // namespace wide
-namespace narrow {
-KernelResult Run(const KernelJob& job, const SegmentHook* hook);
-int VectorsInFlight();
-}  // namespace narrow
-}  // namespace grid_avx512
+// Each kernel's namespace defines Run and the count of vectors it keeps in
+// flight.
+#define QM_GRID_KERNEL(NAMESPACE)                                                                  \
+    namespace NAMESPACE {                                                                          \
+    KernelResult Run(const KernelJob& job, const SegmentHook* hook);                               \
+    int VectorsInFlight();                                                                         \
+    }
+
+QM_GRID_KERNEL(grid_scalar)
+QM_GRID_KERNEL(grid_sse2)
+// The AVX2 and AVX-512 kernels come twice: wide for limits from
+// kWideFromLimit, narrow (four vectors) below.
+QM_GRID_KERNEL(grid_avx2::wide)
+QM_GRID_KERNEL(grid_avx2::narrow)
+QM_GRID_KERNEL(grid_avx512::wide)
+QM_GRID_KERNEL(grid_avx512::narrow)
+
+#undef QM_GRID_KERNEL
