@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// The fast path's kernels: one per instruction set, the same algorithm in
-// each (GridKernelBody.inc), fed with pixels from a shared list of row
-// segments so that a thread's vector lanes are refilled as soon as a pixel
-// finishes.
+// The fast path's kernels: one per instruction set (two for AVX2 and
+// AVX-512), the same algorithm in each (GridKernelBody.inc), fed with pixels
+// from a shared list of row segments, taken a chunk at a time, so that a
+// thread's vector lanes are refilled soon after their pixels finish.
 
 #include "engine/Grid.h"
 
