@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <climits>
 #include <complex>
 #include <cstdio>
 #include <cstdlib>
@@ -55,6 +56,19 @@ GridRequest RequestOf(const View& v)
     st.m_maxIter = v.limit;
     UpdateColorSteps(st);
     return GridRequestFrom(st);
+}
+
+// The kernel's name and instruction set, e.g. "avx512 (AVX-512F)".
+const char* KernelLabel(GridTarget target)
+{
+    switch (target) {
+    case GridTarget::Avx512: return "avx512 (AVX-512F)";
+    case GridTarget::Avx2: return "avx2 (AVX2)";
+    case GridTarget::Sse2: return "sse2 (SSE2, the x86-64 baseline)";
+    case GridTarget::Scalar: return "scalar";
+    case GridTarget::Auto: break;
+    }
+    return "auto";
 }
 
 int Processors()
@@ -262,8 +276,14 @@ int main(int argc, char** argv)
     }
     const int cores = Processors();
     const GridTarget widest = WidestGridTarget();
-    std::printf("renderer_bench: %d processors, widest kernel %s%s\n\n", cores,
+    std::printf("renderer_bench: %d processors, widest kernel %s%s\n", cores,
                 GridTargetName(widest), quick ? ", quick (half sizes)" : "");
+    const int wideVectors = GridVectorsInFlight(widest, INT32_MAX);
+    const int narrowVectors = GridVectorsInFlight(widest, 2);
+    std::printf("kernel that runs here: %s, %d vectors of %d lanes in flight per thread "
+                "(%d pixels at once) at large limits, %d at small ones\n\n",
+                KernelLabel(widest), wideVectors, GridTargetLanes(widest),
+                wideVectors * GridTargetLanes(widest), narrowVectors);
     if (scan) {
         ThreadsScan(cores, widest);
         return 0;
@@ -296,15 +316,20 @@ int main(int argc, char** argv)
     std::printf("peak (%s, %d lanes, one core):\n", GridTargetName(widest), peak.lanes);
     std::printf("  additions   %.2f G lanes/s, multiplications %.2f G lanes/s\n",
                 peak.addLanesPerSecond / 1e9, peak.mulLanesPerSecond / 1e9);
-    std::printf("  dependent scalar additions %.3f G/s (x 3 cycles of latency = %.2f GHz if "
-                "the adder takes 3 cycles)\n",
-                peak.dependentAddsPerSecond / 1e9, 3 * peak.dependentAddsPerSecond / 1e9);
+    const double clock = peak.dependentIntAddsPerSecond;
+    std::printf("  clock %.2f GHz (dependent integer additions, one cycle each); dependent double "
+                "additions %.3f G/s = %.1f cycles of latency\n",
+                clock / 1e9, peak.dependentAddsPerSecond / 1e9,
+                clock / peak.dependentAddsPerSecond);
     std::printf("  theoretical peak = additions / 5 = %.2f G iterations/s per core, %.1f G/s "
                 "on %d cores\n",
                 peakRate / 1e9, cores * peakRate / 1e9, cores);
-    std::printf("  the iteration's arithmetic alone (no test): %.2f G iterations/s (%.0f %% of "
-                "the peak)\n",
-                peak.arithmeticOnlyPerSecond / 1e9, 100 * peak.arithmeticOnlyPerSecond / peakRate);
+    std::printf("  the iteration's arithmetic alone (no test), independent vectors in flight:");
+    for (int k = 0; k < 3; ++k)
+        std::printf("%s %d: %.2f G iterations/s (%.0f %%)", k ? "," : "",
+                    PeakProbe::kVectorCounts[k], peak.arithmeticPerSecond[k] / 1e9,
+                    100 * peak.arithmeticPerSecond[k] / peakRate);
+    std::printf(" of the peak; the kernel keeps %d at large limits\n", wideVectors);
     const double allCorePeak = ProbeAllCoreAdds(widest, cores) / 5.0;
     std::printf("  all %d cores adding at once: peak %.1f G iterations/s (%.2f per core; other "
                 "load on the machine lowers it)\n\n",
@@ -362,8 +387,10 @@ int main(int argc, char** argv)
         rows.push_back(row);
 
         const double it = (double)row.iterations;
-        std::printf("%s: %.3f G iterations (sum of the literal counts), fast path %s\n", v.name,
-                    it / 1e9, row.exact ? "exact" : "DIFFERS FROM THE LITERAL ALGORITHM");
+        std::printf("%s: %.3f G iterations (sum of the literal counts), fast path on %s with %d "
+                    "vectors: %s\n",
+                    v.name, it / 1e9, GridTargetName(widest), GridVectorsInFlight(widest, v.limit),
+                    row.exact ? "exact" : "DIFFERS FROM THE LITERAL ALGORITHM");
         auto line = [&](const char* what, double t) {
             if (t <= 0)
                 return;
@@ -480,10 +507,12 @@ int main(int argc, char** argv)
     const double pureAll = pure.iterations / pure.allNoCycles;
     auto verdict = [](bool ok) { return ok ? "met" : "NOT MET"; };
     std::printf("goals:\n");
-    std::printf("  one core, pure arithmetic: %.2f G/s = %.0f %% of the peak %.2f G/s "
-                "(goal 85 %%): %s; %.0f %% of the arithmetic-alone rate\n",
-                pureOne / 1e9, 100 * pureOne / peakRate, peakRate / 1e9,
-                verdict(pureOne >= 0.85 * peakRate), 100 * pureOne / peak.arithmeticOnlyPerSecond);
+    std::printf(
+        "  one core, pure arithmetic (%s, %d vectors): %.2f G/s = %.0f %% of the peak %.2f G/s "
+        "(goal 85 %%): %s; %.0f %% of the arithmetic-alone rate\n",
+        GridTargetName(widest), GridVectorsInFlight(widest, pure.view.limit), pureOne / 1e9,
+        100 * pureOne / peakRate, peakRate / 1e9, verdict(pureOne >= 0.85 * peakRate),
+        100 * pureOne / peak.arithmeticOnlyPerSecond);
     std::printf("  all %d cores, pure arithmetic: %.2f G/s = %.0f %% of %d x peak (goal 70 %%): "
                 "%s; %.0f %% of the all-core peak measured at once\n",
                 cores, pureAll / 1e9, 100 * pureAll / (cores * peakRate), cores,

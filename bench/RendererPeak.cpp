@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <immintrin.h>
 #include <thread>
 #include <vector>
@@ -53,13 +54,14 @@ QM_THROUGHPUT(MulAvx2, "avx2", __m256d, _mm256_set1_pd, _mm256_mul_pd, 4)
 QM_THROUGHPUT(AddAvx512, "avx512f", __m512d, _mm512_set1_pd, _mm512_add_pd, 8)
 QM_THROUGHPUT(MulAvx512, "avx512f", __m512d, _mm512_set1_pd, _mm512_mul_pd, 8)
 
-// The iteration's arithmetic for eight independent vectors with no test, no
-// count and no branch: an upper bound for any kernel with this mix.
+// The iteration's arithmetic for N independent vectors with no test, no
+// count and no branch: an upper bound for any kernel with this mix that
+// keeps N vectors in flight.
 #define QM_ARITHMETIC(NAME, TARGET, VEC, SET1, ADD, SUB, MUL, LANES)                               \
-    __attribute__((target(TARGET))) double NAME(long n)                                            \
+    template <int N> __attribute__((target(TARGET))) double NAME(long n)                           \
     {                                                                                              \
-        VEC r[8], i[8], cr[8], ci[8];                                                              \
-        for (int v = 0; v < 8; ++v) {                                                              \
+        VEC r[N], i[N], cr[N], ci[N];                                                              \
+        for (int v = 0; v < N; ++v) {                                                              \
             cr[v] = SET1(-0.1 + v * 1e-3);                                                         \
             ci[v] = SET1(0.05);                                                                    \
             r[v] = cr[v];                                                                          \
@@ -69,7 +71,7 @@ QM_THROUGHPUT(MulAvx512, "avx512f", __m512d, _mm512_set1_pd, _mm512_mul_pd, 8)
         asm("" : "+x"(two));                                                                       \
         const double t0 = Now();                                                                   \
         for (long k = 0; k < n; ++k) {                                                             \
-            _Pragma("GCC unroll 8") for (int v = 0; v < 8; ++v)                                    \
+            _Pragma("GCC unroll 8") for (int v = 0; v < N; ++v)                                    \
             {                                                                                      \
                 const VEC a = MUL(r[v], r[v]), b = MUL(i[v], i[v]);                                \
                 i[v] = ADD(MUL(MUL(r[v], two), i[v]), ci[v]);                                      \
@@ -77,9 +79,9 @@ QM_THROUGHPUT(MulAvx512, "avx512f", __m512d, _mm512_set1_pd, _mm512_mul_pd, 8)
             }                                                                                      \
         }                                                                                          \
         const double t = Now() - t0;                                                               \
-        for (int v = 0; v < 8; ++v)                                                                \
+        for (int v = 0; v < N; ++v)                                                                \
             asm volatile("" : : "x"(r[v]), "x"(i[v]));                                             \
-        return (double)n * 8 * LANES / t;                                                          \
+        return (double)n * N * LANES / t;                                                          \
     }
 
 QM_ARITHMETIC(ArithSse2, "sse2", __m128d, _mm_set1_pd, _mm_add_pd, _mm_sub_pd, _mm_mul_pd, 2)
@@ -88,6 +90,42 @@ QM_ARITHMETIC(ArithAvx2, "avx2", __m256d, _mm256_set1_pd, _mm256_add_pd, _mm256_
 QM_ARITHMETIC(ArithAvx512, "avx512f", __m512d, _mm512_set1_pd, _mm512_add_pd, _mm512_sub_pd,
               _mm512_mul_pd, 8)
 
+// The arithmetic alone with `vectors` (4, 6 or 8) vectors of `target`.
+double Arithmetic(GridTarget target, int vectors, long n)
+{
+    switch (target) {
+    case GridTarget::Avx512:
+        return vectors == 4   ? ArithAvx512<4>(n)
+               : vectors == 6 ? ArithAvx512<6>(n)
+                              : ArithAvx512<8>(n);
+    case GridTarget::Avx2:
+        return vectors == 4 ? ArithAvx2<4>(n) : vectors == 6 ? ArithAvx2<6>(n) : ArithAvx2<8>(n);
+    default:
+        return vectors == 4 ? ArithSse2<4>(n) : vectors == 6 ? ArithSse2<6>(n) : ArithSse2<8>(n);
+    }
+}
+
+// Eight dependent integer additions per turn: one cycle each on every x86
+// core, so their rate is the clock.
+double DependentIntegerAdds(long n)
+{
+    std::uint64_t a = 1, d = 3;
+    asm("" : "+r"(d));
+    const double t0 = Now();
+    for (long k = 0; k < n; ++k) {
+        _Pragma("GCC unroll 8") for (int j = 0; j < 8; ++j)
+        {
+            a += d;
+            asm("" : "+r"(a));
+        }
+    }
+    const double t = Now() - t0;
+    asm volatile("" : : "r"(a));
+    return (double)n * 8 / t;
+}
+
+// Eight dependent scalar double additions per turn: their rate is the
+// clock divided by the adder's latency.
 double DependentAdds(long n)
 {
     double a = 1.0;
@@ -95,12 +133,15 @@ double DependentAdds(long n)
     asm("" : "+x"(d));
     const double t0 = Now();
     for (long k = 0; k < n; ++k) {
-        a = a + d;
-        asm("" : "+x"(a));
+        _Pragma("GCC unroll 8") for (int j = 0; j < 8; ++j)
+        {
+            a = a + d;
+            asm("" : "+x"(a));
+        }
     }
     const double t = Now() - t0;
     asm volatile("" : : "x"(a));
-    return (double)n / t;
+    return (double)n * 8 / t;
 }
 
 }  // namespace
@@ -115,22 +156,23 @@ PeakProbe ProbePeak(GridTarget target)
         p.lanes = 8;
         p.addLanesPerSecond = AddAvx512(n);
         p.mulLanesPerSecond = MulAvx512(n);
-        p.arithmeticOnlyPerSecond = ArithAvx512(n / 4);
         break;
     case GridTarget::Avx2:
         p.lanes = 4;
         p.addLanesPerSecond = AddAvx2(n);
         p.mulLanesPerSecond = MulAvx2(n);
-        p.arithmeticOnlyPerSecond = ArithAvx2(n / 4);
         break;
     default:
         p.lanes = 2;
         p.addLanesPerSecond = AddSse2(n);
         p.mulLanesPerSecond = MulSse2(n);
-        p.arithmeticOnlyPerSecond = ArithSse2(n / 4);
         break;
     }
-    p.dependentAddsPerSecond = DependentAdds(n);
+    for (int k = 0; k < 3; ++k)
+        p.arithmeticPerSecond[k] = Arithmetic(target, PeakProbe::kVectorCounts[k], n / 4);
+    p.arithmeticOnlyPerSecond = p.arithmeticPerSecond[2];
+    p.dependentIntAddsPerSecond = DependentIntegerAdds(n / 8);
+    p.dependentAddsPerSecond = DependentAdds(n / 8);
     return p;
 }
 
@@ -140,11 +182,7 @@ double ProbeAllCoreArithmetic(GridTarget target, int threads)
     std::vector<std::thread> t;
     const double t0 = Now();
     for (int i = 0; i < threads; ++i)
-        t.emplace_back([target] {
-            target == GridTarget::Avx512 ? ArithAvx512(n)
-            : target == GridTarget::Avx2 ? ArithAvx2(n)
-                                         : ArithSse2(n);
-        });
+        t.emplace_back([target] { Arithmetic(target, 8, n); });
     for (auto& th : t)
         th.join();
     const int lanes = target == GridTarget::Avx512 ? 8 : target == GridTarget::Avx2 ? 4 : 2;

@@ -5,10 +5,14 @@
 #include "engine/Grid.h"
 
 struct PeakProbe {
-    double addLanesPerSecond = 0;        // independent vector additions, lanes per second
-    double mulLanesPerSecond = 0;        // independent vector multiplications
-    double dependentAddsPerSecond = 0;   // one chain of scalar additions (its latency)
-    double arithmeticOnlyPerSecond = 0;  // the iteration's arithmetic without its test
+    double addLanesPerSecond = 0;          // independent vector additions, lanes per second
+    double mulLanesPerSecond = 0;          // independent vector multiplications
+    double dependentAddsPerSecond = 0;     // one chain of scalar double additions
+    double dependentIntAddsPerSecond = 0;  // one chain of integer additions: the clock
+    double arithmeticOnlyPerSecond = 0;    // the iteration's arithmetic without its test, 8 vectors
+    // The same with kVectorCounts[k] independent vectors, iterations per second.
+    static constexpr int kVectorCounts[3] = {4, 6, 8};
+    double arithmeticPerSecond[3] = {0, 0, 0};
     int lanes = 0;
 };
 

@@ -26,16 +26,17 @@ bool CpuHas(GridTarget target)
     return false;
 }
 
-KernelFunction KernelFor(GridTarget target)
+KernelFunction KernelFor(GridTarget target, std::int32_t limit)
 {
+    const bool wide = limit >= kWideFromLimit;
     switch (target) {
     case GridTarget::Scalar: return grid_scalar::Run;
     case GridTarget::Sse2: return grid_sse2::Run;
-    case GridTarget::Avx2: return grid_avx2::Run;
-    case GridTarget::Avx512: return grid_avx512::Run;
+    case GridTarget::Avx2: return wide ? grid_avx2::wide::Run : grid_avx2::narrow::Run;
+    case GridTarget::Avx512: return wide ? grid_avx512::wide::Run : grid_avx512::narrow::Run;
     case GridTarget::Auto: break;
     }
-    return KernelFor(WidestGridTarget());
+    return KernelFor(WidestGridTarget(), limit);
 }
 
 std::uint64_t Bits(double x)
@@ -49,6 +50,11 @@ std::uint64_t Bits(double x)
 // spread over all threads, large enough that dealing them costs nothing.
 constexpr std::int32_t kSegmentPixels = 256;
 constexpr std::int32_t kHeavySegmentPixels = 64;  // for limits of 1000 and more
+// A thread takes up to kMaxChunk segments at once, but no more than bound
+// kChunkWork iterations at the limit: a chunk whose pixels all run to the
+// limit still ends within about a millisecond on one core.
+constexpr std::int64_t kChunkWork = std::int64_t(1) << 24;
+constexpr std::int32_t kMaxChunk = 64;
 
 // Below this bound on the work (pixels times the limit, in iterations) a
 // render runs on the calling thread alone: waking helpers would cost more
@@ -61,6 +67,9 @@ constexpr std::int64_t kSmallWork = 1 << 18;
 constexpr std::int64_t kLargeWork = 100000000;
 constexpr std::chrono::microseconds kWakeAfter{20};
 constexpr std::chrono::microseconds kWorthWaking{150};
+// Iterations at the limit between two reads of the clock while the calling
+// thread is alone: at most about 5 us of work at a core's pace.
+constexpr std::int64_t kReadEvery = std::int64_t(1) << 16;
 
 struct RenderContext {
     KernelJob job;
@@ -91,14 +100,14 @@ struct ProgressShare {
     const std::atomic<std::int32_t>* nextSegment = nullptr;
     std::int32_t segmentCount = 0;
     std::int32_t perRow = 1;
-    std::int32_t threads = 1;
+    std::int32_t inFlight = 1;  // segments taken but perhaps not done: a chunk per thread
     std::vector<std::int32_t> rowsThrough;  // [j]: rows of out done with sources 0..j-1
 
     void Publish() const
     {
         const std::int32_t taken =
             std::min(nextSegment->load(std::memory_order_relaxed), segmentCount);
-        const std::int32_t sourcesDone = std::max(0, taken - threads) / perRow;
+        const std::int32_t sourcesDone = std::max(0, taken - inFlight) / perRow;
         rowsDone->store(rowsThrough[(std::size_t)sourcesDone], std::memory_order_relaxed);
     }
     static void Taken(void* context) { static_cast<const ProgressShare*>(context)->Publish(); }
@@ -110,24 +119,29 @@ struct CallerShare {
     PoolJob* job;
     const KernelJob* kernelJob;
     std::chrono::steady_clock::time_point start;
+    std::int64_t segmentWork = 1;  // iterations of a segment at the limit, at least 1
     const ProgressShare* progress = nullptr;
     bool begun = false;
-    bool waiting = true;  // helpers not woken yet
-    unsigned seen = 0;    // segments taken by the calling thread
+    bool waiting = true;           // helpers not woken yet
+    std::int64_t takenAtRead = 0;  // segments taken when the clock was last read
 
     static void Taken(void* context)
     {
         auto* s = static_cast<CallerShare*>(context);
         if (s->progress)
             s->progress->Publish();
-        // The clock is read at every fourth segment only (a read costs tens
-        // of nanoseconds, a cheap segment not much more).
-        if (!s->waiting || (++s->seen & 3) != 0)
+        if (!s->waiting)
             return;
+        // The clock is read once the segments taken since the last read
+        // bound kReadEvery iterations (a read costs tens of nanoseconds, as
+        // much as a few cheap pixels).
+        const std::int64_t taken = s->kernelJob->nextSegment->load(std::memory_order_relaxed);
+        if ((taken - s->takenAtRead) * s->segmentWork < kReadEvery)
+            return;
+        s->takenAtRead = taken;
         const auto elapsed = std::chrono::steady_clock::now() - s->start;
         if (elapsed < kWakeAfter)
             return;
-        const std::int64_t taken = s->kernelJob->nextSegment->load(std::memory_order_relaxed);
         const std::int64_t left = s->kernelJob->segmentCount - taken;
         if (left <= 0 || elapsed * left < kWorthWaking * taken)
             return;
@@ -258,6 +272,12 @@ KernelJob JobFor(const GridRequest& request, PixelLayout layout, const GridOptio
     job.segments = segments.data();
     job.segmentCount = (std::int32_t)segments.size();
     job.nextSegment = nextSegment;
+    const std::int64_t segmentPixels =
+        (request.size + SegmentsPerRow(request) - 1) / SegmentsPerRow(request);
+    job.chunkSegments = (std::int32_t)std::clamp<std::int64_t>(
+        kChunkWork / (segmentPixels * request.maxIter), 1, kMaxChunk);
+    job.aloneChunkSegments = (std::int32_t)std::clamp<std::int64_t>(
+        kSmallWork / (segmentPixels * request.maxIter), 1, kMaxChunk);
     job.limit = request.maxIter;
     job.steps = request.steps;
     job.outColor = request.outColor;
@@ -270,10 +290,10 @@ KernelJob JobFor(const GridRequest& request, PixelLayout layout, const GridOptio
 }
 
 // The kernel of the requested target, or of the widest one this processor
-// has where it lacks that one.
-KernelFunction ChooseKernel(GridTarget requested)
+// has where it lacks that one, for `limit`.
+KernelFunction ChooseKernel(GridTarget requested, std::int32_t limit)
 {
-    return KernelFor(CpuHas(requested) ? requested : GridTarget::Auto);
+    return KernelFor(CpuHas(requested) ? requested : GridTarget::Auto, limit);
 }
 
 // Threads for a render of `work` iterations at most, dealt `segmentCount`
@@ -298,7 +318,7 @@ ProgressShare ProgressFor(const GridRequest& request, const RowPlan& plan, const
     progress.nextSegment = job.nextSegment;
     progress.segmentCount = job.segmentCount;
     progress.perRow = SegmentsPerRow(request);
-    progress.threads = threads;
+    progress.inFlight = threads * job.chunkSegments;
     std::vector<std::int32_t> rowsOf(plan.sources.size(), 1);
     for (const auto& copy : plan.copies) {
         const auto it = std::lower_bound(plan.sources.begin(), plan.sources.end(), copy.second);
@@ -330,11 +350,14 @@ void RunThreads(RenderContext& context, int threads, std::int64_t work, Progress
     PoolJob job{&RunShare, &context, threads - 1};
     CallerShare caller{&pool, &job, &context.job, std::chrono::steady_clock::now()};
     caller.progress = progress;
+    caller.segmentWork = std::max<std::int64_t>(1, work / std::max(context.job.segmentCount, 1));
     if (work >= kLargeWork) {
         caller.waiting = false;
         caller.begun = pool.Begin(&job);
     }
-    const SegmentHook hook{&CallerShare::Taken, &caller};
+    // Until the helpers are woken, the calling thread takes its segments
+    // alone; Begin publishes the counter to them.
+    const SegmentHook hook{&CallerShare::Taken, &caller, &caller.waiting};
     Account(context, context.kernel(context.job, &hook));
     if (caller.begun)
         pool.End();
@@ -368,10 +391,11 @@ GridStats Render(const GridRequest& request, const GridOutput& out, const GridOp
     std::atomic<std::int32_t> nextSegment{0};
     RenderContext context;
     context.job = JobFor(request, out.layout, options, columnReal, segments, shades, &nextSegment);
-    context.kernel = ChooseKernel(options.target);
+    context.kernel = ChooseKernel(options.target, request.maxIter);
 
     const std::int64_t work = computedPixels * request.maxIter;
     const int threads = ThreadCount(options, work, segments.size());
+    context.job.threads = threads;
     if (options.rowsDone) {
         ProgressShare progress = ProgressFor(request, plan, context.job, threads, options.rowsDone);
         RunThreads(context, threads, work, &progress);
@@ -412,6 +436,33 @@ const char* GridTargetName(GridTarget target)
     case GridTarget::Avx512: return "avx512";
     }
     return "?";
+}
+
+int GridVectorsInFlight(GridTarget target, std::int32_t limit)
+{
+    const bool wide = limit >= kWideFromLimit;
+    switch (target == GridTarget::Auto ? WidestGridTarget() : target) {
+    case GridTarget::Scalar: return grid_scalar::VectorsInFlight();
+    case GridTarget::Sse2: return grid_sse2::VectorsInFlight();
+    case GridTarget::Avx2:
+        return wide ? grid_avx2::wide::VectorsInFlight() : grid_avx2::narrow::VectorsInFlight();
+    case GridTarget::Avx512:
+        return wide ? grid_avx512::wide::VectorsInFlight() : grid_avx512::narrow::VectorsInFlight();
+    case GridTarget::Auto: break;
+    }
+    return 0;
+}
+
+int GridTargetLanes(GridTarget target)
+{
+    switch (target == GridTarget::Auto ? WidestGridTarget() : target) {
+    case GridTarget::Scalar: return 1;
+    case GridTarget::Sse2: return 2;
+    case GridTarget::Avx2: return 4;
+    case GridTarget::Avx512: return 8;
+    case GridTarget::Auto: break;
+    }
+    return 0;
 }
 
 void RenderGrid(const GridRequest& request, const GridOutput& out)

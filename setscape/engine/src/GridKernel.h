@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// The fast path's kernels: one per instruction set, the same algorithm in
-// each (GridKernelBody.inc), fed with pixels from a shared list of row
-// segments so that a thread's vector lanes are refilled as soon as a pixel
-// finishes.
+// The fast path's kernels: one per instruction set (two for AVX2 and
+// AVX-512), the same algorithm in each (GridKernelBody.inc), fed with pixels
+// from a shared list of row segments, taken a chunk at a time, so that a
+// thread's vector lanes are refilled soon after their pixels finish.
 
 #include "engine/Grid.h"
 
@@ -23,6 +23,11 @@ struct KernelJob {
     const GridSegment* segments = nullptr;
     std::int32_t segmentCount = 0;
     std::atomic<std::int32_t>* nextSegment = nullptr;
+    // Segments taken from the list at once: at most chunkSegments, and at
+    // most a quarter of those left divided among the threads.
+    std::int32_t chunkSegments = 1;
+    std::int32_t aloneChunkSegments = 1;  // the most while helpers may still join
+    std::int32_t threads = 1;
     std::int32_t limit = 0;  // at least 2
     ColorSteps steps;
     COLORREF outColor = 0;
@@ -36,24 +41,39 @@ struct KernelResult {
     std::int64_t pixels = 0;
 };
 
-// Called by a kernel each time it takes a segment from the list (the calling
+// Called by a kernel each time before it takes segments from the list (the calling
 // thread uses it to decide when helpers are worth waking).
 struct SegmentHook {
     void (*taken)(void* context) = nullptr;
     void* context = nullptr;
+    // While this points at true, no other thread takes segments: the
+    // counter is then read and written without an atomic addition.
+    const bool* alone = nullptr;
 };
 
 using KernelFunction = KernelResult (*)(const KernelJob& job, const SegmentHook* hook);
 
-namespace grid_scalar {
-KernelResult Run(const KernelJob& job, const SegmentHook* hook);
-}
-namespace grid_sse2 {
-KernelResult Run(const KernelJob& job, const SegmentHook* hook);
-}
-namespace grid_avx2 {
-KernelResult Run(const KernelJob& job, const SegmentHook* hook);
-}
-namespace grid_avx512 {
-KernelResult Run(const KernelJob& job, const SegmentHook* hook);
-}
+// From this limit on, the AVX-512 and AVX2 kernels keep more than four
+// vectors in flight (eight and six). Below it most pixels live for a few
+// dozen iterations, lanes are refilled all the time, and more vectors only
+// make each refill dearer: four do better there.
+constexpr std::int32_t kWideFromLimit = 1000;
+
+// Each kernel's namespace defines Run and the count of vectors it keeps in
+// flight.
+#define QM_GRID_KERNEL(NAMESPACE)                                                                  \
+    namespace NAMESPACE {                                                                          \
+    KernelResult Run(const KernelJob& job, const SegmentHook* hook);                               \
+    int VectorsInFlight();                                                                         \
+    }
+
+QM_GRID_KERNEL(grid_scalar)
+QM_GRID_KERNEL(grid_sse2)
+// The AVX2 and AVX-512 kernels come twice: wide for limits from
+// kWideFromLimit, narrow (four vectors) below.
+QM_GRID_KERNEL(grid_avx2::wide)
+QM_GRID_KERNEL(grid_avx2::narrow)
+QM_GRID_KERNEL(grid_avx512::wide)
+QM_GRID_KERNEL(grid_avx512::narrow)
+
+#undef QM_GRID_KERNEL

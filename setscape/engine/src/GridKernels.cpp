@@ -6,6 +6,7 @@
 
 #include "GridKernel.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <limits>
@@ -17,6 +18,7 @@ namespace grid_scalar {
 struct T {
     using V = double;
     static constexpr int W = 1;
+    static constexpr int kRegisters = 16;  // vector registers
     static constexpr unsigned kFull = 1u;
     static V Set1(double x) { return x; }
     static V Load(const double* p) { return *p; }
@@ -24,6 +26,8 @@ struct T {
     static V Add(V a, V b) { return a + b; }
     static V Sub(V a, V b) { return a - b; }
     static V Mul(V a, V b) { return a * b; }
+    static V Insert(V, int, double x) { return x; }
+    static V Clear(V v, unsigned lanes) { return lanes != 0 ? 0.0 : v; }
     static unsigned LessMask(V s, V four) { return s < four ? 1u : 0u; }
     static unsigned EqualMask(V zr, V sr, V zi, V si) { return (zr == sr && zi == si) ? 1u : 0u; }
     // Where the clock `now` has reached nextSave: save z and set the next
@@ -48,6 +52,7 @@ namespace grid_sse2 {
 struct T {
     using V = __m128d;
     static constexpr int W = 2;
+    static constexpr int kRegisters = 16;  // vector registers
     static constexpr unsigned kFull = 0x3u;
     static V Set1(double x) { return _mm_set1_pd(x); }
     static V Load(const double* p) { return _mm_load_pd(p); }
@@ -65,6 +70,20 @@ struct T {
         return (unsigned)_mm_movemask_pd(_mm_and_pd(_mm_cmpeq_pd(zr, sr), _mm_cmpeq_pd(zi, si)));
     }
     static V Select(V m, V a, V b) { return _mm_or_pd(_mm_and_pd(m, a), _mm_andnot_pd(m, b)); }
+    // v with lane `lane` set to x.
+    static V Insert(V v, int lane, double x)
+    {
+        const V m =
+            _mm_castsi128_pd(_mm_set_epi64x(-(long long)(lane == 1), -(long long)(lane == 0)));
+        return Select(m, Set1(x), v);
+    }
+    // v with the lanes `lanes` (a bit each) set to +0.
+    static V Clear(V v, unsigned lanes)
+    {
+        const V keep = _mm_castsi128_pd(
+            _mm_set_epi64x((lanes & 2) != 0 ? 0 : -1LL, (lanes & 1) != 0 ? 0 : -1LL));
+        return _mm_and_pd(v, keep);
+    }
     static void Save(V zr, V zi, V now, double* sr, double* si, double* next, const double* start)
     {
         const V ns = Load(next);
@@ -94,6 +113,7 @@ namespace grid_avx2 {
 struct T {
     using V = __m256d;
     static constexpr int W = 4;
+    static constexpr int kRegisters = 16;  // vector registers
     static constexpr unsigned kFull = 0xFu;
     static V Set1(double x) { return _mm256_set1_pd(x); }
     static V Load(const double* p) { return _mm256_load_pd(p); }
@@ -101,6 +121,19 @@ struct T {
     static V Add(V a, V b) { return _mm256_add_pd(a, b); }
     static V Sub(V a, V b) { return _mm256_sub_pd(a, b); }
     static V Mul(V a, V b) { return _mm256_mul_pd(a, b); }
+    static V Insert(V v, int lane, double x)
+    {
+        const __m256i m =
+            _mm256_cmpeq_epi64(_mm256_set1_epi64x(lane), _mm256_set_epi64x(3, 2, 1, 0));
+        return _mm256_blendv_pd(v, Set1(x), _mm256_castsi256_pd(m));
+    }
+    static V Clear(V v, unsigned lanes)
+    {
+        const __m256i bits =
+            _mm256_and_si256(_mm256_set1_epi64x(lanes), _mm256_set_epi64x(8, 4, 2, 1));
+        const __m256i keep = _mm256_cmpeq_epi64(bits, _mm256_setzero_si256());
+        return _mm256_and_pd(v, _mm256_castsi256_pd(keep));
+    }
     static unsigned LessMask(V s, V four)
     {
         return (unsigned)_mm256_movemask_pd(_mm256_cmp_pd(s, four, _CMP_LT_OQ));
@@ -119,9 +152,15 @@ struct T {
         Store(next, _mm256_blendv_pd(ns, Add(now, Sub(now, Load(start))), due));
     }
 };
-constexpr int kVectors = 4;
-
+// The wide kernel for limits from kWideFromLimit, the narrow one below.
+namespace wide {
+constexpr int kVectors = 6;
 #include "GridKernelBody.inc"
+}  // namespace wide
+namespace narrow {
+constexpr int kVectors = 4;
+#include "GridKernelBody.inc"
+}  // namespace narrow
 
 }  // namespace grid_avx2
 
@@ -143,6 +182,7 @@ namespace grid_avx512 {
 struct T {
     using V = __m512d;
     static constexpr int W = 8;
+    static constexpr int kRegisters = 32;  // vector registers
     static constexpr unsigned kFull = 0xFFu;
     static V Set1(double x) { return _mm512_set1_pd(x); }
     static V Load(const double* p) { return _mm512_load_pd(p); }
@@ -150,6 +190,11 @@ struct T {
     static V Add(V a, V b) { return _mm512_add_pd(a, b); }
     static V Sub(V a, V b) { return _mm512_sub_pd(a, b); }
     static V Mul(V a, V b) { return _mm512_mul_pd(a, b); }
+    static V Insert(V v, int lane, double x)
+    {
+        return _mm512_mask_mov_pd(v, (__mmask8)(1u << lane), Set1(x));
+    }
+    static V Clear(V v, unsigned lanes) { return _mm512_maskz_mov_pd((__mmask8)~lanes, v); }
     static unsigned LessMask(V s, V four)
     {
         return (unsigned)_mm512_cmp_pd_mask(s, four, _CMP_LT_OQ);
@@ -168,9 +213,15 @@ struct T {
         Store(next, _mm512_mask_mov_pd(ns, due, Add(now, Sub(now, Load(start)))));
     }
 };
-constexpr int kVectors = 4;
-
+// The wide kernel for limits from kWideFromLimit, the narrow one below.
+namespace wide {
+constexpr int kVectors = 8;
 #include "GridKernelBody.inc"
+}  // namespace wide
+namespace narrow {
+constexpr int kVectors = 4;
+#include "GridKernelBody.inc"
+}  // namespace narrow
 
 }  // namespace grid_avx512
 

@@ -65,6 +65,11 @@ bool GridTargetSupported(GridTarget target);
 // The target Auto stands for on this processor.
 GridTarget WidestGridTarget();
 const char* GridTargetName(GridTarget target);
+// The independent vectors each thread keeps in flight on `target` (Auto:
+// the widest) for renders with the iteration limit `limit`, and the lanes
+// of each.
+int GridVectorsInFlight(GridTarget target, std::int32_t limit);
+int GridTargetLanes(GridTarget target);
 
 // What the fast path did, for tests and measurements.
 struct GridStats {
