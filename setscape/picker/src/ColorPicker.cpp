@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "picker/ColorPicker.h"
 
+#include "PickerAccessible.h"
 #include "picker/ColorPopup.h"
+
+#include <QAccessible>
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -10,6 +13,7 @@
 CColorPicker::CColorPicker(QWidget* parent) : QAbstractButton(parent)
 {
     setFocusPolicy(Qt::StrongFocus);
+    picker::InstallAccessibleFactory();
     connect(this, &QAbstractButton::clicked, this, [this] { OnClicked(); });
 }
 
@@ -112,9 +116,16 @@ void CColorPicker::OnPopupMessage(int message, COLORREF wParam)
         OnPopupCancelled(wParam);
 }
 
+void CColorPicker::NotifyColorChanged()
+{
+    QAccessibleEvent description(this, QAccessible::DescriptionChanged);
+    QAccessible::updateAccessibility(&description);
+}
+
 int CColorPicker::OnPopupAccepted(COLORREF wParam)
 {
     m_color = wParam;
+    NotifyColorChanged();
     Notify(PICKMSG_CLOSED, wParam);
     Notify(PICKMSG_ACCEPTED, wParam);
     // The face shows the stored colour once the popup has gone.
@@ -125,6 +136,7 @@ int CColorPicker::OnPopupAccepted(COLORREF wParam)
 int CColorPicker::OnPopupCancelled(COLORREF wParam)
 {
     m_color = wParam;
+    NotifyColorChanged();
     Notify(PICKMSG_CLOSED, wParam);
     Notify(PICKMSG_CANCELLED, wParam);
     update();

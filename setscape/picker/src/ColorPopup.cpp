@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "picker/ColorPopup.h"
 
+#include "PickerAccessible.h"
 #include "picker/ColorPicker.h"
 
 #include <QApplication>
@@ -257,6 +258,7 @@ void CColorPopup::SetHotIndex(int target)
     }
     m_hotIndex = target;
     update(EntryRect(target));
+    picker::NotifyEntryFocus(this, target);
     if (target == CUSTOM_INDEX) {
         Send(PICKMSG_HOVER, m_initialColor);
     } else {

@@ -69,7 +69,8 @@ std::optional<QPoint> Find(const QImage& img, QRgb first, int dx, QRgb second)
     for (int y = 0; y < img.height(); ++y)
         for (int x = 0; x + dx < img.width(); ++x)
             if (img.pixel(x, y) == first && img.pixel(x + dx, y) == second &&
-                (x == 0 || img.pixel(x - 1, y) != first) && (y == 0 || img.pixel(x, y - 1) != first))
+                (x == 0 || img.pixel(x - 1, y) != first) &&
+                (y == 0 || img.pixel(x, y - 1) != first))
                 return QPoint(x, y);
     return std::nullopt;
 }
@@ -141,8 +142,8 @@ private:
         std::optional<QPoint> fill;
         (void)QTest::qWaitFor(
             [&] {
-                fill = Find(Screenshot(keep), Rgb(POPUP_COLORS[4]), CELL_SIZE,
-                            Rgb(POPUP_COLORS[5]));
+                fill =
+                    Find(Screenshot(keep), Rgb(POPUP_COLORS[4]), CELL_SIZE, Rgb(POPUP_COLORS[5]));
                 return fill.has_value();
             },
             10000);
@@ -196,16 +197,17 @@ private slots:
             host->notes.clear();
             host->picker->m_color = 0x00400040u;
             CColorPopup* popup = OpenByClick();
-            QVERIFY2(popup, qPrintable(QStringLiteral("cell %1: no popup after a click at %2,%3; %4")
-                                           .arg(i)
-                                           .arg(pickerOnScreen.x())
-                                           .arg(pickerOnScreen.y())
-                                           .arg(QString::fromUtf8(std::unique_ptr<char[]>(toString(host->notes)).get()))));
+            QVERIFY2(popup,
+                     qPrintable(QStringLiteral("cell %1: no popup after a click at %2,%3; %4")
+                                    .arg(i)
+                                    .arg(pickerOnScreen.x())
+                                    .arg(pickerOnScreen.y())
+                                    .arg(QString::fromUtf8(
+                                        std::unique_ptr<char[]>(toString(host->notes)).get()))));
             if (i == 0) {
                 QVERIFY(FindPopup(popup));
                 // Under its picker, left edges aligned.
-                QCOMPARE(popupOnScreen,
-                         pickerOnScreen + QPoint(0, host->picker->height()));
+                QCOMPARE(popupOnScreen, pickerOnScreen + QPoint(0, host->picker->height()));
             }
             QVERIFY(Pick(popup, Centre(picker::CellRect(popup->Layout(), i)), i));
             QTRY_COMPARE_WITH_TIMEOUT(host->notes.size(), std::size_t(3), 10000);
