@@ -2,6 +2,7 @@
 #include "picker/ColorPopup.h"
 
 #include "PickerAccessible.h"
+#include "PickerMetrics.h"
 #include "picker/ColorPicker.h"
 
 #include <QApplication>
@@ -90,11 +91,12 @@ void CColorPopup::PlaceWindow()
     const QPoint anchor = pos();
     const int pickerHeight = m_owner ? m_owner->height() : 0;
     const picker::PickPoint at{anchor.x(), anchor.y()};
+    const int cell = picker::ScaledToFont(CELL_SIZE, this);
     // On Wayland the compositor keeps the popup on the screen: a client does
     // not know where its windows are.
     m_layout = ClientPlacesWindows()
-                   ? picker::PlaceWindow(at, m_count, m_margin, tx, ty, screen, pickerHeight)
-                   : picker::LayoutPopup(at, m_count, m_margin, tx, ty);
+                   ? picker::PlaceWindow(at, m_count, m_margin, tx, ty, screen, pickerHeight, cell)
+                   : picker::LayoutPopup(at, m_count, m_margin, tx, ty, cell);
     m_columns = m_layout.columns;
     m_rows = m_layout.rows;
     setGeometry(ToQRect(m_layout.windowRect));

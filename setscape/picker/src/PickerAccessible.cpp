@@ -17,8 +17,9 @@ namespace picker {
 namespace {
 
 constexpr std::array<const char*, 16> kColorNames = {
-    "White", "Black",      "Light Grey", "Dark Grey",   "Red",  "Dark Red",  "Yellow",  "Dark Yellow",
-    "Green", "Dark Green", "Cyan",       "Dark Cyan",   "Blue", "Dark Blue", "Magenta", "Dark Magenta",
+    "White",  "Black",       "Light Grey", "Dark Grey",    "Red",  "Dark Red",
+    "Yellow", "Dark Yellow", "Green",      "Dark Green",   "Cyan", "Dark Cyan",
+    "Blue",   "Dark Blue",   "Magenta",    "Dark Magenta",
 };
 
 QString StripMnemonic(QString text)

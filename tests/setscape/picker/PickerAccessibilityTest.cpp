@@ -27,8 +27,8 @@ std::vector<Event> g_events;
 void Record(QAccessibleEvent* event)
 {
     QAccessibleInterface* iface = event->accessibleInterface();
-    g_events.push_back(Event{event->type(), iface ? iface->text(QAccessible::Name) : QString(),
-                             event->object()});
+    g_events.push_back(
+        Event{event->type(), iface ? iface->text(QAccessible::Name) : QString(), event->object()});
 }
 
 QStringList FocusNames()
@@ -42,9 +42,9 @@ QStringList FocusNames()
 }
 
 const std::array<QString, 17> kEntryNames = {
-    "White",      "Black",     "Light Grey", "Dark Grey", "Red",          "Dark Red",
-    "Yellow",     "Dark Yellow", "Green",    "Dark Green", "Cyan",        "Dark Cyan",
-    "Blue",       "Dark Blue", "Magenta",    "Dark Magenta", "Other ...",
+    "White",  "Black",       "Light Grey", "Dark Grey",    "Red",       "Dark Red",
+    "Yellow", "Dark Yellow", "Green",      "Dark Green",   "Cyan",      "Dark Cyan",
+    "Blue",   "Dark Blue",   "Magenta",    "Dark Magenta", "Other ...",
 };
 
 }  // namespace
@@ -98,9 +98,11 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("value");
         QTest::addColumn<QString>("description");
-        QTest::newRow("in") << true << quint32(0x7F123456u) << "In Color" << "#563412"
+        QTest::newRow("in") << true << quint32(0x7F123456u) << "In Color"
+                            << "#563412"
                             << "Red 86, green 52, blue 18";
-        QTest::newRow("out") << false << quint32(0x00FF0001u) << "Out Color" << "#0100ff"
+        QTest::newRow("out") << false << quint32(0x00FF0001u) << "Out Color"
+                             << "#0100ff"
                              << "Red 1, green 0, blue 255";
     }
 
@@ -148,8 +150,9 @@ private slots:
             return e.type == QAccessible::DescriptionChanged && e.object == host->picker;
         });
         QVERIFY(changed != g_events.end());
-        QCOMPARE(QAccessible::queryAccessibleInterface(host->picker)->text(QAccessible::Description),
-                 description);
+        QCOMPARE(
+            QAccessible::queryAccessibleInterface(host->picker)->text(QAccessible::Description),
+            description);
     }
 
     void popupExposesItsEntries_data()
@@ -179,15 +182,18 @@ private slots:
             QCOMPARE(list->indexOfChild(entry), i);
             QCOMPARE(entry->state().selected, i == selected);
             // The entry's rectangle on the screen, and the entry found there.
-            const picker::PickRect r = i < 16 ? picker::CellRect(popup->Layout(), i)
-                                              : popup->Layout().customRect;
+            const picker::PickRect r =
+                i < 16 ? picker::CellRect(popup->Layout(), i) : popup->Layout().customRect;
             const QRect onScreen(popup->mapToGlobal(QPoint(r.left, r.top)),
                                  QSize(r.Width(), r.Height()));
             QCOMPARE(entry->rect(), onScreen);
             QCOMPARE(list->childAt(onScreen.center().x(), onScreen.center().y()), entry);
             if (i < 16)
                 QCOMPARE(entry->text(QAccessible::Description),
-                         QStringLiteral("Red %1, green %2, blue %3").arg(POPUP_COLORS[std::size_t(i)] & 0xFF).arg((POPUP_COLORS[std::size_t(i)] >> 8) & 0xFF).arg(POPUP_COLORS[std::size_t(i)] >> 16));
+                         QStringLiteral("Red %1, green %2, blue %3")
+                             .arg(POPUP_COLORS[std::size_t(i)] & 0xFF)
+                             .arg((POPUP_COLORS[std::size_t(i)] >> 8) & 0xFF)
+                             .arg(POPUP_COLORS[std::size_t(i)] >> 16));
         }
         QTest::keyClick(popup, Qt::Key_Escape);
     }
