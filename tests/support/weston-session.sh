@@ -62,9 +62,11 @@ panel-position=none
 background-color=0xff203040
 locking=false
 INI
-# weston's X window fills the X screen, at (0, 0) as no window manager runs.
+# weston's X window fills the X screen, at (0, 0) as no window manager runs:
+# its size is the output's in points times the scale.
 weston --backend=x11-backend.so --use-pixman --socket="$socket" --debug \
-  --config="$tmp/weston.ini" --width="$width" --height="$height" --scale="$scale" \
+  --config="$tmp/weston.ini" --width=$((width / scale)) --height=$((height / scale)) \
+  --scale="$scale" \
   >"$tmp/weston.log" 2>&1 &
 weston_pid=$!
 for _ in $(seq 300); do

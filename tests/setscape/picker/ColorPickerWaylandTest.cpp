@@ -100,8 +100,13 @@ class ColorPickerWaylandTest : public QObject {
 
 private:
     std::unique_ptr<PickerHost> host;
+    // Positions on the output are in its pixels (X pixels of the Xvfb), Qt's
+    // are in points of `scale` pixels each (weston's output scale).
+    int scale = 1;
     QPoint pickerOnScreen;  // the picker's top-left pixel on the output
     QPoint popupOnScreen;   // the popup's, as last seen
+
+    QPoint Px(QPoint points) const { return points * scale; }
 
     // Where the picker is on the output, from its face in a picture.
     bool FindPicker()
@@ -121,13 +126,13 @@ private:
         if (!fill)
             return false;
         // The swatch's fill starts at (6, 6) of the face.
-        pickerOnScreen = *fill - QPoint(6, 6);
+        pickerOnScreen = *fill - Px(QPoint(6, 6));
         return true;
     }
 
     CColorPopup* OpenByClick()
     {
-        if (!ClickAt(pickerOnScreen + host->picker->rect().center()))
+        if (!ClickAt(pickerOnScreen + Px(host->picker->rect().center())))
             return nullptr;
         if (!QTest::qWaitFor([&] { return host->popup() && host->popup()->isVisible(); }, 10000))
             return nullptr;
@@ -142,20 +147,20 @@ private:
         std::optional<QPoint> fill;
         (void)QTest::qWaitFor(
             [&] {
-                fill =
-                    Find(Screenshot(keep), Rgb(POPUP_COLORS[4]), CELL_SIZE, Rgb(POPUP_COLORS[5]));
+                fill = Find(Screenshot(keep), Rgb(POPUP_COLORS[4]), Px(QPoint(CELL_SIZE, 0)).x(),
+                            Rgb(POPUP_COLORS[5]));
                 return fill.has_value();
             },
             10000);
         if (!fill)
             return false;
-        popupOnScreen = *fill - SwatchFill(popup, 4);
+        popupOnScreen = *fill - Px(SwatchFill(popup, 4));
         return true;
     }
 
     bool Pick(CColorPopup* popup, QPoint inPopup, int hot)
     {
-        if (!MoveTo(popupOnScreen + inPopup))
+        if (!MoveTo(popupOnScreen + Px(inPopup)))
             return false;
         if (!QTest::qWaitFor([&] { return popup->HotIndex() == hot; }, 10000))
             return false;
@@ -170,6 +175,7 @@ private slots:
         for (const char* tool : {"xdotool", "weston-screenshooter"})
             if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty())
                 QSKIP("xdotool or weston-screenshooter is not installed");
+        scale = std::max(1, qEnvironmentVariableIntValue("QM_WESTON_SCALE"));
     }
 
     void init()
@@ -179,7 +185,8 @@ private slots:
         host = std::make_unique<PickerHost>(kId);
         host->showMaximized();
         QVERIFY(QTest::qWaitForWindowExposed(host.get()));
-        QTRY_VERIFY_WITH_TIMEOUT(host->height() > 400, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(host->height() > 300, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(host->devicePixelRatio(), qreal(scale), 10000);
     }
 
     void cleanup()
@@ -207,7 +214,7 @@ private slots:
             if (i == 0) {
                 QVERIFY(FindPopup(popup));
                 // Under its picker, left edges aligned.
-                QCOMPARE(popupOnScreen, pickerOnScreen + QPoint(0, host->picker->height()));
+                QCOMPARE(popupOnScreen, pickerOnScreen + Px(QPoint(0, host->picker->height())));
             }
             QVERIFY(Pick(popup, Centre(picker::CellRect(popup->Layout(), i)), i));
             QTRY_COMPARE_WITH_TIMEOUT(host->notes.size(), std::size_t(3), 10000);
@@ -243,20 +250,20 @@ private slots:
     void nearTheBottomEdgeThePopupStaysUnderItsPicker()
     {
         CColorPicker* p = host->picker;
-        const int outputHeight = qEnvironmentVariableIntValue("QM_WESTON_HEIGHT") /
-                                 std::max(1, qEnvironmentVariableIntValue("QM_WESTON_SCALE"));
+        const int outputHeight = qEnvironmentVariableIntValue("QM_WESTON_HEIGHT");
         QVERIFY(outputHeight > 0);
         p->move(p->x(), host->height() - p->height() - 60);
         QVERIFY(FindPicker());
         // Two rows of cells fit below the picker, the rest does not.
-        const int below = outputHeight - (pickerOnScreen.y() + p->height());
+        const int below =
+            (outputHeight - (pickerOnScreen.y() + Px(QPoint(0, p->height())).y())) / scale;
         QVERIFY2(below > 2 * CELL_SIZE + 4 && below < 3 * CELL_SIZE,
                  qPrintable(QStringLiteral("%1 px below the picker").arg(below)));
         p->m_color = 0x00400040u;
         CColorPopup* popup = OpenByClick();
         QVERIFY(popup);
         QVERIFY(FindPopup(popup, QString::fromLocal8Bit(qgetenv("QM_PICKER_SHOT"))));
-        QCOMPARE(popupOnScreen, pickerOnScreen + QPoint(0, p->height()));
+        QCOMPARE(popupOnScreen, pickerOnScreen + Px(QPoint(0, p->height())));
         QVERIFY(Pick(popup, Centre(picker::CellRect(popup->Layout(), 6)), 6));
         QTRY_COMPARE_WITH_TIMEOUT(host->notes.size(), std::size_t(3), 10000);
         QCOMPARE(host->notes[2], (Note{PICKMSG_ACCEPTED, POPUP_COLORS[6], kId}));
