@@ -20,8 +20,14 @@
 namespace {
 
 constexpr int kId = 1008;
-// The picker's colour while it is looked for: a colour nothing else shows.
-constexpr COLORREF kMarker = 0x7F123456u;
+// The picker's colour while it is looked for: a colour nothing else shows,
+// another one each time, so that a late frame of an earlier window is never
+// taken for the picker.
+COLORREF NextMarker()
+{
+    static COLORREF marker = 0x7F123456u;
+    return marker += 0x00010000u;
+}
 
 bool Xdo(const QStringList& args)
 {
@@ -106,18 +112,21 @@ private:
     QPoint pickerOnScreen;  // the picker's top-left pixel on the output
     QPoint popupOnScreen;   // the popup's, as last seen
 
+    bool buttonDown = false;  // a press made and not yet released
+
     QPoint Px(QPoint points) const { return points * scale; }
 
     // Where the picker is on the output, from its face in a picture.
     bool FindPicker()
     {
         const COLORREF saved = host->picker->m_color;
-        host->picker->m_color = kMarker;
+        const COLORREF marker = NextMarker();
+        host->picker->m_color = marker;
         host->picker->repaint();
         std::optional<QPoint> fill;
         (void)QTest::qWaitFor(
             [&] {
-                fill = Find(Screenshot(), Rgb(kMarker), 1, Rgb(kMarker));
+                fill = Find(Screenshot(), Rgb(marker), 1, Rgb(marker));
                 return fill.has_value();
             },
             10000);
@@ -191,6 +200,8 @@ private slots:
 
     void cleanup()
     {
+        if (buttonDown && Xdo({"mouseup", "1"}))
+            buttonDown = false;
         if (CColorPopup* popup = host ? host->picker->findChild<CColorPopup*>() : nullptr)
             QTest::keyClick(popup, Qt::Key_Escape);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -242,6 +253,31 @@ private slots:
         QVERIFY(focused);
         QVERIFY(!driver.watchdogFired);
         QCOMPARE(host->notes[2], (Note{PICKMSG_ACCEPTED, 0x00CD9A12u, kId}));
+    }
+
+    // A press elsewhere on the program's window cancels at once (the Wayland
+    // rule); the release that follows reaches nothing that acts on it.
+    void pressOnTheWindowCancels()
+    {
+        QVERIFY(FindPicker());
+        host->picker->m_color = 0x7F123456u;
+        CColorPopup* popup = OpenByClick();
+        QVERIFY(popup);
+        QPointer<CColorPopup> guard(popup);
+        QVERIFY(FindPopup(popup));
+        QVERIFY(MoveTo(popupOnScreen + Px(Centre(picker::CellRect(popup->Layout(), 9)))));
+        QTRY_COMPARE_WITH_TIMEOUT(popup->HotIndex(), 9, 10000);
+        const QPoint away = pickerOnScreen + Px(QPoint(300, 0));
+        QVERIFY(MoveTo(away));
+        QVERIFY(Xdo({"mousedown", "1"}));
+        buttonDown = true;
+        QTRY_COMPARE_WITH_TIMEOUT(host->notes.size(), std::size_t(3), 10000);
+        QCOMPARE(host->notes[2], (Note{PICKMSG_CANCELLED, 0x7F123456u, kId}));
+        QVERIFY(Xdo({"mouseup", "1"}));
+        buttonDown = false;
+        QTRY_VERIFY_WITH_TIMEOUT(guard.isNull(), 10000);
+        QCOMPARE(host->picker->m_color, COLORREF(0x7F123456u));
+        QVERIFY(!host->picker->findChild<CColorPopup*>());
     }
 
     // weston keeps the popup where its positioner puts it, under the picker,
