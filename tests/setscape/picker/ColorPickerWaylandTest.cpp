@@ -256,9 +256,18 @@ private slots:
     }
 
     // A press elsewhere on the program's window cancels at once (the Wayland
-    // rule); the release that follows reaches nothing that acts on it.
+    // rule). Made on the picker, it must not be replayed there: the picker
+    // would show pushed and its release open a new popup.
+    void pressOnTheWindowCancels_data()
+    {
+        QTest::addColumn<QPoint>("offset");  // from the picker's top-left, in points
+        QTest::newRow("on the picker") << QPoint(40, 11);
+        QTest::newRow("on the window beside the picker") << QPoint(300, 0);
+    }
+
     void pressOnTheWindowCancels()
     {
+        QFETCH(QPoint, offset);
         QVERIFY(FindPicker());
         host->picker->m_color = 0x7F123456u;
         CColorPopup* popup = OpenByClick();
@@ -267,15 +276,19 @@ private slots:
         QVERIFY(FindPopup(popup));
         QVERIFY(MoveTo(popupOnScreen + Px(Centre(picker::CellRect(popup->Layout(), 9)))));
         QTRY_COMPARE_WITH_TIMEOUT(popup->HotIndex(), 9, 10000);
-        const QPoint away = pickerOnScreen + Px(QPoint(300, 0));
-        QVERIFY(MoveTo(away));
+        QVERIFY(MoveTo(pickerOnScreen + Px(offset)));
         QVERIFY(Xdo({"mousedown", "1"}));
         buttonDown = true;
         QTRY_COMPARE_WITH_TIMEOUT(host->notes.size(), std::size_t(3), 10000);
         QCOMPARE(host->notes[2], (Note{PICKMSG_CANCELLED, 0x7F123456u, kId}));
+        QTRY_VERIFY_WITH_TIMEOUT(guard.isNull(), 10000);
         QVERIFY(Xdo({"mouseup", "1"}));
         buttonDown = false;
-        QTRY_VERIFY_WITH_TIMEOUT(guard.isNull(), 10000);
+        // A replayed press and its release would show at once (a pushed
+        // picker, a fourth note): looked for over a short span.
+        QTest::qWait(300);
+        QVERIFY(!host->picker->isDown());
+        QCOMPARE(host->notes.size(), std::size_t(3));
         QCOMPARE(host->picker->m_color, COLORREF(0x7F123456u));
         QVERIFY(!host->picker->findChild<CColorPopup*>());
     }
