@@ -44,7 +44,6 @@ CColorPopup::CColorPopup(QPoint anchor, COLORREF initialColor, CColorPicker* own
     // A press outside never reaches the window below: the popup decides what
     // a press or release outside it means.
     setAttribute(Qt::WA_NoMouseReplay);
-    setAttribute(Qt::WA_DeleteOnClose, false);
     m_font = QApplication::font("QMessageBox");
     if (!Create(anchor, initialColor, owner)) {
         // Without a window nothing would ever end this object's life.
@@ -237,7 +236,7 @@ void CColorPopup::keyPressEvent(QKeyEvent* event)
 
 void CColorPopup::closeEvent(QCloseEvent* event)
 {
-    // The window system ended the popup (on Wayland a press outside this
+    // The window system ended the popup (on Wayland a click outside this
     // program's windows): that is a cancel. The object lives on until its
     // deferred deletion.
     event->accept();
