@@ -71,11 +71,10 @@ private slots:
             const int bottom = int((c.bottom - m - 2) * ratio) - 1;
             QVERIFY(right - left + 1 >= int((CELL_SIZE - 2 * m - 4) * ratio) - 1);
             for (const QPoint q : {QPoint(left, top), QPoint(right, bottom)})
-                QVERIFY2(img.pixel(q) == want,
-                         qPrintable(QStringLiteral("cell %1 at device (%2, %3)")
-                                        .arg(i)
-                                        .arg(q.x())
-                                        .arg(q.y())));
+                QVERIFY2(
+                    img.pixel(q) == want,
+                    qPrintable(
+                        QStringLiteral("cell %1 at device (%2, %3)").arg(i).arg(q.x()).arg(q.y())));
             // The pointer's position in points finds this cell.
             const QPoint centre((c.left + c.right) / 2, (c.top + c.bottom) / 2);
             QTest::mouseMove(popup->windowHandle(), centre);
