@@ -122,6 +122,8 @@ void CColorPicker::OnPopupMessage(int message, COLORREF wParam)
 
 void CColorPicker::NotifyColorChanged()
 {
+    if (!QAccessible::isActive())
+        return;
     QAccessibleEvent description(this, QAccessible::DescriptionChanged);
     QAccessible::updateAccessibility(&description);
 }

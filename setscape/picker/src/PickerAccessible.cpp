@@ -261,6 +261,9 @@ QString EntryName(int index)
 
 void NotifyEntryFocus(CColorPopup* popup, int index)
 {
+    // Without an assistive technology nothing listens: no interfaces made.
+    if (!QAccessible::isActive())
+        return;
     QAccessibleInterface* list = QAccessible::queryAccessibleInterface(popup);
     if (!list)
         return;
