@@ -4,11 +4,15 @@
 // the tests run it at 96, 120, 144 and 192). A text fits when the space the
 // style draws it in holds it whole: a label's size hint within its
 // rectangle, a button's and a check box's text within the style's contents
-// rectangle, and the widest number within a number edit.
+// rectangle, and the widest number within a number edit. The colour popup's
+// caption fits its entry, and its cells and the picker's arrow grow with the
+// DPI.
 #include "common/AboutDlg.h"
 #include "common/DialogFont.h"
 #include "lanscry/LanscryDlg.h"
 #include "options/OptionsDlg.h"
+#include "picker/ColorPicker.h"
+#include "picker/ColorPopup.h"
 #include "testsupport/ScriptedShareSource.h"
 
 #include <QAbstractButton>
@@ -157,6 +161,77 @@ private slots:
             edits << qobject_cast<QLineEdit*>(dlg.GetDlgItem(id));
         const QStringList misfits = Misfits(dlg, edits);
         QVERIFY2(misfits.isEmpty(), qPrintable(misfits.join(QStringLiteral("; "))));
+    }
+
+    // The colour popup and the picker's face grow with the DPI: the arrow's
+    // rows of 5, 3 and 1 blocks and the cells (24 px at 96 dpi), each cell's
+    // swatch painted up to its edge where the hit test finds that cell, and
+    // "Other ..." fits its entry.
+    void colourPopup()
+    {
+        const int dpi = qEnvironmentVariableIntValue("QT_FONT_DPI");
+        COptionsDlg dlg;
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+        CColorPicker* picker = &dlg.m_inPicker;
+        picker->m_color = 0x7F123456u;
+        const QImage face = picker->grab().toImage();
+        const int h = face.height();
+        // The arrow lies right of the swatch's black frame.
+        int swatchEnd = 0;
+        for (int x = 0; x < face.width(); ++x) {
+            if (face.pixel(x, h / 2) == qRgb(0x56, 0x34, 0x12))
+                swatchEnd = x + 2;
+        }
+        QVERIFY(swatchEnd > face.width() / 2);
+        // The first run of black pixels there (the frame's own edge follows).
+        const auto blackRun = [&](int y) {
+            int x = swatchEnd;
+            while (x < face.width() - 3 && face.pixel(x, y) != qRgb(0, 0, 0))
+                ++x;
+            int run = 0;
+            while (x + run < face.width() - 3 && face.pixel(x + run, y) == qRgb(0, 0, 0))
+                ++run;
+            return run;
+        };
+        const int n = qRound(dpi / 96.0);
+        QCOMPARE(blackRun(h / 2 - n), 5 * n);
+        QCOMPARE(blackRun(h / 2 - 1), 5 * n);
+        QCOMPARE(blackRun(h / 2), 3 * n);
+        QCOMPARE(blackRun(h / 2 + n), n);
+        QCOMPARE(blackRun(h / 2 + 2 * n), 0);
+
+        QTest::mouseClick(dlg.windowHandle(), Qt::LeftButton, {}, picker->geometry().center());
+        auto* popup = picker->findChild<CColorPopup*>();
+        QVERIFY(popup);
+        const picker::PopupLayout& layout = popup->Layout();
+        QVERIFY2(qAbs(layout.cellSize - 24.0 * dpi / 96.0) <= 0.5,
+                 qPrintable(QStringLiteral("%1 px cells at %2 dpi").arg(layout.cellSize).arg(dpi)));
+        const QImage img = popup->grab().toImage();
+        const int m = layout.margin;
+        for (int i = 0; i < 16; ++i) {
+            const picker::PickRect c = picker::CellRect(layout, i);
+            const QRgb want = QColor::fromRgb(ColorrefToArgb(POPUP_COLORS[std::size_t(i)])).rgb();
+            for (const QPoint q :
+                 {QPoint(c.left + m + 2, c.top + m + 2), QPoint(c.right - m - 3, c.bottom - m - 3),
+                  QPoint((c.left + c.right) / 2, (c.top + c.bottom) / 2)}) {
+                QCOMPARE(img.pixel(q), want);
+                QCOMPARE(picker::HitTest(layout, picker::PickPoint{q.x(), q.y()}), i);
+            }
+        }
+        const QFontMetrics fm(QApplication::font("QMessageBox"));
+        const QSize text = fm.size(Qt::TextSingleLine, QStringLiteral("Other ..."));
+        const picker::PickRect cr = layout.customRect;
+        const QRect inside =
+            QRect(cr.left, cr.top + 2 * m, cr.Width(), cr.Height() - 2 * m).adjusted(1, 1, -1, -1);
+        QVERIFY2(text.width() <= inside.width() && text.height() <= inside.height(),
+                 qPrintable(QStringLiteral("\"Other ...\" needs %1x%2, has %3x%4")
+                                .arg(text.width())
+                                .arg(text.height())
+                                .arg(inside.width())
+                                .arg(inside.height())));
+        QVERIFY(popup->rect().contains(QRect(cr.left, cr.top, cr.Width(), cr.Height())));
+        QTest::keyClick(popup, Qt::Key_Escape);
     }
 
     void aboutBoxes()

@@ -1,7 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "picker/ColorPicker.h"
 
+#include "PickerAccessible.h"
+#include "PickerMetrics.h"
 #include "picker/ColorPopup.h"
+
+#include <QAccessible>
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -10,6 +14,7 @@
 CColorPicker::CColorPicker(QWidget* parent) : QAbstractButton(parent)
 {
     setFocusPolicy(Qt::StrongFocus);
+    picker::InstallAccessibleFactory();
     connect(this, &QAbstractButton::clicked, this, [this] { OnClicked(); });
 }
 
@@ -57,8 +62,10 @@ void CColorPicker::paintEvent(QPaintEvent*)
         p.drawRect(QRect(3, 3, w - 6, h - 6).adjusted(0, 0, -1, -1));
     }
 
+    // n: the arrow's pixel size, 1 at 96 dpi; the swatch leaves it room.
+    const int n = picker::ScaledToFont(1, this);
     const int shift = pressed ? 1 : 0;
-    const QRect swatch(5 + shift, 5 + shift, w - 20, h - 10);
+    const QRect swatch(5 + shift, 5 + shift, w - 10 - 10 * n, h - 10);
     if (!disabled) {
         p.fillRect(swatch, Qt::black);
         p.fillRect(swatch.adjusted(1, 1, -1, -1), QColor::fromRgb(ColorrefToArgb(m_color)));
@@ -66,13 +73,14 @@ void CColorPicker::paintEvent(QPaintEvent*)
         p.fillRect(swatch, palette().color(QPalette::Button));
     }
 
-    // The arrow: rows of 5, 3 and 1 pixels centred on column x0.
+    // The arrow: rows of 5, 3 and 1 blocks of n x n pixels centred on the
+    // block at column x0.
     const QColor arrow = disabled ? palette().color(QPalette::Disabled, QPalette::Dark) : Qt::black;
-    const int x0 = w - 9 + shift;
+    const int x0 = w - 9 * n + shift;
     const int y0 = h / 2 + shift;
-    p.fillRect(QRect(x0 - 2, y0 - 1, 5, 1), arrow);
-    p.fillRect(QRect(x0 - 1, y0, 3, 1), arrow);
-    p.fillRect(QRect(x0, y0 + 1, 1, 1), arrow);
+    p.fillRect(QRect(x0 - 2 * n, y0 - n, 5 * n, n), arrow);
+    p.fillRect(QRect(x0 - n, y0, 3 * n, n), arrow);
+    p.fillRect(QRect(x0, y0 + n, n, n), arrow);
 }
 
 void CColorPicker::mouseDoubleClickEvent(QMouseEvent* event)
@@ -112,9 +120,18 @@ void CColorPicker::OnPopupMessage(int message, COLORREF wParam)
         OnPopupCancelled(wParam);
 }
 
+void CColorPicker::NotifyColorChanged()
+{
+    if (!QAccessible::isActive())
+        return;
+    QAccessibleEvent description(this, QAccessible::DescriptionChanged);
+    QAccessible::updateAccessibility(&description);
+}
+
 int CColorPicker::OnPopupAccepted(COLORREF wParam)
 {
     m_color = wParam;
+    NotifyColorChanged();
     Notify(PICKMSG_CLOSED, wParam);
     Notify(PICKMSG_ACCEPTED, wParam);
     // The face shows the stored colour once the popup has gone.
@@ -125,6 +142,7 @@ int CColorPicker::OnPopupAccepted(COLORREF wParam)
 int CColorPicker::OnPopupCancelled(COLORREF wParam)
 {
     m_color = wParam;
+    NotifyColorChanged();
     Notify(PICKMSG_CLOSED, wParam);
     Notify(PICKMSG_CANCELLED, wParam);
     update();

@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "picker/ColorPopup.h"
 
+#include "PickerAccessible.h"
+#include "PickerMetrics.h"
 #include "picker/ColorPicker.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QColorDialog>
-#include <QFocusEvent>
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -36,9 +38,12 @@ void DrawEdge(QPainter& p, const QRect& r, const QColor& topLeft, const QColor& 
 }  // namespace
 
 CColorPopup::CColorPopup(QPoint anchor, COLORREF initialColor, CColorPicker* owner)
-    : QWidget(owner, Qt::Tool | Qt::FramelessWindowHint), m_owner(owner), m_margin(kEdgeWidth),
+    : QWidget(owner, Qt::Popup | Qt::FramelessWindowHint), m_owner(owner), m_margin(kEdgeWidth),
       m_initialColor(initialColor), m_currentColor(initialColor)
 {
+    // A press outside never reaches the window below: the popup decides what
+    // a press or release outside it means.
+    setAttribute(Qt::WA_NoMouseReplay);
     m_font = QApplication::font("QMessageBox");
     if (!Create(anchor, initialColor, owner)) {
         // Without a window nothing would ever end this object's life.
@@ -63,10 +68,10 @@ bool CColorPopup::Create(QPoint anchor, COLORREF initialColor, CColorPicker* own
     m_customText = QStringLiteral("Other ...");
     PlaceWindow();
     m_chosenIndex = picker::ChosenIndexFor(initialColor);
+    // Qt's popup handling holds the pointer and the keys while the popup is
+    // shown (an X pointer grab; on Wayland an xdg_popup with its grab).
     show();
-    activateWindow();
     setFocus(Qt::PopupFocusReason);
-    TakeCapture();
     connect(qApp, &QGuiApplication::applicationStateChanged, this,
             [this](Qt::ApplicationState state) { OnActivateApp(state == Qt::ApplicationActive); });
     return true;
@@ -84,37 +89,26 @@ void CColorPopup::PlaceWindow()
     }
     const QPoint anchor = pos();
     const int pickerHeight = m_owner ? m_owner->height() : 0;
-    m_layout = picker::PlaceWindow(picker::PickPoint{anchor.x(), anchor.y()}, m_count, m_margin, tx,
-                                   ty, screen, pickerHeight);
+    const picker::PickPoint at{anchor.x(), anchor.y()};
+    const int cell = picker::ScaledToFont(CELL_SIZE, this);
+    // On Wayland the compositor keeps the popup on the screen: a client does
+    // not know where its windows are.
+    m_layout = ClientPlacesWindows()
+                   ? picker::PlaceWindow(at, m_count, m_margin, tx, ty, screen, pickerHeight, cell)
+                   : picker::LayoutPopup(at, m_count, m_margin, tx, ty, cell);
     m_columns = m_layout.columns;
     m_rows = m_layout.rows;
     setGeometry(ToQRect(m_layout.windowRect));
 }
 
-void CColorPopup::TakeCapture()
+bool CColorPopup::ClientPlacesWindows()
 {
-    m_wantCapture = true;
-    grabMouse();
-    // A window system may refuse the grab until the window is on screen: take
-    // it again when the window is first exposed.
-    if (QWindow* w = windowHandle())
-        w->installEventFilter(this);
+    return !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
 }
 
-void CColorPopup::ReleaseCapture()
+bool CColorPopup::PressOutsideCancels() const
 {
-    m_wantCapture = false;
-    if (QWidget::mouseGrabber() == this)
-        releaseMouse();
-}
-
-bool CColorPopup::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() == QEvent::Expose && watched == windowHandle() && m_wantCapture &&
-        windowHandle()->isExposed() && QWidget::mouseGrabber() == this) {
-        windowHandle()->setMouseGrabEnabled(true);
-    }
-    return QWidget::eventFilter(watched, event);
+    return s_pressOutsideCancels.value_or(!ClientPlacesWindows());
 }
 
 QRect CColorPopup::EntryRect(int index) const
@@ -184,8 +178,11 @@ void CColorPopup::DrawEntry(QPainter& p, int index)
 
 void CColorPopup::mousePressEvent(QMouseEvent* event)
 {
-    // Only the release counts.
     event->accept();
+    // A press outside cancels where the window system ends the popup on a
+    // press anyway (Wayland); elsewhere only the release counts.
+    if (!m_destroyed && PressOutsideCancels() && !rect().contains(event->position().toPoint()))
+        Finish(PICKMSG_CANCELLED);
 }
 
 void CColorPopup::mouseMoveEvent(QMouseEvent* event)
@@ -204,9 +201,9 @@ void CColorPopup::mouseReleaseEvent(QMouseEvent* event)
     event->accept();
     if (m_destroyed || event->button() != Qt::LeftButton)
         return;
-    const QPoint g = event->globalPosition().toPoint();
-    Finish(m_layout.windowRect.Contains(picker::PickPoint{g.x(), g.y()}) ? PICKMSG_ACCEPTED
-                                                                         : PICKMSG_CANCELLED);
+    // Positions are in the popup's own coordinates on every platform (Qt maps
+    // the pointer outside the popup into them).
+    Finish(rect().contains(event->position().toPoint()) ? PICKMSG_ACCEPTED : PICKMSG_CANCELLED);
 }
 
 void CColorPopup::keyPressEvent(QKeyEvent* event)
@@ -237,11 +234,14 @@ void CColorPopup::keyPressEvent(QKeyEvent* event)
     event->accept();
 }
 
-void CColorPopup::focusOutEvent(QFocusEvent* event)
+void CColorPopup::closeEvent(QCloseEvent* event)
 {
-    QWidget::focusOutEvent(event);
-    // The popup stays open without the mouse.
-    ReleaseCapture();
+    // The window system ended the popup (on Wayland a click outside this
+    // program's windows): that is a cancel. The object lives on until its
+    // deferred deletion.
+    event->accept();
+    if (!m_destroyed && !m_colorDialogOpen)
+        Finish(PICKMSG_CANCELLED);
 }
 
 void CColorPopup::OnActivateApp(bool active)
@@ -259,6 +259,7 @@ void CColorPopup::SetHotIndex(int target)
     }
     m_hotIndex = target;
     update(EntryRect(target));
+    picker::NotifyEntryFocus(this, target);
     if (target == CUSTOM_INDEX) {
         Send(PICKMSG_HOVER, m_initialColor);
     } else {
@@ -269,18 +270,21 @@ void CColorPopup::SetHotIndex(int target)
 
 void CColorPopup::Finish(int message)
 {
-    ReleaseCapture();
     if (message == PICKMSG_CANCELLED)
         m_currentColor = m_initialColor;
     if (message == PICKMSG_ACCEPTED && m_hotIndex == CUSTOM_INDEX && !m_colorDialogOpen) {
         m_colorDialogOpen = true;
         const QPointer<CColorPopup> self(this);
+        QWidget* const dialogParent = LeavePopupMode();
         QPointer<QColorDialog> dialog =
-            new QColorDialog(QColor::fromRgb(ColorrefToArgb(m_initialColor)), this);
+            new QColorDialog(QColor::fromRgb(ColorrefToArgb(m_initialColor)), dialogParent);
         dialog->setOptions(QColorDialog::DontUseNativeDialog);
         const int result = dialog->exec();
-        if (!self)
+        if (!self) {
+            if (dialog)
+                dialog->deleteLater();
             return;
+        }
         const QColor chosen = dialog ? dialog->selectedColor() : QColor();
         delete dialog;
         if (result == QDialog::Accepted && chosen.isValid()) {
@@ -301,7 +305,6 @@ void CColorPopup::DestroyWindow()
     if (m_destroyed)
         return;
     m_destroyed = true;
-    ReleaseCapture();
     // The keyboard focus goes back to the picker's window, unless another
     // program has taken it (the deactivation that ended the popup).
     if (m_owner && m_owner->window()->isVisible() &&
@@ -309,6 +312,25 @@ void CColorPopup::DestroyWindow()
         m_owner->window()->activateWindow();
     hide();
     deleteLater();
+}
+
+QWidget* CColorPopup::LeavePopupMode()
+{
+    // A shown Qt::Popup receives every pointer event of the program, so a
+    // modal dialog opened from it would get none. The popup leaves Qt's popup
+    // handling for the dialog's run: where the program places its windows it
+    // is shown again, unchanged, as a plain frameless window; on Wayland a
+    // top-level window could not be put back beside the picker, and it stays
+    // hidden. The switch happens inside this object's own event handler: Qt
+    // keeps the window object and only changes its type.
+    const QRect g = geometry();
+    const bool reshow = ClientPlacesWindows();
+    setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
+    if (!reshow)
+        return m_owner ? m_owner->window() : nullptr;
+    setGeometry(g);
+    show();
+    return this;
 }
 
 void CColorPopup::Send(int message, COLORREF wParam)

@@ -3,16 +3,18 @@
 
 namespace picker {
 
-PopupLayout LayoutPopup(PickPoint anchor, int count, int margin, int textWidth, int textHeight)
+PopupLayout LayoutPopup(PickPoint anchor, int count, int margin, int textWidth, int textHeight,
+                        int cellSize)
 {
     PopupLayout l;
     const int m = margin;
+    const int c = cellSize > 0 ? cellSize : CELL_SIZE;
     l.count = count;
     l.margin = m;
+    l.cellSize = c;
     l.columns = POPUP_COLUMNS;
     l.rows = count / POPUP_COLUMNS + (count % POPUP_COLUMNS != 0 ? 1 : 0);
-    PickRect w{anchor.x, anchor.y, anchor.x + CELL_SIZE * l.columns + 2 * m,
-               anchor.y + CELL_SIZE * l.rows + 2 * m};
+    PickRect w{anchor.x, anchor.y, anchor.x + c * l.columns + 2 * m, anchor.y + c * l.rows + 2 * m};
     if (textWidth + 2 * m > w.Width())
         w.right = w.left + textWidth + 2 * m;
     const int width = w.Width();
@@ -44,9 +46,9 @@ PickRect FitToScreen(PickRect r, PickRect screen, int pickerHeight)
 }
 
 PopupLayout PlaceWindow(PickPoint anchor, int count, int margin, int textWidth, int textHeight,
-                        PickRect screen, int pickerHeight)
+                        PickRect screen, int pickerHeight, int cellSize)
 {
-    PopupLayout l = LayoutPopup(anchor, count, margin, textWidth, textHeight);
+    PopupLayout l = LayoutPopup(anchor, count, margin, textWidth, textHeight, cellSize);
     l.windowRect = FitToScreen(l.windowRect, screen, pickerHeight);
     return l;
 }
@@ -55,10 +57,10 @@ PickRect CellRect(const PopupLayout& l, int index)
 {
     const int m = l.margin;
     const int columns = l.columns > 0 ? l.columns : POPUP_COLUMNS;
+    const int c = l.cellSize;
     const int row = index / columns;
     const int column = index % columns;
-    return PickRect{m + CELL_SIZE * column, m + CELL_SIZE * row, m + CELL_SIZE * column + CELL_SIZE,
-                    m + CELL_SIZE * row + CELL_SIZE};
+    return PickRect{m + c * column, m + c * row, m + c * column + c, m + c * row + c};
 }
 
 int HitTest(const PopupLayout& l, PickPoint q)
@@ -68,8 +70,8 @@ int HitTest(const PopupLayout& l, PickPoint q)
     const int m = l.margin;
     if (q.x < m || q.y < m)
         return NO_INDEX;
-    const int row = (q.y - m) / CELL_SIZE;
-    const int column = (q.x - m) / CELL_SIZE;
+    const int row = (q.y - m) / l.cellSize;
+    const int column = (q.x - m) / l.cellSize;
     if (row >= l.rows || column >= l.columns || row * l.columns + column >= l.count)
         return NO_INDEX;
     return row * l.columns + column;

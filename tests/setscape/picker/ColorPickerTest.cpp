@@ -6,6 +6,7 @@
 
 #include <QImage>
 #include <QMouseEvent>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
@@ -342,6 +343,97 @@ private slots:
         QCOMPARE(popup->HotIndex(), 1);
         QCOMPARE(host->sent.size(), std::size_t(3));
         QTest::keyClick(popup, Qt::Key_Escape);
+    }
+
+    void releaseIsTestedInThePopupsOwnCoordinates_data()
+    {
+        // Wayland gives no global positions that mean anything: only the
+        // position within the popup may decide.
+        QTest::addColumn<int>("cell");
+        QTest::addColumn<QPoint>("global");
+        QTest::newRow("cell 0, global far off") << 0 << QPoint(-5000, -5000);
+        QTest::newRow("cell 15, global at the origin") << 15 << QPoint(0, 0);
+        QTest::newRow("cell 9, global beyond the screen") << 9 << QPoint(9000, 9000);
+    }
+
+    void releaseIsTestedInThePopupsOwnCoordinates()
+    {
+        QFETCH(int, cell);
+        QFETCH(QPoint, global);
+        CColorPopup* popup = Open(0x7F123456u);
+        QVERIFY(popup);
+        QTest::mouseMove(popup->windowHandle(), CellCentre(popup, cell));
+        QCOMPARE(popup->HotIndex(), cell);
+        QMouseEvent up(QEvent::MouseButtonRelease, QPointF(CellCentre(popup, cell)),
+                       QPointF(global), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(popup, &up);
+        QCOMPARE(host->notes.back(),
+                 (Note{PICKMSG_ACCEPTED, POPUP_COLORS[std::size_t(cell)], kId}));
+    }
+
+    void pressAndReleaseOutside_data()
+    {
+        QTest::addColumn<bool>("pressRule");
+        QTest::addColumn<QString>("pressOn");
+        QTest::addColumn<int>("notesAfterPress");
+        QTest::addColumn<int>("result");
+        QTest::newRow("press rule, press on the picker")
+            << true << "picker" << 3 << int(PICKMSG_CANCELLED);
+        QTest::newRow("press rule, press on a cell")
+            << true << "cell" << 1 << int(PICKMSG_ACCEPTED);
+        QTest::newRow("release rule, press on the picker")
+            << false << "picker" << 1 << int(PICKMSG_ACCEPTED);
+    }
+
+    // The press rule (Wayland's): a press outside cancels at once and is not
+    // replayed to the window below; the release rule waits for the release.
+    void pressAndReleaseOutside()
+    {
+        QFETCH(bool, pressRule);
+        QFETCH(QString, pressOn);
+        QFETCH(int, notesAfterPress);
+        QFETCH(int, result);
+        CColorPopup::s_pressOutsideCancels = pressRule;
+        const auto restore = qScopeGuard([] { CColorPopup::s_pressOutsideCancels.reset(); });
+        CColorPopup* popup = Open(0x7F123456u);
+        QVERIFY(popup);
+        QPointer<CColorPopup> guard(popup);
+        const QPoint cell = CellCentre(popup, 3);
+        const QPoint pressAt =
+            pressOn == "cell"
+                ? cell
+                : popup->mapFromGlobal(host->picker->mapToGlobal(host->picker->rect().center()));
+        QVERIFY(pressOn == "cell" || !popup->rect().contains(pressAt));
+        QTest::mouseMove(popup->windowHandle(), cell);
+        QTest::mousePress(popup->windowHandle(), Qt::LeftButton, {}, pressAt);
+        QCOMPARE(host->notes.size(), std::size_t(notesAfterPress));
+        if (guard) {
+            QTest::mouseMove(popup->windowHandle(), cell);
+            QTest::mouseRelease(popup->windowHandle(), Qt::LeftButton, {}, cell);
+        }
+        const COLORREF color = result == PICKMSG_ACCEPTED ? POPUP_COLORS[3] : 0x7F123456u;
+        QCOMPARE(host->notes.back(), (Note{result, color, kId}));
+        QVERIFY(Gone(guard));
+        // The press reached nothing below the popup: a replayed press would
+        // push the picker down.
+        QCoreApplication::processEvents();
+        QVERIFY(!host->picker->isDown());
+        QCOMPARE(host->notes.size(), std::size_t(3));
+    }
+
+    void closeByTheWindowSystemCancels()
+    {
+        // Wayland ends a popup by closing its window (a press elsewhere).
+        CColorPopup* popup = Open(0x7F123456u);
+        QVERIFY(popup);
+        QPointer<CColorPopup> guard(popup);
+        QTest::mouseMove(popup->windowHandle(), CellCentre(popup, 8));
+        popup->windowHandle()->close();
+        std::vector<Note> expected{{PICKMSG_OPENED, 0x7F123456u, kId}};
+        for (const Note& n : Closing(PICKMSG_CANCELLED, 0x7F123456u))
+            expected.push_back(n);
+        QCOMPARE(host->notes, expected);
+        QVERIFY(Gone(guard));
     }
 
     void customEntryRunsTheColourDialog_data()

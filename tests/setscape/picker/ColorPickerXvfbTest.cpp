@@ -66,6 +66,24 @@ QString DescribeGeometry(const QWidget* w)
         .arg(g.height());
 }
 
+// Where the X server has a window: its absolute upper-left corner.
+QPoint XPosition(WId window)
+{
+    QProcess info;
+    info.start(QStringLiteral("xwininfo"), {"-id", QString::number(window)});
+    if (!info.waitForFinished(10000))
+        return QPoint(-1, -1);
+    QPoint at(-1, -1);
+    for (const QString& line : QString::fromLocal8Bit(info.readAllStandardOutput()).split('\n')) {
+        const QString t = line.trimmed();
+        if (t.startsWith(QLatin1String("Absolute upper-left X:")))
+            at.setX(t.section(':', 1).trimmed().toInt());
+        else if (t.startsWith(QLatin1String("Absolute upper-left Y:")))
+            at.setY(t.section(':', 1).trimmed().toInt());
+    }
+    return at;
+}
+
 bool MoveTo(QPoint global)
 {
     return Xdo({"mousemove", "--sync", QString::number(global.x()), QString::number(global.y())});
@@ -244,6 +262,9 @@ private slots:
         QVERIFY(Xdo({"key", "Up"}));
         QTRY_COMPARE(popup->HotIndex(), CUSTOM_INDEX);
 
+        const QPoint popupAt = XPosition(popup->winId());
+        QCOMPARE(popupAt, host->picker->mapToGlobal(QPoint(0, host->picker->height())));
+        QPoint popupAtDuring(-1, -1);
         bool cancelledFirst = false;
         bool popupStayed = false;
         bool clicked = false;
@@ -299,6 +320,8 @@ private slots:
                     }
                 }
                 popupStayed = guard && guard->isVisible() && d->isVisible();
+                if (guard)
+                    popupAtDuring = XPosition(guard->winId());
                 d->setCurrentColor(QColor(0x12, 0x9A, 0xCD));
                 // The dialog takes real pointer input: no grab holds the mouse.
                 auto* box = d->findChild<QDialogButtonBox*>();
@@ -328,6 +351,8 @@ private slots:
         QVERIFY(!driver.watchdogFired);
         QVERIFY(cancelledFirst);
         QVERIFY(popupStayed);
+        // The popup stays where it was while the dialog runs.
+        QCOMPARE(popupAtDuring, popupAt);
         QVERIFY(clicked);
         QCOMPARE(host->notes[3], (Note{PICKMSG_CLOSED, 0x00CD9A12u, kId}));
         QCOMPARE(host->notes[4], (Note{PICKMSG_ACCEPTED, 0x00CD9A12u, kId}));

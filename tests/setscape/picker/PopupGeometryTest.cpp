@@ -165,6 +165,30 @@ TEST(PopupLayout, CellRects)
     EXPECT_EQ(picker::CellRect(l, 15), (PickRect{74, 74, 98, 98}));
 }
 
+TEST(PopupLayout, CellsGrowWithTheDpi)
+{
+    // Cells of 36 px (144 dpi), m = 2, caption 60 x 22.
+    const picker::PopupLayout l = picker::LayoutPopup(PickPoint{10, 20}, 16, 2, 60, 22, 36);
+    EXPECT_EQ(l.windowRect, (PickRect{10, 20, 158, 20 + 148 + 22 + 10 + 2 + 4}));
+    EXPECT_EQ(l.customRect, (PickRect{2, 148, 146, 148 + 22 + 12}));
+    EXPECT_EQ(picker::CellRect(l, 0), (PickRect{2, 2, 38, 38}));
+    EXPECT_EQ(picker::CellRect(l, 15), (PickRect{110, 110, 146, 146}));
+    struct Case {
+        int x, y;
+        int expected;
+    };
+    for (const Case& c : std::vector<Case>{{2, 2, 0},
+                                           {37, 37, 0},
+                                           {38, 2, 1},
+                                           {145, 145, 15},
+                                           {146, 100, NO_INDEX},
+                                           {100, 147, NO_INDEX},
+                                           {100, 148, C}})
+        EXPECT_EQ(picker::HitTest(l, PickPoint{c.x, c.y}), c.expected) << c.x << ", " << c.y;
+    // No cell size: the 96-dpi cells.
+    EXPECT_EQ(picker::LayoutPopup(PickPoint{0, 0}, 16, 2, 40, 15, 0).cellSize, CELL_SIZE);
+}
+
 TEST(PopupPlacement, ScreenEdges)
 {
     // 16 colours, m = 2, caption 40 x 15: the popup is 100 x 131; the picker

@@ -56,6 +56,9 @@ private:
     int OnPopupAccepted(COLORREF wParam);
     int OnPopupCancelled(COLORREF wParam);
     void Notify(int message, COLORREF color);
+    // Tells an assistive technology that the colour (its description) may
+    // have changed.
+    void NotifyColorChanged();
 
     int m_ctrlId = 0;
 };

@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// CColorPopup: the frameless window a CColorPicker drops down, a 4 x 4 grid of
+// CColorPopup: the popup window a CColorPicker drops down, a 4 x 4 grid of
 // POPUP_COLORS and a custom entry "Other ..." that opens a colour dialog. It
-// holds the mouse through an explicit grab (released while the colour dialog
-// runs), reports to its owner picker and deletes itself (deleteLater) once its
-// window is gone.
+// is a Qt::Popup with its picker's window as transient parent (on Wayland an
+// xdg_popup), so Qt holds the pointer and keys while it is shown; it leaves
+// Qt's popup handling while the colour dialog runs, reports to its owner
+// picker and deletes itself (deleteLater) once its window is gone.
 
 #include "engine/Colorref.h"
 #include "picker/PickerMessages.h"
@@ -15,14 +16,18 @@
 #include <QString>
 #include <QWidget>
 
+#include <optional>
+
 class CColorPicker;
 
 class CColorPopup : public QWidget {
     Q_OBJECT
 
 public:
-    // anchor: screen point (the picker's left and bottom edge). On return the
-    // window is visible, laid out, placed, and holds the mouse. The popup is a
+    // anchor: the picker's left and bottom edge in Qt's global coordinates
+    // (on Wayland only meaningful relative to the picker's window, which is
+    // how Qt places the popup there). On return the window is visible, laid
+    // out and placed, and Qt's popup handling holds the pointer. The popup is a
     // child object of its owner.
     CColorPopup(QPoint anchor, COLORREF initialColor, CColorPicker* owner);
     ~CColorPopup() override;
@@ -36,6 +41,14 @@ public:
     const picker::PopupLayout& Layout() const { return m_layout; }
     bool IsColorDialogOpen() const { return m_colorDialogOpen; }
 
+    // Whether the program places its own windows (not so on Wayland, where
+    // the compositor keeps a popup on the screen).
+    static bool ClientPlacesWindows();
+
+    // A press outside the popup cancels it (the Wayland rule) instead of only
+    // a release outside. Unset: chosen by the platform; tests set it.
+    static inline std::optional<bool> s_pressOutsideCancels;
+
 signals:
     // Every message sent to the owner, just before it is sent.
     void messageSent(int message, COLORREF wParam);
@@ -46,8 +59,7 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
-    void focusOutEvent(QFocusEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     bool Create(QPoint anchor, COLORREF initialColor, CColorPicker* owner);
@@ -56,8 +68,8 @@ private:
     void Finish(int message);
     void DestroyWindow();
     void Send(int message, COLORREF wParam);
-    void TakeCapture();
-    void ReleaseCapture();
+    bool PressOutsideCancels() const;
+    QWidget* LeavePopupMode();
     void DrawEntry(class QPainter& painter, int index);
     QRect EntryRect(int index) const;
 
@@ -74,6 +86,5 @@ private:
     QFont m_font;
     COLORREF m_initialColor = 0;
     COLORREF m_currentColor = 0;
-    bool m_wantCapture = false;
     bool m_destroyed = false;
 };

@@ -12,7 +12,7 @@
 inline constexpr int NO_INDEX = -1;
 inline constexpr int CUSTOM_INDEX = -2;
 
-// Edge of one colour cell in pixels, and the number of grid columns.
+// Edge of one colour cell in pixels at 96 dpi, and the number of grid columns.
 inline constexpr int CELL_SIZE = 24;
 inline constexpr int POPUP_COLUMNS = 4;
 
@@ -46,21 +46,24 @@ struct PickRect {
     friend constexpr bool operator==(const PickRect&, const PickRect&) = default;
 };
 
-// The popup's geometry: grid size, margin m, the window in screen
-// coordinates and the custom entry in client coordinates.
+// The popup's geometry: grid size, margin m, the edge of a cell, the window
+// in screen coordinates and the custom entry in client coordinates.
 struct PopupLayout {
     int columns = 0;
     int rows = 0;
     int count = 0;
     int margin = 0;
+    int cellSize = CELL_SIZE;
     PickRect windowRect;
     PickRect customRect;
 };
 
-// The layout of `count` colours with margin m and a custom caption of
-// textWidth x textHeight pixels, its top-left corner at the anchor; not yet
-// fitted to a screen. The grid stays at the left when the caption is wider.
-PopupLayout LayoutPopup(PickPoint anchor, int count, int margin, int textWidth, int textHeight);
+// The layout of `count` colours in cells of cellSize pixels (CELL_SIZE when
+// not positive) with margin m and a custom caption of textWidth x textHeight
+// pixels, its top-left corner at the anchor; not yet fitted to a screen. The
+// grid stays at the left when the caption is wider.
+PopupLayout LayoutPopup(PickPoint anchor, int count, int margin, int textWidth, int textHeight,
+                        int cellSize = CELL_SIZE);
 
 // Moves a popup rectangle onto the screen rectangle: left until its right edge
 // is on screen, then right until its left edge is, then, when its bottom is
@@ -70,7 +73,7 @@ PickRect FitToScreen(PickRect windowRect, PickRect screen, int pickerHeight);
 
 // LayoutPopup, then FitToScreen of its window rectangle.
 PopupLayout PlaceWindow(PickPoint anchor, int count, int margin, int textWidth, int textHeight,
-                        PickRect screen, int pickerHeight);
+                        PickRect screen, int pickerHeight, int cellSize = CELL_SIZE);
 
 // The cell of colour entry i in client coordinates.
 PickRect CellRect(const PopupLayout& layout, int index);
