@@ -55,9 +55,9 @@ TABLE = {
     ],
     ("setscape", "Options"): [
         (0, "dialog", "Options"),
-        # The two colour pickers, unnamed as yet (see UNNAMED).
-        (1, "push button", ""),
-        (1, "push button", ""),
+        # The two colour pickers, named by their labels.
+        (1, "push button", "In Color"),
+        (1, "push button", "Out Color"),
         (1, "label", "In Color"),
         (1, "label", "Out Color"),
         (1, "label", "Zoom Rate"),
@@ -127,9 +127,10 @@ TABLE = {
     ],
 }
 
-# Controls that take the focus and have no name yet: Setscape's colour
-# pickers, named by a change of their own. (window, index in its TABLE).
-UNNAMED = {(("setscape", "Options"), 1), (("setscape", "Options"), 2)}
+# The colour popup's entries, in the order of its cells, then its last one.
+POPUP_ENTRIES = ["White", "Black", "Light Grey", "Dark Grey", "Red", "Dark Red", "Yellow",
+                 "Dark Yellow", "Green", "Dark Green", "Cyan", "Dark Cyan", "Blue",
+                 "Dark Blue", "Magenta", "Dark Magenta", "Other ..."]
 
 # Roles of the controls that a label names (the label shows the same text).
 LABELLED = {"text", "password text", "tree", "table", "combo box", "spin button"}
@@ -196,14 +197,42 @@ def check_window(program, pid, title, substitutions, problems):
         problems.append("\n".join(lines))
     labels = {n["name"] for n in nodes if n["role"] == "label"}
     for index, node in enumerate(nodes):
-        if ("focusable" in node["states"] and not node["name"]
-                and ((program, title), index) not in UNNAMED):
+        if "focusable" in node["states"] and not node["name"]:
             problems.append(f"{program} {title!r}: control {index} ({node['role']}) takes the "
                             "focus and has no name")
         if node["role"] in LABELLED and node["name"] not in labels:
             problems.append(f"{program} {title!r}: {node['role']} {node['name']!r} is not "
                             "named by a label the window shows")
     print(f"atspi_names: {program} {title!r}: {len(nodes)} objects read")
+
+
+def popup_list(picker):
+    """The colour list the picker holds while its popup shows, or None."""
+    for child in atspi_probe.children(picker):
+        if child.getRoleName() == "list" and child.name == "Colors":
+            return child
+    return None
+
+
+def check_color_popup(pid, problems):
+    """The In Color picker tells its colour; clicked, it holds its popup's
+    list, which names its entries (the application lists no popup window:
+    a reader reaches the list through the picker, as a combo box's)."""
+    options = active_window(pid, "Options")
+    picker = next(p for p in atspi_probe.children(options)
+                  if p.getRoleName() == "push button" and p.name == "In Color")
+    if not picker.description:
+        problems.append("setscape 'Options': the In Color picker tells no colour")
+    box = picker.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    subprocess.run(["xdotool", "mousemove", str(box.x + box.width // 2),
+                    str(box.y + box.height // 2), "click", "1"], check=True)
+    popup = wait(lambda: popup_list(picker), "the picker holds no colour list")
+    names = [entry.name for entry in atspi_probe.children(popup)]
+    if names != POPUP_ENTRIES:
+        problems.append(f"setscape colour popup: entries {names}, expected {POPUP_ENTRIES}")
+    print(f"atspi_names: setscape colour popup: {len(names)} entries read")
+    key("Escape")
+    wait(lambda: popup_list(picker) is None, "the colour list stays")
 
 
 def run_setscape(path, problems):
@@ -216,6 +245,8 @@ def run_setscape(path, problems):
         check_window("setscape", pid, "Setscape", {}, problems)
         key("ctrl+o")
         check_window("setscape", pid, "Options", {}, problems)
+        check_color_popup(pid, problems)
+        active_window(pid, "Options")
         key("Escape")
         gone(pid, "Options")
         active_window(pid, "Setscape")

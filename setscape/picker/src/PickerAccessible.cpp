@@ -106,6 +106,32 @@ public:
         if (name == pressAction() || name == showMenuAction())
             picker()->click();
     }
+
+    // The open popup is the picker's child, as a drop-down list is its
+    // combo box's: the application does not list popup windows, so a
+    // reader walking the dialog finds the entries only here.
+    int childCount() const override { return OpenPopup() ? 1 : 0; }
+    QAccessibleInterface* child(int i) const override
+    {
+        CColorPopup* popup = i == 0 ? OpenPopup() : nullptr;
+        return popup ? QAccessible::queryAccessibleInterface(popup) : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override
+    {
+        CColorPopup* popup = OpenPopup();
+        return popup && child && child->object() == popup ? 0 : -1;
+    }
+
+private:
+    CColorPopup* OpenPopup() const
+    {
+        for (CColorPopup* popup :
+             picker()->findChildren<CColorPopup*>(Qt::FindDirectChildrenOnly)) {
+            if (popup->isVisible())
+                return popup;
+        }
+        return nullptr;
+    }
 };
 
 // One entry of the popup: a colour cell or "Other ...".
@@ -216,6 +242,14 @@ public:
         if (t == QAccessible::Name && widget()->accessibleName().isEmpty())
             return QStringLiteral("Colors");
         return QAccessibleWidget::text(t);
+    }
+
+    // Its picker, whose child it is while it shows.
+    QAccessibleInterface* parent() const override
+    {
+        if (QWidget* owner = popup()->parentWidget())
+            return QAccessible::queryAccessibleInterface(owner);
+        return QAccessibleWidget::parent();
     }
 
 private:

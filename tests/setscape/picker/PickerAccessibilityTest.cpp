@@ -69,9 +69,10 @@ private slots:
     {
         QAccessible::installUpdateHandler(&Record);
         // Qt hands events to the handler only while its accessibility bridge
-        // is active: under a private accessibility bus (QM_A11Y_BUS, set by
-        // a11y-bus-run.sh) it must become so; elsewhere the event checks skip.
-        if (qEnvironmentVariableIsSet("QM_A11Y_BUS"))
+        // is active: under a private accessibility bus (tests/support/
+        // atspi-session.sh, which sets QM_ATSPI_PROBE) it must become so;
+        // elsewhere the event checks skip.
+        if (qEnvironmentVariableIsSet("QM_ATSPI_PROBE"))
             QVERIFY2(QTest::qWaitFor([] { return QAccessible::isActive(); }, 20000),
                      "the accessibility bridge did not become active");
         active = QAccessible::isActive();
@@ -173,6 +174,14 @@ private slots:
         QVERIFY(list);
         QCOMPARE(list->role(), QAccessible::List);
         QCOMPARE(list->childCount(), 17);
+        // The application lists no popup window: a reader reaches the list
+        // through its picker, whose only child it is while it shows.
+        QAccessibleInterface* picker = QAccessible::queryAccessibleInterface(host->picker);
+        QVERIFY(picker);
+        QCOMPARE(picker->childCount(), 1);
+        QCOMPARE(picker->child(0), list);
+        QCOMPARE(picker->indexOfChild(list), 0);
+        QCOMPARE(list->parent(), picker);
         for (int i = 0; i < 17; ++i) {
             QAccessibleInterface* entry = list->child(i);
             QVERIFY(entry);
@@ -196,6 +205,7 @@ private slots:
                              .arg(POPUP_COLORS[std::size_t(i)] >> 16));
         }
         QTest::keyClick(popup, Qt::Key_Escape);
+        QTRY_COMPARE(picker->childCount(), 0);
     }
 
     void arrowsMoveTheFocusFromEntryToEntry()
