@@ -34,10 +34,27 @@ struct XiDeviceEvent {
 };
 static_assert(offsetof(XiDeviceEvent, eventX) == 44 && sizeof(XiDeviceEvent) == 52);
 
-// XInput 2 event types.
-constexpr std::uint16_t kXiButtonPress = 4;
-constexpr std::uint16_t kXiButtonRelease = 5;
-constexpr std::uint16_t kXiMotion = 6;
+// A press, release or motion of `type`: core events and XInput 2 device
+// events number them alike (4, 5 and 6).
+std::optional<DevicePointerEvent> PointerEvent(unsigned type, std::uint32_t time,
+                                               std::uint32_t window, std::uint32_t detail, double x,
+                                               double y)
+{
+    DevicePointerEvent out;
+    switch (type) {
+    case 4: out.kind = DevicePointerEvent::Kind::Press; break;
+    case 5: out.kind = DevicePointerEvent::Kind::Release; break;
+    case 6: out.kind = DevicePointerEvent::Kind::Motion; break;
+    default: return std::nullopt;
+    }
+    out.time = time;
+    out.window = window;
+    out.button = out.kind == DevicePointerEvent::Kind::Motion ? 0 : detail;
+    out.x = x;
+    out.y = y;
+    return out;
+}
+static_assert(XCB_BUTTON_PRESS == 4 && XCB_BUTTON_RELEASE == 5 && XCB_MOTION_NOTIFY == 6);
 
 std::optional<DevicePointerEvent> ParseCore(const void* event, std::size_t size)
 {
@@ -46,19 +63,7 @@ std::optional<DevicePointerEvent> ParseCore(const void* event, std::size_t size)
     // Press, release and motion share one layout.
     xcb_button_press_event_t e;
     std::memcpy(&e, event, sizeof e);
-    DevicePointerEvent out;
-    switch (e.response_type & 0x7F) {
-    case XCB_BUTTON_PRESS: out.kind = DevicePointerEvent::Kind::Press; break;
-    case XCB_BUTTON_RELEASE: out.kind = DevicePointerEvent::Kind::Release; break;
-    case XCB_MOTION_NOTIFY: out.kind = DevicePointerEvent::Kind::Motion; break;
-    default: return std::nullopt;
-    }
-    out.time = e.time;
-    out.window = e.event;
-    out.button = out.kind == DevicePointerEvent::Kind::Motion ? 0 : e.detail;
-    out.x = e.event_x;
-    out.y = e.event_y;
-    return out;
+    return PointerEvent(e.response_type & 0x7Fu, e.time, e.event, e.detail, e.event_x, e.event_y);
 }
 
 std::optional<DevicePointerEvent> ParseXi(const void* event, std::size_t size, int xinputOpcode)
@@ -69,19 +74,8 @@ std::optional<DevicePointerEvent> ParseXi(const void* event, std::size_t size, i
     std::memcpy(&e, event, sizeof e);
     if (e.extension != xinputOpcode)
         return std::nullopt;
-    DevicePointerEvent out;
-    switch (e.eventType) {
-    case kXiButtonPress: out.kind = DevicePointerEvent::Kind::Press; break;
-    case kXiButtonRelease: out.kind = DevicePointerEvent::Kind::Release; break;
-    case kXiMotion: out.kind = DevicePointerEvent::Kind::Motion; break;
-    default: return std::nullopt;
-    }
-    out.time = e.time;
-    out.window = e.event;
-    out.button = out.kind == DevicePointerEvent::Kind::Motion ? 0 : e.detail;
-    out.x = e.eventX / 65536.0;
-    out.y = e.eventY / 65536.0;
-    return out;
+    return PointerEvent(e.eventType, e.time, e.event, e.detail, e.eventX / 65536.0,
+                        e.eventY / 65536.0);
 }
 
 // The major opcode of the XInput extension on the program's X connection,

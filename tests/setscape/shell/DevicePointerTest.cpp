@@ -32,9 +32,9 @@ std::vector<std::uint8_t> CoreEvent(std::uint8_t type, std::uint8_t detail, std:
     b[0] = type;
     b[1] = detail;
     Put32(b, 4, time);
-    Put32(b, 8, 0x111);      // root
-    Put32(b, 12, kWindow);   // event
-    Put16(b, 20, 0x7777);    // root_x: not the position wanted
+    Put32(b, 8, 0x111);     // root
+    Put32(b, 12, kWindow);  // event
+    Put16(b, 20, 0x7777);   // root_x: not the position wanted
     Put16(b, 22, 0x7777);
     Put16(b, 24, (std::uint16_t)x);
     Put16(b, 26, (std::uint16_t)y);
@@ -54,9 +54,9 @@ std::vector<std::uint8_t> XiEvent(std::uint8_t extension, std::uint16_t evtype,
     Put16(b, 10, 2);  // device
     Put32(b, 12, time);
     Put32(b, 16, detail);
-    Put32(b, 20, 0x111);    // root
-    Put32(b, 24, kWindow);  // event
-    Put32(b, 32, 0xABCD);   // full sequence
+    Put32(b, 20, 0x111);                                         // root
+    Put32(b, 24, kWindow);                                       // event
+    Put32(b, 32, 0xABCD);                                        // full sequence
     Put32(b, 36, (std::uint32_t)(std::int32_t)(900.0 * 65536));  // root_x
     Put32(b, 40, (std::uint32_t)(std::int32_t)(900.0 * 65536));
     Put32(b, 44, (std::uint32_t)(std::int32_t)(x * 65536));
@@ -85,15 +85,14 @@ private slots:
         QTest::addColumn<double>("y");
         QTest::newRow("core release") << CoreEvent(5, 3, 4000123, 259, 42) << Kind::Release << 3u
                                       << 4000123u << 259.0 << 42.0;
-        QTest::newRow("core press, sent") << CoreEvent(4 | 0x80, 4, 77, 21, 272) << Kind::Press
-                                          << 4u << 77u << 21.0 << 272.0;
-        QTest::newRow("core motion") << CoreEvent(6, 1, 78, -3, 5) << Kind::Motion << 0u << 78u
-                                     << -3.0 << 5.0;
+        QTest::newRow("core press, sent")
+            << CoreEvent(4 | 0x80, 4, 77, 21, 272) << Kind::Press << 4u << 77u << 21.0 << 272.0;
+        QTest::newRow("core motion")
+            << CoreEvent(6, 1, 78, -3, 5) << Kind::Motion << 0u << 78u << -3.0 << 5.0;
         QTest::newRow("XI release") << XiEvent(kOpcode, 5, 1, 0xFFFFFFF0u, 259.0, 297.0)
                                     << Kind::Release << 1u << 0xFFFFFFF0u << 259.0 << 297.0;
-        QTest::newRow("XI press, fractions")
-            << XiEvent(kOpcode, 4, 5, 19665078, 132.5, 171.25) << Kind::Press << 5u << 19665078u
-            << 132.5 << 171.25;
+        QTest::newRow("XI press, fractions") << XiEvent(kOpcode, 4, 5, 19665078, 132.5, 171.25)
+                                             << Kind::Press << 5u << 19665078u << 132.5 << 171.25;
         QTest::newRow("XI motion") << XiEvent(kOpcode, 6, 9, 5, 0.75, 1023.0) << Kind::Motion << 0u
                                    << 5u << 0.75 << 1023.0;
     }
@@ -136,8 +135,8 @@ private slots:
     {
         QFETCH(std::vector<std::uint8_t>, bytes);
         QFETCH(int, opcode);
-        QVERIFY(!ParseDevicePointerEvent(bytes.empty() ? nullptr : bytes.data(), bytes.size(),
-                                         opcode));
+        QVERIFY(
+            !ParseDevicePointerEvent(bytes.empty() ? nullptr : bytes.data(), bytes.size(), opcode));
     }
 
     // The newest match wins; time, window, kind and the button range must

@@ -114,14 +114,12 @@ private slots:
                            << 2;
         QTest::newRow("Shift++") << (int)Qt::Key_Plus << Qt::KeyboardModifiers(Qt::ShiftModifier)
                                  << Qt::LeftButton << QPoint(kHalf, kHalf) << 2;
-        QTest::newRow("keypad +") << (int)Qt::Key_Plus
-                                  << Qt::KeyboardModifiers(Qt::KeypadModifier) << Qt::LeftButton
-                                  << QPoint(kHalf, kHalf) << 2;
+        QTest::newRow("keypad +") << (int)Qt::Key_Plus << Qt::KeyboardModifiers(Qt::KeypadModifier)
+                                  << Qt::LeftButton << QPoint(kHalf, kHalf) << 2;
         QTest::newRow("-") << (int)Qt::Key_Minus << none << Qt::RightButton << QPoint(kHalf, kHalf)
                            << 2;
-        QTest::newRow("keypad -") << (int)Qt::Key_Minus
-                                  << Qt::KeyboardModifiers(Qt::KeypadModifier) << Qt::RightButton
-                                  << QPoint(kHalf, kHalf) << 2;
+        QTest::newRow("keypad -") << (int)Qt::Key_Minus << Qt::KeyboardModifiers(Qt::KeypadModifier)
+                                  << Qt::RightButton << QPoint(kHalf, kHalf) << 2;
         QTest::newRow("Left") << (int)Qt::Key_Left << none << Qt::MiddleButton
                               << QPoint(kHalf - kQuarter, kHalf) << 2;
         QTest::newRow("Right") << (int)Qt::Key_Right << none << Qt::MiddleButton
@@ -172,8 +170,8 @@ private slots:
         QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
         QTest::newRow("Ctrl++") << (int)Qt::Key_Plus << Qt::KeyboardModifiers(Qt::ControlModifier);
         QTest::newRow("Alt+-") << (int)Qt::Key_Minus << Qt::KeyboardModifiers(Qt::AltModifier);
-        QTest::newRow("Ctrl+Left") << (int)Qt::Key_Left
-                                   << Qt::KeyboardModifiers(Qt::ControlModifier);
+        QTest::newRow("Ctrl+Left")
+            << (int)Qt::Key_Left << Qt::KeyboardModifiers(Qt::ControlModifier);
         QTest::newRow("Shift+Up") << (int)Qt::Key_Up << Qt::KeyboardModifiers(Qt::ShiftModifier);
         QTest::newRow("Meta+Down") << (int)Qt::Key_Down << Qt::KeyboardModifiers(Qt::MetaModifier);
         QTest::newRow("=") << (int)Qt::Key_Equal << Qt::KeyboardModifiers(Qt::NoModifier);
