@@ -1,8 +1,8 @@
 #!/bin/bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# The viewer at the desktop's scale, end to end under a private X server (run
-# through tests/support/xvfb-session.sh). For each scale in the table below it
-# starts the viewer, clicks, turns the wheel and types the navigation keys
+# Both programs at the desktop's scale, end to end under a private X server
+# (run through tests/support/xvfb-session.sh). For each scale in the table
+# below it starts the viewer, clicks, turns the wheel and types the navigation keys
 # with real X input at device pixels of the picture, and checks that
 #  - the picture is shown one picture pixel to one device pixel (found whole
 #    in a screenshot after every step),
@@ -11,10 +11,11 @@
 #    gives,
 #  - a click one pixel outside the picture does nothing,
 #  - the Options dialog is the ratio times its size at ratio 1, within a
-#    device pixel of rounding on each side.
-#   setscape-scale-xvfb.sh SETSCAPE SHOT_CHECK STEPS_POSITION OUT_DIR
+#    device pixel of rounding on each side;
+# then starts Lanscry (off the network) and checks its dialog the same way.
+#   scale-xvfb.sh SETSCAPE SHOT_CHECK STEPS_POSITION LANSCRY OUT_DIR
 set -u
-app="$1" check="$2" position="$3" out="$4"
+app="$1" check="$2" position="$3" lanscry="$4" out="$5"
 source "$(dirname "${BASH_SOURCE[0]}")/../support/x-helpers.sh"
 rm -rf "$out"
 mkdir -p "$out"
@@ -84,6 +85,20 @@ scaled_by() {
     'BEGIN { d = got - ratio * base; exit !(d >= -2 && d <= 2) }'
 }
 
+# Lanscry's dialog size in device pixels, as "W H"; the dialog is closed.
+lanscry_size() {
+  local dialog
+  LANSCRY_DISCOVERY=off "$lanscry" >"$out/$case/lanscry.log" 2>&1 &
+  pid=$!
+  dialog="$(window_named Lanscry)"
+  [ -n "$dialog" ] || fail "$case: no Lanscry window"
+  wait_active "$dialog" Lanscry
+  read -r _ _ dw dh < <(window_geometry "$dialog")
+  xdotool key Escape
+  poll 30 ended "$pid" || fail "$case: Lanscry still running after Escape"
+  echo "$dw $dh"
+}
+
 for row in "${cases[@]}"; do
   read -r case ratio how <<<"$row"
   mkdir -p "$out/$case"
@@ -132,6 +147,15 @@ for row in "${cases[@]}"; do
       fail "$case: Options is ${ow}x$oh, not $ratio times ${base_w}x$base_h"
   fi
   exit_by_file_menu "$wid"
+
+  read -r lw lh < <(lanscry_size)
+  echo "$case: Lanscry ${lw}x$lh"
+  if [ "$case" = ratio-1 ]; then
+    lanscry_w=$lw lanscry_h=$lh
+  else
+    scaled_by "$lw" "$ratio" "$lanscry_w" && scaled_by "$lh" "$ratio" "$lanscry_h" ||
+      fail "$case: Lanscry is ${lw}x$lh, not $ratio times ${lanscry_w}x$lanscry_h"
+  fi
 done
 xprop -root -remove RESOURCE_MANAGER
 echo "PASS"
