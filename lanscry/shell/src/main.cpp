@@ -12,8 +12,6 @@
 
 int main(int argc, char** argv)
 {
-    // One device pixel per pixel: the layout is in whole pixels.
-    qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Quillmoor"));
     QCoreApplication::setApplicationName(QStringLiteral("Lanscry"));

@@ -101,6 +101,8 @@ void CMainFrame::OnCreate()
 {
     m_wndView.setParent(this);
     setCentralWidget(&m_wndView);
+    // The view takes the navigation keys.
+    m_wndView.setFocus();
     BuildMenu();
 
     QIcon icon;

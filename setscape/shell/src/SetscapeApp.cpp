@@ -37,11 +37,3 @@ void CSetscapeApp::OnAppAbout()
     CAboutDlg aboutDlg(SetscapeAboutValues(owner ? owner->windowIcon() : windowIcon()));
     aboutDlg.DoModal();
 }
-
-void DisableHighDpiScaling()
-{
-    qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
-    qunsetenv("QT_SCALE_FACTOR");
-    qunsetenv("QT_SCREEN_SCALE_FACTORS");
-    qunsetenv("QT_AUTO_SCREEN_SCALE_FACTOR");
-}

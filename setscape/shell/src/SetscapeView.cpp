@@ -9,12 +9,15 @@
 #include <QAction>
 #include <QApplication>
 #include <QInputEvent>
+#include <QKeyEvent>
 #include <QLayout>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QRegion>
+#include <QShowEvent>
 #include <QWheelEvent>
+#include <QWindow>
 
 #include <cmath>
 
@@ -22,6 +25,33 @@ namespace {
 
 // The sunken edge around the picture, in pixels on each side.
 constexpr int kEdgeWidth = 2;
+
+// Positions arrive as device pixels divided by the ratio; a product within
+// this of a whole device pixel is that pixel.
+constexpr double kDeviceSlack = 1.0 / 4096;
+
+// The client extent, in the view's coordinates, that holds `size` device
+// pixels at `ratio` when the picture starts at the first whole device pixel
+// inside the edge: at a fractional ratio that start is up to a pixel in.
+int ClientExtent(int size, qreal ratio)
+{
+    if (ratio == 1.0)
+        return size;
+    const int extent = (int)std::ceil((double)size / ratio - kDeviceSlack);
+    return ratio == std::floor(ratio) ? extent : extent + 1;
+}
+
+// The whole device pixel at or after `v` device pixels.
+int DeviceCeil(double v)
+{
+    return (int)std::ceil(v - kDeviceSlack);
+}
+
+// The device pixel that holds `v` device pixels.
+int DeviceFloor(double v)
+{
+    return (int)std::floor(v + kDeviceSlack);
+}
 
 }  // namespace
 
@@ -50,6 +80,8 @@ CSetscapeView::CSetscapeView(QWidget* parent) : QFrame(parent)
     setAttribute(Qt::WA_OpaquePaintEvent);
     setCursor(Qt::ArrowCursor);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    // The navigation keys come to the view.
+    setFocusPolicy(Qt::StrongFocus);
     // Input anywhere in the program maps the local clock to event time.
     qApp->installEventFilter(this);
 
@@ -81,6 +113,7 @@ void CSetscapeView::RenderPicture()
     if (end) {
         m_releaseDrops.RenderEnded(*end);
         m_notchDrops.RenderEnded(*end);
+        m_keyDrops.RenderEnded(*end);
     }
     emit commandStatesChanged();
 }
@@ -96,7 +129,9 @@ void CSetscapeView::RecreatePicture()
 
 void CSetscapeView::SetClientSize(int size)
 {
-    setFixedSize(size + 2 * frameWidth(), size + 2 * frameWidth());
+    m_sizedRatio = devicePixelRatioF();
+    const int client = ClientExtent(size, m_sizedRatio);
+    setFixedSize(client + 2 * frameWidth(), client + 2 * frameWidth());
     // The frame takes its fixed size from its layout: apply it now, not at
     // the next turn of the event loop, so a render that follows is shown
     // whole.
@@ -107,7 +142,33 @@ void CSetscapeView::SetClientSize(int size)
 
 QRect CSetscapeView::PictureRect() const
 {
+    if (devicePixelRatioF() != 1.0)
+        return contentsRect();
     return QRect(contentsRect().topLeft(), m_bitmap.size());
+}
+
+QPoint CSetscapeView::PictureDeviceOrigin() const
+{
+    const qreal ratio = devicePixelRatioF();
+    const QPoint inside = mapTo(window(), contentsRect().topLeft());
+    return QPoint(DeviceCeil(inside.x() * ratio), DeviceCeil(inside.y() * ratio));
+}
+
+void CSetscapeView::FollowScreenRatio()
+{
+    if (devicePixelRatioF() != m_sizedRatio)
+        SetClientSize(m_size);
+}
+
+void CSetscapeView::showEvent(QShowEvent* event)
+{
+    QFrame::showEvent(event);
+    FollowScreenRatio();
+    QWindow* handle = window()->windowHandle();
+    if (!m_followsScreen && handle) {
+        m_followsScreen = true;
+        connect(handle, &QWindow::screenChanged, this, [this] { FollowScreenRatio(); });
+    }
 }
 
 const CSetscapeView::CommandEntry* CSetscapeView::FindCommand(int id)
@@ -173,6 +234,15 @@ void CSetscapeView::OnMouseWheel(WheelNotch notch, QPoint point)
     const ViewPosition before = PositionOf(*this);
     ApplyWheelNotch(*this, notch, point.x(), point.y());
     RenderMove(before);
+}
+
+void CSetscapeView::OnKeyDown(const KeyClick& click)
+{
+    switch (click.button) {
+    case MouseButton::Left: OnLButtonUp(click.point); break;
+    case MouseButton::Right: OnRButtonUp(click.point); break;
+    case MouseButton::Middle: OnMButtonUp(click.point); break;
+    }
 }
 
 void CSetscapeView::OnViewRestart()
@@ -249,6 +319,10 @@ void CSetscapeView::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
     drawFrame(&painter);
+    if (devicePixelRatioF() != 1.0) {
+        PaintScaled(painter, *event);
+        return;
+    }
     const QRect picture = PictureRect();
     const QRect damaged = event->rect() & picture;
     if (!damaged.isEmpty())
@@ -259,15 +333,75 @@ void CSetscapeView::paintEvent(QPaintEvent* event)
         painter.fillRect(r, palette().base());
 }
 
-std::optional<QPoint> CSetscapeView::PicturePoint(QPointF pos) const
+void CSetscapeView::PaintScaled(QPainter& painter, const QPaintEvent& event)
 {
-    const QRect picture = PictureRect();
-    const QPoint point((int)std::floor(pos.x()) - picture.left(),
+    painter.fillRect(event.rect() & contentsRect(), palette().base());
+    // The painter maps the view's coordinates to device pixels; the picture
+    // goes through a transform that is a pure whole-pixel translation on the
+    // device, so each of its pixels lands on one device pixel unscaled.
+    const qreal ratio = devicePixelRatioF();
+    const QTransform toDevice = painter.deviceTransform();
+    const QPointF viewOnDevice = QPointF(mapTo(window(), QPoint(0, 0))) * ratio;
+    const QPointF origin =
+        QPointF(PictureDeviceOrigin()) - viewOnDevice + toDevice.map(QPointF(0, 0));
+    painter.setWorldTransform(QTransform::fromTranslate(origin.x(), origin.y()) *
+                              toDevice.inverted());
+    painter.drawImage(QPoint(0, 0), m_bitmap);
+}
+
+std::optional<QPointF> CSetscapeView::ServerPosition(DevicePointerEvent::Kind kind,
+                                                     const QInputEvent& event,
+                                                     std::uint32_t firstButton,
+                                                     std::uint32_t lastButton) const
+{
+    const QWindow* handle = window()->windowHandle();
+    if (!handle)
+        return std::nullopt;
+    const auto found = m_pointerLog.Find(kind, (std::uint32_t)event.timestamp(),
+                                         (std::uint32_t)handle->winId(), firstButton, lastButton);
+    if (!found)
+        return std::nullopt;
+    return QPointF(found->x, found->y);
+}
+
+std::optional<QPoint> CSetscapeView::PicturePoint(QPointF pos,
+                                                  std::optional<QPointF> onDevice) const
+{
+    const qreal ratio = devicePixelRatioF();
+    QPoint point;
+    if (ratio == 1.0) {
+        const QRect picture = PictureRect();
+        point = QPoint((int)std::floor(pos.x()) - picture.left(),
                        (int)std::floor(pos.y()) - picture.top());
+    } else {
+        // The device pixel under the pointer in the window, less the
+        // picture's: where the server put it when known, else Qt's position.
+        const QPointF inWindow =
+            onDevice ? *onDevice : (QPointF(mapTo(window(), QPoint(0, 0))) + pos) * ratio;
+        point =
+            QPoint(DeviceFloor(inWindow.x()), DeviceFloor(inWindow.y())) - PictureDeviceOrigin();
+    }
+    const QSize picture = m_bitmap.size();
     if (point.x() < 0 || point.y() < 0 || point.x() >= picture.width() ||
         point.y() >= picture.height())
         return std::nullopt;
     return point;
+}
+
+void CSetscapeView::keyPressEvent(QKeyEvent* event)
+{
+    const std::optional<KeyClick> click = KeyClickFor(event->key(), event->modifiers(), *this);
+    if (!click) {
+        QFrame::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    // A press made while a render ran is dropped, each auto-repeat with it.
+    // A zero stamp is a press made without a time, never taken for one.
+    const auto stamp = (std::uint32_t)event->timestamp();
+    if (stamp != 0 && m_keyDrops.Drops(stamp))
+        return;
+    OnKeyDown(*click);
 }
 
 void CSetscapeView::mouseReleaseEvent(QMouseEvent* event)
@@ -283,8 +417,14 @@ void CSetscapeView::mouseReleaseEvent(QMouseEvent* event)
     default: QFrame::mouseReleaseEvent(event); return;
     }
     // Qt sends the release to the widget that got the press, wherever it is
-    // made; only releases over the picture are clicks.
-    const std::optional<QPoint> point = PicturePoint(event->position());
+    // made; only releases over the picture are clicks. X numbers the buttons
+    // 1 left, 2 middle, 3 right.
+    const std::uint32_t xButton = button == MouseButton::Left     ? 1
+                                  : button == MouseButton::Middle ? 2
+                                                                  : 3;
+    const std::optional<QPoint> point =
+        PicturePoint(event->position(),
+                     ServerPosition(DevicePointerEvent::Kind::Release, *event, xButton, xButton));
     if (!point) {
         QFrame::mouseReleaseEvent(event);
         return;
@@ -300,7 +440,14 @@ void CSetscapeView::mouseReleaseEvent(QMouseEvent* event)
 
 void CSetscapeView::wheelEvent(QWheelEvent* event)
 {
-    const std::optional<QPoint> point = PicturePoint(event->position());
+    // X reports a notch as a press and a release of buttons 4 to 7 (Qt
+    // stamps the wheel event with either), smooth scrolling as a motion.
+    std::optional<QPointF> onDevice = ServerPosition(DevicePointerEvent::Kind::Press, *event, 4, 7);
+    if (!onDevice)
+        onDevice = ServerPosition(DevicePointerEvent::Kind::Release, *event, 4, 7);
+    if (!onDevice)
+        onDevice = ServerPosition(DevicePointerEvent::Kind::Motion, *event, 0, 0);
+    const std::optional<QPoint> point = PicturePoint(event->position(), onDevice);
     if (!point) {
         QFrame::wheelEvent(event);
         return;

@@ -110,7 +110,10 @@ void CSetscapeView::OnFileSaveBmp()
 void CSetscapeView::OnFileCopy()
 {
     // The client area as the view draws it, with its physical size from the
-    // view's dots per inch. Without a clipboard nothing changes.
-    const QImage shown = grab(PictureRect()).toImage();
+    // view's dots per inch. Without a clipboard nothing changes. At a device
+    // pixel ratio other than 1 the picture is drawn unscaled: it is the
+    // off-screen picture itself.
+    const QImage shown =
+        devicePixelRatioF() == 1.0 ? grab(PictureRect()).toImage() : m_bitmap.copy();
     CopyImageToClipboard(shown, logicalDpiX(), logicalDpiY());
 }

@@ -3,7 +3,6 @@
 
 int main(int argc, char* argv[])
 {
-    DisableHighDpiScaling();
     CSetscapeApp app(argc, argv);
     if (!app.InitInstance())
         return 1;

@@ -4,8 +4,9 @@
 # wheel notches made with real X input (buttons 4 and 5) must show exactly the
 # pictures of left and right releases at the same pixels, a burst of notches
 # must zoom once, and Back and Forward (Alt+Left, Alt+Right, buttons 8 and 9)
-# must come back to the positions shown: each picture against the engine's
-# grid, and bytes 0-23 of a saved spot against the engine's arithmetic.
+# must come back to the positions shown, and a burst of arrow presses must
+# move once: each picture against the engine's grid, and bytes 0-23 of a saved
+# spot against the engine's arithmetic.
 #   explore-xvfb.sh SETSCAPE SHOT_CHECK STEPS_POSITION OUT_DIR
 set -u
 app="$1" check="$2" position="$3" out="$4"
@@ -80,10 +81,25 @@ xdotool mousemove $((px + 390)) $((py + 390)) click 9
 shot 9-forward-button L:150,200 L:300,100 R:123,321 >/dev/null || exit 1
 spot_is 9-forward-button L:150,200 L:300,100 R:123,321
 
+# Back to the full view; then a burst of four Left presses 1 ms apart: the
+# first is a middle release a quarter of the picture left of the middle
+# pixel, the others are made while its render runs and are dropped. Then +,
+# a left release at the middle pixel.
+wait_active "$wid" Setscape
+xdotool key ctrl+r
+shot 10-restart restart >/dev/null || exit 1
+xdotool key --repeat 4 --delay 1 Left
+shot 11-key-burst M:100,200 >/dev/null || exit 1
+spot_is 11-key-burst M:100,200
+wait_active "$wid" Setscape
+xdotool key plus
+shot 12-key-plus M:100,200 L:200,200 >/dev/null || exit 1
+spot_is 12-key-plus M:100,200 L:200,200
+
 # The View menu with Back and Forward after its items.
 wait_active "$wid" Setscape
 open_menu "$pid" alt+v
-import -window root "$out/10-view-menu.png"
+import -window root "$out/13-view-menu.png"
 xdotool key Escape
 wait_menu_closed "$pid"
 

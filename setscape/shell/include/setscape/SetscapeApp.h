@@ -28,7 +28,3 @@ public:
 private:
     std::unique_ptr<CMainFrame> m_pMainWnd;
 };
-
-// One picture pixel is one device pixel: switches Qt's high-DPI scaling off.
-// Call before the application object is constructed.
-void DisableHighDpiScaling();

@@ -2,13 +2,19 @@
 #pragma once
 // CSetscapeView: the child window that fills the main frame. It owns the
 // render state and the off-screen picture, shows the picture inside a sunken
-// edge, turns button releases into navigation and handles the File and View
-// commands (those it has handlers for).
+// edge, turns button releases and keys into navigation and handles the File
+// and View commands (those it has handlers for).
+//
+// One picture pixel is one device pixel at any device pixel ratio: the
+// picture is drawn unscaled at a whole device pixel, and input positions are
+// mapped to whole device pixels before they become picture pixels.
 
 #include "engine/Navigation.h"
 #include "engine/RenderState.h"
 #include "engine/ViewHistory.h"
+#include "setscape/DevicePointer.h"
 #include "setscape/FileDialog.h"
+#include "setscape/KeyClick.h"
 #include "setscape/MemDC.h"
 #include "setscape/ReleaseDrop.h"
 
@@ -21,6 +27,8 @@
 #include <optional>
 
 class QAction;
+class QInputEvent;
+class QPainter;
 
 class CSetscapeView : public QFrame, public RenderState {
     Q_OBJECT
@@ -38,10 +46,17 @@ public:
     // Replaces the picture by a black m_size x m_size one and sizes the view
     // so that its client area holds it exactly (the frame follows).
     void RecreatePicture();
-    // Fixes the view's outer size so that its client area is size x size.
+    // Fixes the view's outer size so that its client area holds size x size
+    // device pixels: exactly at ratio 1 and at whole ratios; at a fractional
+    // ratio the area is rounded up and one device pixel wider and taller, as
+    // the picture starts at the first whole device pixel inside the edge.
     void SetClientSize(int size);
-    // The picture's place in the view's coordinates (inside the sunken edge).
+    // The picture's place in the view's coordinates (inside the sunken edge);
+    // at a fractional ratio the client area it lies in.
     QRect PictureRect() const;
+    // The picture's top left in device pixels of the view's top-level
+    // window.
+    QPoint PictureDeviceOrigin() const;
 
     // Command routing: the frame offers every command to the view first.
     // OnCmdMsg runs the view's handler of `id` and reports whether it has one.
@@ -59,6 +74,8 @@ public:
     // One wheel notch over picture pixel `point`: in (away from the user) as
     // a left release there, out as a right release.
     void OnMouseWheel(WheelNotch notch, QPoint point);
+    // A navigation key (KeyClickFor): the release it stands for.
+    void OnKeyDown(const KeyClick& click);
 
     // Commands.
     void OnViewRestart();
@@ -109,6 +126,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     // One entry per command the view owns. A command without a handler is
@@ -127,16 +146,33 @@ private:
     // Refresh) joins it first, at `before`.
     void RenderMove(const ViewPosition& before);
     // The picture pixel under `pos` (view coordinates), or empty when `pos`
-    // is not over the picture.
-    std::optional<QPoint> PicturePoint(QPointF pos) const;
+    // is not over the picture. At a ratio other than 1, `onDevice` (when
+    // set) is the position in device pixels of the window the server gave.
+    std::optional<QPoint> PicturePoint(QPointF pos, std::optional<QPointF> onDevice) const;
+    // The server's device position of `event` (a `kind` event of one of
+    // the X buttons firstButton..lastButton) in the view's window, if known.
+    std::optional<QPointF> ServerPosition(DevicePointerEvent::Kind kind, const QInputEvent& event,
+                                          std::uint32_t firstButton,
+                                          std::uint32_t lastButton) const;
+    // The device pixel ratio the client area was last sized for; the view is
+    // sized again when its window moves to a screen of another ratio.
+    void FollowScreenRatio();
+    // The client area and the picture at a device pixel ratio other than 1.
+    void PaintScaled(QPainter& painter, const QPaintEvent& event);
 
     // Local monotonic milliseconds, the clock EventClock maps to event time.
     std::int64_t LocalMs() const { return m_localClock.elapsed(); }
 
     QElapsedTimer m_localClock;
+    DevicePointerLog m_pointerLog;
     EventClock m_eventClock;
     ReleaseDropper m_releaseDrops;
     NotchDropper m_notchDrops;
+    // Key presses made while a render ran, auto-repeats with them, are all
+    // dropped as notches are.
+    NotchDropper m_keyDrops;
+    qreal m_sizedRatio = 1.0;
+    bool m_followsScreen = false;
     WheelAccumulator m_wheel;
     ViewHistory m_history;
     FileChooser m_fileChooser;
