@@ -31,7 +31,7 @@ BOUND = 60  # seconds for anything a program shows, however loaded the machine
 TABLE = {
     ("setscape", "Setscape"): [
         (0, "frame", "Setscape"),
-        (1, "frame", ""),  # the picture
+        (1, "frame", "Picture"),  # takes the focus for the navigation keys
         (1, "menu bar", ""),
         (2, "menu item", "File"),
         (3, "popup menu", ""),

@@ -80,8 +80,9 @@ CSetscapeView::CSetscapeView(QWidget* parent) : QFrame(parent)
     setAttribute(Qt::WA_OpaquePaintEvent);
     setCursor(Qt::ArrowCursor);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    // The navigation keys come to the view.
+    // The navigation keys come to the view; a screen reader names it.
     setFocusPolicy(Qt::StrongFocus);
+    setAccessibleName(QStringLiteral("Picture"));
     // Input anywhere in the program maps the local clock to event time.
     qApp->installEventFilter(this);
 
