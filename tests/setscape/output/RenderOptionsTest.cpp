@@ -59,10 +59,11 @@ std::vector<std::uint8_t> Bytes(const std::string& s)
 
 class RenderOptions : public RenderToolTest {
 protected:
-    void SetUp() override
+    // Stored values unlike the defaults, so that taking them shows. Qt
+    // keeps the first settings folder of a process, so only one test of
+    // the file writes them.
+    void StoreSettings()
     {
-        RenderToolTest::SetUp();
-        // Stored values unlike the defaults, so that taking them shows.
         setenv("XDG_CONFIG_HOME", Config().c_str(), 1);
         m_stored.m_inColor = 0x00112233;
         m_stored.m_outColor = 0x000080FF;
@@ -208,6 +209,13 @@ TEST_F(RenderOptions, StreamsAreBmpUnlessFormatSaysPng)
         EXPECT_EQ(pic.kind, c.kind) << c.out;
         EXPECT_EQ(pic.pixels, LiteralGrid(SpotState(), kSize)) << c.out;
     }
+    // /dev/stdout is BMP by its name, also where it is a regular file.
+    const ProgramResult toFile = Run({P("a.spt"), "/dev/stdout"}, "", P("stdout.bin"));
+    ASSERT_EQ(toFile.exitCode, 0) << toFile.err;
+    const Picture pic = Decode(FileBytes(Path("stdout.bin")));
+    EXPECT_EQ(pic.kind, 'B') << pic.problem;
+    EXPECT_EQ(pic.pixels, LiteralGrid(SpotState(), kSize));
+    std::filesystem::remove(Path("stdout.bin"));
     // A device is written in place too.
     const ProgramResult r = Run({P("a.spt"), "/dev/null"});
     EXPECT_EQ(r.exitCode, 0) << r.err;
@@ -216,6 +224,7 @@ TEST_F(RenderOptions, StreamsAreBmpUnlessFormatSaysPng)
 
 TEST_F(RenderOptions, RegionComesFromOnePlaceAndValuesOverrideIt)
 {
+    StoreSettings();
     const SpotRecord view{0.125, -0.7436, 0.1318, 0x00FF0000, 0x00101010, 300};
     const std::string text = FormatPositionText(view);
     WriteBytes(Path("view.txt"), Bytes("# from the clipboard\r\n" + text));
