@@ -58,11 +58,11 @@ constexpr std::int32_t kMinSize = 16;
 constexpr std::int32_t kMaxSize = 16384;
 constexpr std::int32_t kMaxIterations = 32767;
 
+// The text in single quotes, as messages show a value.
 std::string Quoted(std::string_view s)
 {
-    std::string q;
-    q.reserve(s.size() + 2);
-    q.append(1, '\'').append(s).append(1, '\'');
+    std::string q(s.size() + 2, '\'');
+    s.copy(q.data() + 1, s.size());
     return q;
 }
 
