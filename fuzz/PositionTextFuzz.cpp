@@ -20,7 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(read.record.has_value() == read.error.empty());
     if (read.record) {
         const PositionTextResult again = ParsePositionText(FormatPositionText(*read.record));
-        FUZZ_CHECK(again.record && EncodeSpotRecord(*again.record) == EncodeSpotRecord(*read.record));
+        FUZZ_CHECK(again.record &&
+                   EncodeSpotRecord(*again.record) == EncodeSpotRecord(*read.record));
     }
 
     SpotBytes bytes{};

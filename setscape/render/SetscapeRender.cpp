@@ -2,11 +2,13 @@
 // setscape-render: the viewer's picture of a spot, of a position text, of a
 // region given by its centre and half-width, or of the full view, with the
 // stored colours and iteration limit unless the command line gives others,
-// written as a BMP or PNG file of any size from 16 to 16384 pixels. The picture is rendered in
-// bands of rows in the file's order of rows (BMP bottom up, PNG top down) and each band written as
-// soon as it is done, so memory stays small whatever the size. A PNG is indexed colour when the
-// view's colour table has at most 256 colours; its bands are compressed on all cores between the
-// draws. On a terminal, standard error shows the progress.
+// written as a BMP or PNG file of any size from 16 to 16384 pixels. The
+// picture is rendered in bands of rows in the file's order of rows (BMP
+// bottom up, PNG top down) and each band written as soon as it is done, so
+// memory stays small whatever the size. A PNG is indexed colour when the
+// view's colour table has at most 256 colours; its bands are compressed on
+// all cores between the draws. On a terminal, standard error shows the
+// progress.
 #include "ProgressBar.h"
 #include "RenderCommandLine.h"
 #include "engine/Grid.h"
@@ -18,15 +20,10 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cctype>
-#include <charconv>
 #include <cstdio>
-#include <cstring>
 #include <exception>
 #include <optional>
-#include <stdexcept>
 #include <string>
-#include <string_view>
 #include <unistd.h>
 #include <vector>
 
