@@ -3,7 +3,7 @@
 # Runs one libFuzzer target for a while and keeps its corpus minimal in the repo.
 #   scripts/fuzz.sh TARGET SECONDS
 # TARGET: settings_store, share_records, spot_file, packed_dib, wsd_replies,
-# wsd_datagram, listing_frames (see fuzz/CMakeLists.txt). Several targets
+# wsd_datagram, listing_frames, position_text (see fuzz/CMakeLists.txt). Several targets
 # may run at once, each in its own invocation.
 # Builds build-fuzz/ with clang (address + undefined sanitizers, coverage in
 # every library), fuzzes from fuzz/corpus/TARGET into a work folder, merges
@@ -43,6 +43,7 @@ opts=(-max_total_time="$seconds" -print_final_stats=1 -artifact_prefix="$artifac
 case "$target" in
   settings_store) opts+=(-max_len=16384 -dict="$root/fuzz/dict/settings_store.dict") ;;
   wsd_replies | wsd_datagram) opts+=(-max_len=16384 -dict="$root/fuzz/dict/wsd_replies.dict") ;;
+  position_text) opts+=(-max_len=8192 -dict="$root/fuzz/dict/position_text.dict") ;;
   *) opts+=(-max_len=8192) ;;
 esac
 

@@ -99,8 +99,11 @@ TEST_F(PngRenderTool, PngSuffixGivesTheEnginesPicture)
         std::filesystem::remove(Path(c.name));
     }
     std::filesystem::remove(Path("case.spt"));
-    // Any other suffix is still BMP.
-    const ProgramResult r = Run({"--size", "16", Path("a.spt").string(), Path("x.pngs").string()});
+    // Any other suffix needs --format, and then it decides.
+    ProgramResult r = Run({"--size", "16", Path("a.spt").string(), Path("x.pngs").string()});
+    EXPECT_EQ(r.exitCode, 2) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(Path("x.pngs")));
+    r = Run({"--size", "16", "--format", "bmp", Path("a.spt").string(), Path("x.pngs").string()});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(FileBytes(Path("x.pngs")).at(0), 'B');
 }

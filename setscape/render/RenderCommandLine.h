@@ -1,0 +1,54 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+// setscape-render's command line: the options, the files, the format of the
+// output, and the state to draw from the stored settings, the region and
+// the values that override it.
+
+#include "engine/Colorref.h"
+#include "engine/RenderState.h"
+#include "engine/SpotRecord.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+enum class PictureFormat { Bmp, Png };
+
+struct RenderOptions {
+    std::optional<std::int32_t> size;
+    std::uint16_t bits = 24;
+    bool bitsGiven = false;
+    bool quiet = false;
+    std::optional<PictureFormat> formatGiven;   // --format
+    PictureFormat format = PictureFormat::Bmp;  // what OUT gets
+    // The region, from at most one of these.
+    std::string spot;                // a spot file
+    std::optional<SpotRecord> view;  // --view TEXT
+    std::string viewFile;            // --view @FILE; "-" is the standard input
+    std::optional<double> centerRe, centerIm, halfWidth;
+    // Values that replace the region's or the stored ones.
+    std::optional<std::int32_t> iterations;
+    std::optional<COLORREF> inColor, outColor;
+    std::string out;     // OUT as given
+    std::string target;  // the file written: OUT, or /dev/stdout for "-"
+};
+
+// A command line that cannot be followed (exit status 2).
+struct UsageError {
+    std::string text;
+};
+
+// What the command line asks for besides a picture.
+enum class Request { Render, Help, Version };
+
+// The options of a render; nullopt when --help or --version was asked for
+// (`request` says which). Throws UsageError.
+std::optional<RenderOptions> ParseArguments(int argc, char* argv[], Request& request);
+
+// The stored settings, then the region of the spot file, the view text or
+// --center and --half-width, then --iterations, --in-color and --out-color,
+// with the colour steps updated. Throws std::runtime_error (a FileError
+// among them) for a spot or view file that cannot be read or used.
+RenderState StateToDraw(const RenderOptions& options);
+
+extern const char* const kRenderUsage;
