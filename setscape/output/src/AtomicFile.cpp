@@ -91,6 +91,34 @@ fs::path FinalPath(const fs::path& target)
     return p;
 }
 
+// The descriptor of this process that `target` leads to through links:
+// /dev/stdout, /dev/fd/N and /proc/self/fd/N (or /proc/PID/fd/N of this
+// process) name an open file, not a path, even where the link's text looks
+// like one ("/tmp/out (deleted)", "pipe:[12]"). -1 for any other target.
+int DescriptorLinkedTo(const fs::path& target)
+{
+    const std::string self = "/proc/" + std::to_string(getpid()) + "/fd/";
+    fs::path p = target;
+    for (int hops = 0; hops < 40; ++hops) {
+        const std::string text = p.lexically_normal().string();
+        for (const std::string& prefix : {std::string("/proc/self/fd/"), self}) {
+            if (text.size() <= prefix.size() || text.compare(0, prefix.size(), prefix) != 0)
+                continue;
+            const std::string digits = text.substr(prefix.size());
+            if (digits.size() < 10 && digits.find_first_not_of("0123456789") == std::string::npos)
+                return std::stoi(digits);
+        }
+        std::error_code ec;
+        if (!fs::is_symlink(fs::symlink_status(p, ec)))
+            return -1;
+        const fs::path to = fs::read_symlink(p, ec);
+        if (ec)
+            return -1;
+        p = to.is_absolute() ? to : p.parent_path() / to;
+    }
+    return -1;
+}
+
 // The folder that holds a file, "." for a bare name.
 fs::path FolderOf(const fs::path& file)
 {
@@ -178,6 +206,16 @@ AtomicFileWriter::AtomicFileWriter(const fs::path& target)
 {
     m_leaf = TemporaryNamePrefix();
 
+    // Standard output and its kin: written through a copy of the
+    // descriptor, at its offset and with its flags (appending, say), as
+    // any program writes its output; never replaced by a new file.
+    if (const int linked = DescriptorLinkedTo(m_target); linked >= 0) {
+        m_fd = fcntl(linked, F_DUPFD_CLOEXEC, 0);
+        if (m_fd < 0)
+            DiscardAndFail(errno);
+        m_inPlace = true;
+        return;
+    }
     // A folder cannot be replaced by a file: say so now, not after the data.
     struct stat st {};
     const bool exists = stat(m_final.c_str(), &st) == 0;

@@ -216,6 +216,31 @@ TEST_F(RenderOptions, StreamsAreBmpUnlessFormatSaysPng)
     EXPECT_EQ(pic.kind, 'B') << pic.problem;
     EXPECT_EQ(pic.pixels, LiteralGrid(SpotState(), kSize));
     std::filesystem::remove(Path("stdout.bin"));
+    // Standard output is written where it points, with its offset and flags:
+    // appended to what a file already holds, and into a file that has no
+    // name any more (the test's own capture), never into a new file by the
+    // name its link shows.
+    WriteBytes(Path("log.bin"), Bytes("kept"));
+    const ProgramResult appended =
+        RunProgram({"/bin/sh", "-c", "exec \"$0\" \"$@\" >> '" + P("log.bin") + "'",
+                    RenderToolPath(), "--size=" + std::to_string(kSize), P("a.spt"), "/dev/stdout"},
+                   StdinMode::Closed, 60, {"XDG_CONFIG_HOME=" + Config()});
+    ASSERT_EQ(appended.exitCode, 0) << appended.err;
+    const std::vector<std::uint8_t> log = FileBytes(Path("log.bin"));
+    ASSERT_GT(log.size(), 4u);
+    EXPECT_EQ(std::string(log.begin(), log.begin() + 4), "kept");
+    const Picture afterKept = Decode(std::vector<std::uint8_t>(log.begin() + 4, log.end()));
+    EXPECT_EQ(afterKept.problem, "");
+    EXPECT_EQ(afterKept.pixels, LiteralGrid(SpotState(), kSize));
+    std::filesystem::remove(Path("log.bin"));
+    for (const char* out : {"-", "/dev/stdout"}) {
+        const ProgramResult captured = Run({P("a.spt"), out});
+        ASSERT_EQ(captured.exitCode, 0) << out << ": " << captured.err;
+        const Picture shown =
+            Decode(std::vector<std::uint8_t>(captured.out.begin(), captured.out.end()));
+        EXPECT_EQ(shown.problem, "") << out;
+        EXPECT_EQ(shown.pixels, LiteralGrid(SpotState(), kSize)) << out;
+    }
     // A device is written in place too.
     const ProgramResult r = Run({P("a.spt"), "/dev/null"});
     EXPECT_EQ(r.exitCode, 0) << r.err;
