@@ -163,22 +163,12 @@ def gone(pid, title):
     wait(lambda: atspi_probe.find_window(pid, title) is None, f"window {title!r} stays")
 
 
-def shows_popup(pid):
-    found = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(pid)],
-                           capture_output=True, text=True).stdout.split()
-    for window in found:
-        info = subprocess.run(["xwininfo", "-id", window], capture_output=True, text=True).stdout
-        if "Override Redirect State: yes" in info:
-            return True
-    return False
-
-
 def menu_entry(pid, *keys):
     """Opens a menu with `keys`, waits until it shows, then picks the entry
     whose letter is the last of `keys`."""
     *opening, letter = keys
     key(*opening)
-    wait(lambda: shows_popup(pid), f"{' '.join(opening)} showed no menu")
+    wait(lambda: atspi_probe.shows_popup(pid), f"{' '.join(opening)} showed no menu")
     key(letter)
 
 

@@ -25,6 +25,7 @@ without a bound.
 import argparse
 import json
 import signal
+import subprocess
 import sys
 import time
 
@@ -46,6 +47,18 @@ def wait_until(condition, timeout, what):
         if time.monotonic() > end:
             raise TimeoutError(f"{what} within {timeout} s")
         time.sleep(0.1)
+
+
+def shows_popup(pid):
+    """Whether process `pid` shows a menu or another popup on the X display:
+    a visible override-redirect window of its own."""
+    found = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(pid)],
+                           capture_output=True, text=True).stdout.split()
+    for window in found:
+        info = subprocess.run(["xwininfo", "-id", window], capture_output=True, text=True).stdout
+        if "Override Redirect State: yes" in info:
+            return True
+    return False
 
 
 def children(node):

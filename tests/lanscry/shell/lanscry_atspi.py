@@ -52,17 +52,6 @@ def wait(condition, what):
         raise Failure(str(error)) from None
 
 
-def shows_popup(pid):
-    """Whether process `pid` shows a menu: a visible override-redirect window."""
-    found = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(pid)],
-                           capture_output=True, text=True).stdout.split()
-    for window in found:
-        info = subprocess.run(["xwininfo", "-id", window], capture_output=True, text=True).stdout
-        if "Override Redirect State: yes" in info:
-            return True
-    return False
-
-
 class Listener:
     """atspi_probe.py listen, started before the program so that the program
     learns of it when it registers."""
@@ -139,7 +128,7 @@ def check_reason(pid, listener):
 def check_password(pid, listener):
     # The Machine field has the focus; its menu carries Connect As.
     key("shift+F10")
-    wait(lambda: shows_popup(pid), "Shift+F10 showed no menu")
+    wait(lambda: atspi_probe.shows_popup(pid), "Shift+F10 showed no menu")
     key("n")
     active_window(pid, "Connect As")
     typed = lambda: "".join(r["data"] for r in listener.records()
