@@ -29,28 +29,16 @@ if ! ls /usr/lib/*/qt6/plugins/platforms/libqwayland-generic.so >/dev/null 2>&1;
   echo "SKIP: Qt's Wayland platform (qt6-wayland) is not installed" >&2
   exit 77
 fi
-tmp="$(mktemp -d)"
-mkdir -m 0700 "$tmp/runtime"
-Xvfb -displayfd 3 -screen 0 "${width}x${height}x24" -nolisten tcp -noreset 3>"$tmp/display" \
-  2>"$tmp/xvfb.log" &
-xvfb_pid=$!
-weston_pid=""
+source "$(dirname "${BASH_SOURCE[0]}")/xvfb-start.sh"
+tmp="" xvfb_pid="" weston_pid=""
 cleanup() {
   [ -n "$weston_pid" ] && kill "$weston_pid" 2>/dev/null && wait "$weston_pid" 2>/dev/null
-  kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
-  rm -rf "$tmp"
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+  [ -n "$tmp" ] && rm -rf "$tmp"
 }
 trap cleanup EXIT
-for _ in $(seq 300); do
-  [ -s "$tmp/display" ] && break
-  sleep 0.1
-done
-if [ ! -s "$tmp/display" ]; then
-  echo "Xvfb did not start:" >&2
-  cat "$tmp/xvfb.log" >&2
-  exit 1
-fi
-export DISPLAY=":$(head -n1 "$tmp/display")"
+start_xvfb "${width}x${height}"
+mkdir -m 0700 "$tmp/runtime"
 export XDG_RUNTIME_DIR="$tmp/runtime"
 socket="qm-weston-$$"
 # No panel, no screen lock, a plain background the pictures can be read on.

@@ -10,26 +10,15 @@ if ! command -v Xvfb >/dev/null || ! command -v openbox >/dev/null; then
   echo "SKIP: Xvfb or openbox is not installed" >&2
   exit 77
 fi
-tmp="$(mktemp -d)"
-Xvfb -displayfd 3 -screen 0 1920x1280x24 -nolisten tcp -noreset 3>"$tmp/display" 2>"$tmp/xvfb.log" &
-xvfb_pid=$!
-wm_pid=""
+source "$(dirname "${BASH_SOURCE[0]}")/xvfb-start.sh"
+tmp="" xvfb_pid="" wm_pid=""
 cleanup() {
   [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null && wait "$wm_pid" 2>/dev/null
-  kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
-  rm -rf "$tmp"
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+  [ -n "$tmp" ] && rm -rf "$tmp"
 }
 trap cleanup EXIT
-for _ in $(seq 300); do
-  [ -s "$tmp/display" ] && break
-  sleep 0.1
-done
-if [ ! -s "$tmp/display" ]; then
-  echo "Xvfb did not start:" >&2
-  cat "$tmp/xvfb.log" >&2
-  exit 1
-fi
-export DISPLAY=":$(head -n1 "$tmp/display")"
+start_xvfb 1920x1280
 unset QT_QPA_PLATFORM
 export QT_QPA_PLATFORM=xcb
 openbox --sm-disable >/dev/null 2>&1 &
