@@ -28,6 +28,9 @@ UpDownCtrl::UpDownCtrl(QWidget* parent) : QWidget(parent), m_clock(&SteadyMillis
     m_down = new QToolButton(this);
     m_up->setArrowType(Qt::UpArrow);
     m_down->setArrowType(Qt::DownArrow);
+    // What a screen reader calls the arrows, which show no text.
+    m_up->setAccessibleName(QStringLiteral("Up"));
+    m_down->setAccessibleName(QStringLiteral("Down"));
     for (QToolButton* b : {m_up, m_down}) {
         b->setFocusPolicy(Qt::NoFocus);
         b->setAutoRepeat(true);
