@@ -299,6 +299,8 @@ void CSetscapeView::OnUpdateNeedPicture(QAction* action)
 
 bool CSetscapeView::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::MouseButtonRelease || event->type() == QEvent::Wheel)
+        LogWindowPointer(watched, *static_cast<const QSinglePointEvent*>(event));
     switch (event->type()) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease:
@@ -314,6 +316,30 @@ bool CSetscapeView::eventFilter(QObject* watched, QEvent* event)
     default: break;
     }
     return QFrame::eventFilter(watched, event);
+}
+
+void CSetscapeView::LogWindowPointer(const QObject* watched, const QSinglePointEvent& event)
+{
+    // The window's event has the platform's position; the widget's copy is
+    // rounded to whole points, which at ratio 2 loses every odd device pixel.
+    const QWindow* handle = window()->windowHandle();
+    if (m_pointerLog.Installed() || !handle || watched != handle)
+        return;
+    DevicePointerEvent e;
+    const bool wheel = event.type() == QEvent::Wheel;
+    e.kind = wheel ? DevicePointerEvent::Kind::Press : DevicePointerEvent::Kind::Release;
+    e.time = (std::uint32_t)event.timestamp();
+    e.window = (std::uint32_t)handle->winId();
+    // Numbered as X numbers them, as the lookups do.
+    e.button = wheel                                ? 4
+               : event.button() == Qt::LeftButton   ? 1
+               : event.button() == Qt::MiddleButton ? 2
+               : event.button() == Qt::RightButton  ? 3
+                                                    : 0;
+    const qreal ratio = devicePixelRatioF();
+    e.x = event.scenePosition().x() * ratio;
+    e.y = event.scenePosition().y() * ratio;
+    m_pointerLog.Add(e);
 }
 
 void CSetscapeView::paintEvent(QPaintEvent* event)

@@ -31,8 +31,9 @@ std::optional<DevicePointerEvent> ParseDevicePointerEvent(const void* event, std
                                                           int xinputOpcode);
 
 // Keeps the last pointer events of the X connection. Installed only where
-// the program runs on X; elsewhere nothing is found and the view uses Qt's
-// positions, which on other platforms keep their fractions.
+// the program runs on X; elsewhere the view adds the positions of its
+// window's own events, which keep the fractions Qt drops from the copies it
+// hands the widgets.
 class DevicePointerLog : public QAbstractNativeEventFilter {
 public:
     DevicePointerLog();
@@ -42,6 +43,8 @@ public:
 
     // Records `event` as the newest.
     void Add(const DevicePointerEvent& event);
+    // Whether the X connection's events are kept.
+    bool Installed() const { return m_installed; }
     // The newest event of `kind` at `time` in `window` whose button is in
     // [firstButton, lastButton] (a motion's button is 0).
     std::optional<DevicePointerEvent> Find(DevicePointerEvent::Kind kind, std::uint32_t time,

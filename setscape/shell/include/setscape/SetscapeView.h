@@ -29,6 +29,7 @@
 class QAction;
 class QInputEvent;
 class QPainter;
+class QSinglePointEvent;
 
 class CSetscapeView : public QFrame, public RenderState {
     Q_OBJECT
@@ -154,6 +155,9 @@ private:
     std::optional<QPointF> ServerPosition(DevicePointerEvent::Kind kind, const QInputEvent& event,
                                           std::uint32_t firstButton,
                                           std::uint32_t lastButton) const;
+    // Off X, adds the position of a release or wheel event at the view's
+    // window (`watched`) to the pointer log, in device pixels.
+    void LogWindowPointer(const QObject* watched, const QSinglePointEvent& event);
     // The device pixel ratio the client area was last sized for; the view is
     // sized again when its window moves to a screen of another ratio.
     void FollowScreenRatio();
