@@ -225,8 +225,15 @@ private slots:
             WithMenu([&] { QTest::keyClick(list, Qt::Key_F10, Qt::ShiftModifier); },
                      [&](QMenu* menu) {
                          QTest::keyClick(menu, Qt::Key_B);
+                         // The submenu opens once the event loop comes round.
+                         const auto open = [menu] {
+                             QWidget* popup = QApplication::activePopupWidget();
+                             return popup && popup != menu;
+                         };
+                         if (!QTest::qWaitFor(open, 10000))
+                             return;
                          auto* sub = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-                         if (!sub || sub == menu)
+                         if (!sub)
                              return;
                          const QList<QAction*> actions = sub->actions();
                          for (int i = 0; i < actions.size(); ++i) {
