@@ -312,8 +312,8 @@ private slots:
                                          QString::fromLatin1(SpotOf(expected).toHex()),
                                          WhereItWasMade(before, step, SpotOf(view)))));
             diff = WaitShown(view);
-            QVERIFY2(diff.isEmpty(), qPrintable(QLatin1String(step.name) + QStringLiteral(": ") +
-                                                diff));
+            QVERIFY2(diff.isEmpty(),
+                     qPrintable(QLatin1String(step.name) + QStringLiteral(": ") + diff));
         }
     }
 };
