@@ -37,7 +37,7 @@ cases=(
 # full view; then releases of each button and notches both ways, on the
 # picture's first and last rows and columns too; then the keys.
 h=$((size / 2)) q=$((size / 4)) last=$((size - 1))
-click_steps=("1 150,200 L" "4 17,230 L" "3 $last,0 R" "2 0,$last M" "5 128,129 R" "1 $last,$last L")
+click_steps=("1 150,200 L" "4 17,230 I" "3 $last,0 R" "2 0,$last M" "5 128,129 O" "1 $last,$last L")
 key_steps=("plus L:$h,$h" "Left M:$((h - q)),$h" "Up M:$h,$((h - q))" "minus R:$h,$h"
   "Right M:$((h + q)),$h" "Down M:$h,$((h + q))" "KP_Add L:$h,$h")
 

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "engine/Navigation.h"
 
+#include "engine/EscapeTime.h"
+
 void ApplyClick(RenderState& state, MouseButton button, std::int32_t x, std::int32_t y)
 {
     if (state.m_noPicture) {
@@ -27,7 +29,23 @@ void RestartView(RenderState& state)
 
 void ApplyWheelNotch(RenderState& state, WheelNotch notch, std::int32_t x, std::int32_t y)
 {
-    ApplyClick(state, notch == WheelNotch::Away ? MouseButton::Left : MouseButton::Right, x, y);
+    if (state.m_noPicture) {
+        RestartView(state);
+        return;
+    }
+    const double s = state.m_scale;
+    // The point the renderer drew at (x, y).
+    const FrameValues old =
+        ComputeFrameValues(state.m_halfSize, s, state.m_centerX, state.m_centerY);
+    const double re = ColumnReal(x, old);
+    const double im = RowImaginary(y, old);
+    const double n =
+        notch == WheelNotch::Away ? s / (double)state.m_zoomRate : (double)state.m_zoomRate * s;
+    // The centre that puts that point back at (x, y) at the new scale.
+    const double q = (double)state.m_halfSize / n;
+    state.m_centerX = (re - ((double)x / q)) + n;
+    state.m_centerY = (im + ((double)y / q)) - n;
+    state.m_scale = n;
 }
 
 std::int64_t WheelAccumulator::Add(std::int32_t delta)

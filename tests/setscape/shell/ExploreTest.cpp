@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The view as an explorer, offscreen: wheel notches zoom as the releases at
-// the same pixel do, notches made during a render are dropped, and Back and
-// Forward walk the positions shown, from the menu, the keys and the mouse's
+// The view as an explorer, offscreen: wheel notches zoom about the point
+// under the pointer as the engine's notch arithmetic does, notches made during a render are
+// dropped, and Back and Forward walk the positions shown, from the menu, the keys and the mouse's
 // side buttons.
 #include "engine/Navigation.h"
 #include "engine/SpotRecord.h"
@@ -102,7 +102,7 @@ private:
 private slots:
     void init() { WriteSettingsFile(); }
 
-    void notchesAreReleasesAtThePixel_data()
+    void notchesZoomAboutThePixel_data()
     {
         QTest::addColumn<std::vector<Notch>>("notches");
         QTest::newRow("in") << std::vector<Notch>{{120, 300, 100}};
@@ -113,9 +113,9 @@ private slots:
             << std::vector<Notch>{{120, 300, 100}, {120, 123, 321}, {-120, 17, 390}};
     }
 
-    // Each notch gives the state of the matching release there, bit for
-    // bit, and the literal grid of that state.
-    void notchesAreReleasesAtThePixel()
+    // Each notch gives the engine's notch at that pixel, bit for bit, and
+    // the literal grid of that state.
+    void notchesZoomAboutThePixel()
     {
         QFETCH(std::vector<Notch>, notches);
         auto frame = OpenFrame();
@@ -133,7 +133,8 @@ private slots:
 
         RenderState expected = StateOf(view);
         for (const Notch& n : notches) {
-            ApplyClick(expected, n.delta > 0 ? MouseButton::Left : MouseButton::Right, n.x, n.y);
+            ApplyWheelNotch(expected, n.delta > 0 ? WheelNotch::Away : WheelNotch::Toward, n.x,
+                            n.y);
             Wheel(view, QPoint(n.x, n.y), n.delta);
             QVERIFY(SamePositionAs(view, expected));
         }
@@ -157,13 +158,13 @@ private slots:
         QCOMPARE(renders.count(), 0);
         Wheel(view, QPoint(250, 50), 30);
         QCOMPARE(renders.count(), 1);
-        ApplyClick(expected, MouseButton::Left, 250, 50);
+        ApplyWheelNotch(expected, WheelNotch::Away, 250, 50);
         QVERIFY(SamePositionAs(view, expected));
 
         for (int i = 0; i < 5; ++i)
             Wheel(view, QPoint(60, 70), -24);
         QCOMPARE(renders.count(), 2);
-        ApplyClick(expected, MouseButton::Right, 60, 70);
+        ApplyWheelNotch(expected, WheelNotch::Toward, 60, 70);
         QVERIFY(SamePositionAs(view, expected));
 
         // Horizontal only, and full notches over the sunken edge.
@@ -211,11 +212,11 @@ private slots:
         // second counts as made during that zoom's render.
         Wheel(view, QPoint(100, 300), 240);
         QCOMPARE(renders.count(), 2);
-        ApplyClick(expected, MouseButton::Left, 100, 300);
+        ApplyWheelNotch(expected, WheelNotch::Away, 100, 300);
         QVERIFY(SamePositionAs(view, expected));
         Wheel(view, QPoint(100, 300), -120);
         QCOMPARE(renders.count(), 3);
-        ApplyClick(expected, MouseButton::Right, 100, 300);
+        ApplyWheelNotch(expected, WheelNotch::Toward, 100, 300);
         QVERIFY(SamePositionAs(view, expected));
         VerifyPicture(view);
     }

@@ -5,7 +5,8 @@
 // shows or the time runs out.
 //
 //   setscape_shot_check --window X Y W H --shot FILE [--timeout S] [--black] [STEP...]
-//   STEP: L:x,y | R:x,y | M:x,y (a click at picture pixel x,y) or restart
+//   STEP: L:x,y | R:x,y | M:x,y (a click at picture pixel x,y), I:x,y | O:x,y
+//   (a wheel notch away from or toward the user there) or restart
 //
 // Before the steps the view is the full view with a picture. --black expects
 // the black picture of no render. Prints "X Y", the picture's top left on the
@@ -42,6 +43,8 @@ bool ParseStep(const QString& arg, RenderState& state)
     case 'L': ApplyClick(state, MouseButton::Left, x, y); return true;
     case 'R': ApplyClick(state, MouseButton::Right, x, y); return true;
     case 'M': ApplyClick(state, MouseButton::Middle, x, y); return true;
+    case 'I': ApplyWheelNotch(state, WheelNotch::Away, x, y); return true;
+    case 'O': ApplyWheelNotch(state, WheelNotch::Toward, x, y); return true;
     default: return false;
     }
 }

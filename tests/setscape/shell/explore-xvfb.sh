@@ -1,8 +1,9 @@
 #!/bin/bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 # End to end under a private X server (run through tests/support/xvfb-session.sh):
-# wheel notches made with real X input (buttons 4 and 5) must show exactly the
-# pictures of left and right releases at the same pixels, a burst of notches
+# wheel notches made with real X input (buttons 4 and 5) must zoom in and out
+# about the point under the pointer, that point staying under its pixel to
+# within half a pixel at several pixels and Zoom Rates, a burst of notches
 # must zoom once, and Back and Forward (Alt+Left, Alt+Right, buttons 8 and 9)
 # must come back to the positions shown, and a burst of arrow presses must
 # move once: each picture against the engine's grid, and bytes 0-23 of a saved
@@ -51,35 +52,34 @@ xdotool mousemove $((px + 37)) $((py + 251)) click 4
 shot 2-full-view >/dev/null || exit 1
 
 # A burst of four notches 1 ms apart, away from the user (button 4): the
-# first is a left release at the pixel, the others are made while its render
+# first zooms in about the pixel, the others are made while its render
 # runs and are dropped.
 xdotool mousemove $((px + 150)) $((py + 200)) click --repeat 4 --delay 1 4
-shot 3-burst L:150,200 >/dev/null || exit 1
-spot_is 3-burst L:150,200
+shot 3-burst I:150,200 >/dev/null || exit 1
+spot_is 3-burst I:150,200
 
-# Away from the user a left release at the pixel, toward the user (button 5)
-# a right release.
+# Away from the user in about the pixel, toward the user (button 5) out.
 xdotool mousemove $((px + 300)) $((py + 100)) click 4
-shot 4-wheel-in L:150,200 L:300,100 >/dev/null || exit 1
+shot 4-wheel-in I:150,200 I:300,100 >/dev/null || exit 1
 xdotool mousemove $((px + 123)) $((py + 321)) click 5
-shot 5-wheel-out L:150,200 L:300,100 R:123,321 >/dev/null || exit 1
-spot_is 5-wheel-out L:150,200 L:300,100 R:123,321
+shot 5-wheel-out I:150,200 I:300,100 O:123,321 >/dev/null || exit 1
+spot_is 5-wheel-out I:150,200 I:300,100 O:123,321
 
 # Back by the keys and by the side button, Forward by both.
 wait_active "$wid" Setscape
 xdotool key alt+Left
-shot 6-back L:150,200 L:300,100 >/dev/null || exit 1
-spot_is 6-back L:150,200 L:300,100
+shot 6-back I:150,200 I:300,100 >/dev/null || exit 1
+spot_is 6-back I:150,200 I:300,100
 xdotool mousemove $((px + 10)) $((py + 10)) click 8
-shot 7-back-button L:150,200 >/dev/null || exit 1
-spot_is 7-back-button L:150,200
+shot 7-back-button I:150,200 >/dev/null || exit 1
+spot_is 7-back-button I:150,200
 wait_active "$wid" Setscape
 xdotool key alt+Right
-shot 8-forward L:150,200 L:300,100 >/dev/null || exit 1
-spot_is 8-forward L:150,200 L:300,100
+shot 8-forward I:150,200 I:300,100 >/dev/null || exit 1
+spot_is 8-forward I:150,200 I:300,100
 xdotool mousemove $((px + 390)) $((py + 390)) click 9
-shot 9-forward-button L:150,200 L:300,100 R:123,321 >/dev/null || exit 1
-spot_is 9-forward-button L:150,200 L:300,100 R:123,321
+shot 9-forward-button I:150,200 I:300,100 O:123,321 >/dev/null || exit 1
+spot_is 9-forward-button I:150,200 I:300,100 O:123,321
 
 # Back to the full view; then a burst of four Left presses 1 ms apart: the
 # first is a middle release a quarter of the picture left of the middle
@@ -104,4 +104,34 @@ xdotool key Escape
 wait_menu_closed "$pid"
 
 exit_by_file_menu "$wid"
+
+# The point under the pointer stays under it: for each Zoom Rate, notches
+# both ways at pixels across the picture, its corners too, each picture
+# checked against the engine's grid and each saved spot against the engine's
+# arithmetic; then the point the renderer draws at the pixel in the spot
+# before the notch must be drawn there in the spot after it, to within half
+# a pixel. At rate 50 the notches go deep (a half-width near 3e-7).
+for rate in 2 7 50; do
+  conf="$(write_viewer_settings "$XDG_CONFIG_HOME" 300 400)"
+  sed -i "s/^Zoom%20Rate=.*/Zoom%20Rate=$rate/" "$conf"
+  start_viewer
+  read -r X Y W H < <(window_geometry "$wid")
+  read -r px py < <(shot "rate$rate-black" --black) || exit 1
+  xdotool mousemove $((px + 10)) $((py + 10)) click 1
+  shot "rate$rate-0" >/dev/null || exit 1
+  spot_is "rate$rate-0" >/dev/null
+  steps=()
+  for step in "4 300,100" "4 17,390" "5 399,0" "4 0,0" "4 123,321" "4 399,399" "5 200,200"; do
+    read -r button at <<<"$step"
+    xdotool mousemove $((px + ${at%,*})) $((py + ${at#*,})) click "$button"
+    steps+=("$([ "$button" = 4 ] && echo I || echo O):$at")
+    n=${#steps[@]}
+    shot "rate$rate-$n" "${steps[@]}" >/dev/null || exit 1
+    spot_is "rate$rate-$n" "${steps[@]}" >/dev/null
+    stayed="$("$position" --stays "${at%,*}" "${at#*,}" "$out/rate$rate-$((n - 1)).spt" \
+      "$out/rate$rate-$n.spt")" || fail "rate $rate, button $button at $at: moved: $stayed"
+    echo "rate $rate, button $button at $at: $stayed"
+  done
+  exit_by_file_menu "$wid"
+done
 echo "PASS"

@@ -20,9 +20,10 @@ void RestartView(RenderState& state);
 // The two ways a wheel turns, as the user feels them.
 enum class WheelNotch { Away, Toward };
 
-// One wheel notch over picture pixel (x, y): away from the user the state a
-// left release there gives, toward the user that of a right release (so
-// before the first picture, the full view).
+// One wheel notch over picture pixel (x, y): before the first picture the
+// full view; otherwise the scale a left (away) or right (toward) release
+// gives, with the centre moved so that the plane point the renderer drew at
+// (x, y) is drawn at (x, y) again.
 void ApplyWheelNotch(RenderState& state, WheelNotch notch, std::int32_t x, std::int32_t y);
 
 // Adds wheel angle deltas (eighths of a degree, 120 to a notch, positive
