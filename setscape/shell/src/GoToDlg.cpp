@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -26,8 +27,8 @@
 namespace {
 
 // The labels, with their mnemonics, in the order of go_to::Field.
-constexpr const char* kFieldTexts[go_to::kFieldCount] = {"Center &Re", "Center &Im",
-                                                         "&Half-width", "&Max Iterations"};
+constexpr const char* kFieldTexts[go_to::kFieldCount] = {"Center &Re", "Center &Im", "&Half-width",
+                                                         "&Max Iterations"};
 
 // Room for the longest texts a field shows ("-2.2250738585072014e-308",
 // "nan(0x8000000000001)").
@@ -64,7 +65,7 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override
     {
         const std::unique_ptr<QMenu> menu(createStandardContextMenu());
-        if (auto* action = menu->findChild<QAction*>(QStringLiteral("edit-paste"))) {
+        if (QAction* action = PasteAction(*menu)) {
             disconnect(action, &QAction::triggered, nullptr, nullptr);
             connect(action, &QAction::triggered, this, [this] {
                 if (!Paste(QClipboard::Clipboard))
@@ -75,6 +76,18 @@ protected:
     }
 
 private:
+    // The standard menu's Paste: named "edit-paste" by newer Qt versions,
+    // otherwise known by its text (translated as Qt translates it).
+    static QAction* PasteAction(const QMenu& menu)
+    {
+        const QString text = QCoreApplication::translate("QLineEdit", "&Paste");
+        for (QAction* action : menu.actions())
+            if (action->objectName() == QLatin1String("edit-paste") ||
+                action->text().section(QLatin1Char('\t'), 0, 0) == text)
+                return action;
+        return nullptr;
+    }
+
     // True when the clipboard's text was a position text, taken whole.
     bool Paste(QClipboard::Mode mode)
     {
@@ -185,4 +198,5 @@ void CGoToDlg::ShowMessage(const QString& text)
 {
     QMessageBox box(QMessageBox::Warning, QStringLiteral("Setscape"), text, QMessageBox::Ok, this);
     box.exec();
+    activateWindow();
 }
