@@ -215,7 +215,8 @@ private slots:
             {"limit 32767 at the set's edge", Spot(0.001, -0.74364, 0.13182, 32767)},
             {"digits of a third", Spot(1.0 / 3, 0.1 + 0.2, -1.0 / 7, 99, 0x7F010203, 0xFE040506)},
             {"infinite half-width", Spot(inf, 0.25, 0, 40)},
-            {"NaN centre with payload", Spot(1, Bits(0x7FF0000000000001), Bits(0xFFF8000000000000), 40)},
+            {"NaN centre with payload",
+             Spot(1, Bits(0x7FF0000000000001), Bits(0xFFF8000000000000), 40)},
             {"limit 0", Spot(2, 0, 0, 0)},
         };
         for (const auto& v : views) {
@@ -347,7 +348,8 @@ private slots:
         QTest::newRow("too large") << half << "1e999"
                                    << "Half-width '1e999' is too large for a double." << half;
         QTest::newRow("half-width too small")
-            << half << "1e-999" << "Half-width '1e-999' is too small for a double." << half;
+            << half << "1e-999"
+            << "Half-width '1e-999' is too small for a double." << half;
         QTest::newRow("limit with a point")
             << limit << "12.5"
             << "Max Iterations must be a whole number from -2147483648 to 2147483647, not "
@@ -451,8 +453,7 @@ private slots:
                                         edit->mapToGlobal(QPoint(2, 2)));
                 QApplication::sendEvent(edit, &event);
             };
-            QApplication::clipboard()->setText(
-                QString::fromStdString(FormatPositionText(spot)));
+            QApplication::clipboard()->setText(QString::fromStdString(FormatPositionText(spot)));
             pasteFromMenu();
             afterPosition = FieldTextsOf(dialog) + QLatin1Char('|') + dialog.ColorsLabel()->text();
             QApplication::clipboard()->setText(QStringLiteral("7"));
