@@ -14,21 +14,18 @@ namespace {
 constexpr const char* kLabels[kFieldCount] = {"Center Re", "Center Im", "Half-width",
                                               "Max Iterations"};
 
+// `s` without the spaces and tabs around it.
 std::string_view Trim(std::string_view s)
 {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
-        s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
-        s.remove_suffix(1);
-    return s;
+    const std::size_t first = s.find_first_not_of(" \t");
+    if (first == std::string_view::npos)
+        return {};
+    return s.substr(first, s.find_last_not_of(" \t") - first + 1);
 }
 
 std::string Quoted(std::string_view s)
 {
-    std::string q;
-    q.reserve(s.size() + 2);
-    q.append(1, '\'').append(s).append(1, '\'');
-    return q;
+    return std::string(1, '\'').append(s).append(1, '\'');
 }
 
 // The double of a number field, or why it is refused.
