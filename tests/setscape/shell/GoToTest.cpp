@@ -24,6 +24,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include <bit>
 #include <functional>
@@ -279,7 +280,7 @@ private slots:
     }
 
     // The dialog opens on the view shown, before a picture and after one,
-    // the colours named; Cancel changes nothing.
+    // the colours named, owned by the frame; Cancel changes nothing.
     void theDialogShowsTheCurrentView()
     {
         auto frame = OpenFrame();
@@ -292,8 +293,13 @@ private slots:
             const SpotRecord shown = SpotRecordFrom(view);
             const int rendersBefore = renders.count();
             QString fields, colors;
-            bool firstHasFocus = false, selected = false;
+            bool firstHasFocus = false, selected = false, owned = false, buttons = true;
             GoTo(*frame, [&](CGoToDlg& dialog) {
+                // A modal dialog of the frame, with neither minimise nor maximise.
+                owned = dialog.windowHandle() &&
+                        dialog.windowHandle()->transientParent() == frame->windowHandle();
+                buttons = dialog.windowFlags() &
+                          (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint);
                 fields = FieldTextsOf(dialog);
                 colors = dialog.ColorsLabel()->text();
                 QLineEdit* first = dialog.Edit(go_to::Field::CenterRe);
@@ -307,6 +313,8 @@ private slots:
                                       QString::fromStdString(FormatPositionColor(shown.outColor))));
             QVERIFY(firstHasFocus);
             QVERIFY(selected);
+            QVERIFY(owned);
+            QVERIFY(!buttons);
             QCOMPARE(Bytes(SpotRecordFrom(view)), Bytes(shown));
             QCOMPARE(renders.count(), rendersBefore);
             QCOMPARE(view.m_noPicture, !picture);

@@ -10,6 +10,7 @@
 #include <bit>
 #include <cstdint>
 #include <limits>
+#include <ostream>
 #include <string>
 
 using namespace go_to;
@@ -38,6 +39,11 @@ struct RoundTripCase {
     SpotRecord spot;
     FieldTexts texts;  // what the fields show
 };
+
+void PrintTo(const RoundTripCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class RoundTripTest : public testing::TestWithParam<RoundTripCase> {};
 
@@ -89,6 +95,11 @@ struct ReadCase {
     const char* message;  // when refused
     SpotRecord spot;      // when read
 };
+
+void PrintTo(const ReadCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class ReadTest : public testing::TestWithParam<ReadCase> {};
 
