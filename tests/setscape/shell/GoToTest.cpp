@@ -477,6 +477,30 @@ private slots:
         QCOMPARE(afterNumber, QStringLiteral("0.7"));
         QCOMPARE(Bytes(SpotRecordFrom(view)), Bytes(Elsewhere()));
     }
+
+    // On X the middle button pastes the selection: a position text there
+    // is taken whole too. (Run under Xvfb; offscreen there is no selection.)
+    void middleButtonPaste()
+    {
+        if (!QApplication::clipboard()->supportsSelection())
+            QSKIP("no selection on this platform; the Xvfb run checks it");
+        auto frame = OpenFrame();
+        QVERIFY(frame);
+        const SpotRecord spot = Spot(0.25, 0.125, -0.5, 64, 0x00010203, 0x00040506);
+        QString after;
+        GoTo(*frame, [&](CGoToDlg& dialog) {
+            QApplication::clipboard()->setText(QString::fromStdString(FormatPositionText(spot)),
+                                               QClipboard::Selection);
+            QLineEdit* edit = dialog.Edit(go_to::Field::Iterations);
+            QTRY_VERIFY_WITH_TIMEOUT(
+                QApplication::clipboard()->text(QClipboard::Selection).contains(u'\n'), 20000);
+            QTest::mouseClick(edit, Qt::MiddleButton, Qt::NoModifier, QPoint(4, 4));
+            after = FieldTextsOf(dialog) + QLatin1Char('|') + dialog.ColorsLabel()->text();
+            dialog.reject();
+        });
+        QCOMPARE(after, Joined(go_to::FormatFields(spot)) +
+                            QStringLiteral("|In Color #030201, Out Color #060504"));
+    }
 };
 
 int main(int argc, char** argv)
