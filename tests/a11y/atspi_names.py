@@ -5,7 +5,7 @@ names it, against a table of what each window shows.
 
 Run inside tests/support/xvfb-session.sh and atspi-session.sh:
   atspi_names.py SETSCAPE LANSCRY
-Opens Setscape's main window, Options and About, and Lanscry's dialog,
+Opens Setscape's main window, Options, Go To and About, and Lanscry's dialog,
 Connect As and About, with real X keys (Ctrl+O, the Help menu, Shift+F10
 and the menus' letters), reads each window's accessible tree and compares
 its roles and names with TABLE. Besides: every control that takes the
@@ -49,6 +49,8 @@ TABLE = {
         (4, "menu item", "Options\tCtrl+O"),
         (4, "menu item", "Back\tAlt+Left"),
         (4, "menu item", "Forward\tAlt+Right"),
+        (4, "menu item", "Go To..."),
+        (4, "menu item", "Copy Position"),
         (2, "menu item", "Help"),
         (3, "popup menu", ""),
         (4, "menu item", "About Setscape..."),
@@ -80,6 +82,20 @@ TABLE = {
         (1, "push button", "Cancel"),
         (1, "push button", "Defaults"),
         (1, "check box", "Force 24-bit Save"),
+    ],
+    ("setscape", "Go To"): [
+        (0, "dialog", "Go To"),
+        (1, "label", "Center Re"),
+        (1, "text", "Center Re"),
+        (1, "label", "Center Im"),
+        (1, "text", "Center Im"),
+        (1, "label", "Half-width"),
+        (1, "text", "Half-width"),
+        (1, "label", "Max Iterations"),
+        (1, "text", "Max Iterations"),
+        (1, "label", "In Color #400040, Out Color #C0C0C0"),  # the colours gone to
+        (1, "push button", "OK"),
+        (1, "push button", "Cancel"),
     ],
     ("setscape", "About Setscape"): [
         (0, "dialog", "About Setscape"),
@@ -239,6 +255,11 @@ def run_setscape(path, problems):
         active_window(pid, "Options")
         key("Escape")
         gone(pid, "Options")
+        active_window(pid, "Setscape")
+        menu_entry(pid, "alt+v", "g")
+        check_window("setscape", pid, "Go To", {}, problems)
+        key("Escape")
+        gone(pid, "Go To")
         active_window(pid, "Setscape")
         menu_entry(pid, "alt+h", "a")
         check_window("setscape", pid, "About Setscape", {}, problems)

@@ -19,8 +19,8 @@ static void InitSetscapeResources()
 
 namespace {
 
-// Menu 128, with Back and Forward added after the View menu's items. An
-// empty text is a separator.
+// Menu 128, with Back, Forward, Go To and Copy Position added after the
+// View menu's items. An empty text is a separator.
 struct MenuItem {
     const char* menu;
     const char* text;
@@ -40,6 +40,8 @@ constexpr MenuItem kMenu128[] = {
     {"&View", "&Options\tCtrl+O", ID_VIEW_OPTIONS},
     {"&View", "&Back\tAlt+Left", ID_VIEW_BACK},
     {"&View", "&Forward\tAlt+Right", ID_VIEW_FORWARD},
+    {"&View", "&Go To...", ID_VIEW_GOTO},
+    {"&View", "Copy Posi&tion", ID_VIEW_COPYPOSITION},
     {"&Help", "&About Setscape...", ID_APP_ABOUT},
 };
 

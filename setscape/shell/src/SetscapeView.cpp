@@ -57,7 +57,7 @@ int DeviceFloor(double v)
 
 // The view's command map. An entry without a handler is shown disabled.
 // The file commands' handlers live in SetscapeViewFiles.cpp, Options in
-// SetscapeViewOptions.cpp.
+// SetscapeViewOptions.cpp, Go To and Copy Position in SetscapeViewPosition.cpp.
 const CSetscapeView::CommandEntry CSetscapeView::kCommandMap[] = {
     {ID_VIEW_RESTART, &CSetscapeView::OnViewRestart, nullptr},
     {ID_VIEW_REFRESH, &CSetscapeView::OnViewRefresh, nullptr},
@@ -68,6 +68,8 @@ const CSetscapeView::CommandEntry CSetscapeView::kCommandMap[] = {
     {ID_FILE_LOADSPOT, &CSetscapeView::OnFileLoadSpot, nullptr},
     {ID_VIEW_BACK, &CSetscapeView::OnViewBack, &CSetscapeView::OnUpdateViewBack},
     {ID_VIEW_FORWARD, &CSetscapeView::OnViewForward, &CSetscapeView::OnUpdateViewForward},
+    {ID_VIEW_GOTO, &CSetscapeView::OnViewGoTo, nullptr},
+    {ID_VIEW_COPYPOSITION, &CSetscapeView::OnViewCopyPosition, &CSetscapeView::OnUpdateNeedPicture},
 };
 
 CSetscapeView::CSetscapeView(QWidget* parent) : QFrame(parent)

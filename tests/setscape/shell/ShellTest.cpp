@@ -438,6 +438,8 @@ private slots:
             {ID_VIEW_RESTART, "&Start/Restart\tCtrl+R", QKeySequence(Qt::CTRL | Qt::Key_R)},
             {ID_VIEW_REFRESH, "&Refresh\tF5", QKeySequence(Qt::Key_F5)},
             {ID_VIEW_OPTIONS, "&Options\tCtrl+O", QKeySequence(Qt::CTRL | Qt::Key_O)},
+            {ID_VIEW_GOTO, "&Go To...", QKeySequence()},
+            {ID_VIEW_COPYPOSITION, "Copy Posi&tion", QKeySequence()},
             {ID_APP_ABOUT, "&About Setscape...", QKeySequence()},
         };
         for (const auto& item : items)
@@ -475,7 +477,8 @@ private slots:
         QCOMPARE(layout, (QStringList{"Save Spot\tF7", "&Load Spot\tF8", "-", "&Save\tCtrl+S",
                                       "Copy\tCtrl+C", "-", "E&xit", "&Start/Restart\tCtrl+R",
                                       "&Refresh\tF5", "&Options\tCtrl+O", "&Back\tAlt+Left",
-                                      "&Forward\tAlt+Right", "&About Setscape..."}));
+                                      "&Forward\tAlt+Right", "&Go To...", "Copy Posi&tion",
+                                      "&About Setscape..."}));
     }
 
     void commandStates()

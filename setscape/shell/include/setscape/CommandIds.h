@@ -11,5 +11,7 @@ inline constexpr int ID_FILE_SAVEBMP = 32776;
 inline constexpr int ID_FILE_COPY = 32777;
 inline constexpr int ID_VIEW_BACK = 32778;
 inline constexpr int ID_VIEW_FORWARD = 32779;
+inline constexpr int ID_VIEW_GOTO = 32780;
+inline constexpr int ID_VIEW_COPYPOSITION = 32781;
 inline constexpr int ID_APP_ABOUT = 57664;
 inline constexpr int ID_APP_EXIT = 57665;

@@ -89,6 +89,13 @@ public:
     // the current colours and limit (also the mouse's side buttons).
     void OnViewBack();
     void OnViewForward();
+    // Go To: the dialog on the view's spot; on OK its spot is shown as Load
+    // Spot shows a file's (the colour steps recomputed, the picture drawn,
+    // the position in the history, the settings not written).
+    void OnViewGoTo();
+    // Copy Position: the spot as a position text on the clipboard; without
+    // a clipboard nothing happens. Enabled once a picture exists.
+    void OnViewCopyPosition();
 
     // Command-state update of Save, Copy and Save Spot: enabled once a
     // picture exists.
