@@ -263,6 +263,12 @@ private slots:
             for (int c = 0; c < kShareColumnCount; ++c)
                 QCOMPARE(list->GetHeaderCtrl()->GetItemBitmap(c).id,
                          List(*clicked)->GetHeaderCtrl()->GetItemBitmap(c).id);
+            // The click may have activated the other dialog; its activation,
+            // when it comes late, would close the next menu the keys open.
+            dlg->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(dlg.get()));
+            list->setFocus();
+            QTRY_VERIFY(list->hasFocus());
         }
     }
 
