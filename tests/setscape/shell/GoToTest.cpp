@@ -303,7 +303,8 @@ private slots:
                 fields = FieldTextsOf(dialog);
                 colors = dialog.ColorsLabel()->text();
                 QLineEdit* first = dialog.Edit(go_to::Field::CenterRe);
-                firstHasFocus = first->hasFocus();
+                // Under X the focus comes with the window's activation.
+                firstHasFocus = QTest::qWaitFor([first] { return first->hasFocus(); }, 10000);
                 selected = first->selectedText() == first->text();
                 QTest::keyClick(first, Qt::Key_Escape);
             });
