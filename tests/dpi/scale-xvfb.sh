@@ -55,11 +55,7 @@ spot_is() {
   local name="$1" want got
   shift
   want="$("$position" "$@")"
-  wait_active "$wid" Setscape
-  xdotool key F7
-  type_into_dialog "Save As" "$out/$case/$name"
-  wait_file "$out/$case/$name.spt"
-  got="$(head -c 24 "$out/$case/$name.spt" | od -An -tx1 -v | tr -d ' \n')"
+  got="$(save_spot_head "$out/$case/$name")"
   [ "$got" = "$want" ] || fail "$case: $name: spot bytes 0-23 $got, expected $want ($*)"
   cmp "$out/$case/$name.spt" "$out/ratio-1/$name.spt" ||
     fail "$case: $name.spt differs from ratio 1's"

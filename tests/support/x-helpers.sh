@@ -141,6 +141,17 @@ wait_file() {
   fail "$1 was not written"
 }
 
+# Saves the viewer's spot with F7 as PATH.spt, its window $wid made active
+# first, and prints the file's bytes 0-23 in hex (the position's three
+# doubles).
+save_spot_head() { # PATH without .spt
+  wait_active "$wid" Setscape
+  xdotool key F7
+  type_into_dialog "Save As" "$1"
+  wait_file "$1.spt"
+  head -c 24 "$1.spt" | od -An -tx1 -v | tr -d ' \n'
+}
+
 # Ends the viewer (window $1, process $pid) by File > Exit from the keyboard
 # and checks that it quits at once, with no question, and exits with 0.
 exit_by_file_menu() {

@@ -35,11 +35,7 @@ spot_is() {
   local name="$1" want got
   shift
   want="$("$position" "$@")"
-  wait_active "$wid" Setscape
-  xdotool key F7
-  type_into_dialog "Save As" "$out/$name"
-  wait_file "$out/$name.spt"
-  got="$(head -c 24 "$out/$name.spt" | od -An -tx1 -v | tr -d ' \n')"
+  got="$(save_spot_head "$out/$name")"
   [ "$got" = "$want" ] || fail "$name: spot bytes 0-23 $got, expected $want ($*)"
   echo "$name: spot bytes 0-23 $got"
 }
