@@ -347,18 +347,7 @@ private slots:
     void fixedColumnWidthsStand()
     {
         auto dlg = Shown();
-        ShareListCtrl* list = List(*dlg);
-        SortHeader* header = list->GetHeaderCtrl();
-        const int users = QFontMetrics(QFontDatabase::systemFont(QFontDatabase::GeneralFont))
-                              .horizontalAdvance(QStringLiteral("Users"));
-        const int scroll = list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list);
-        QCOMPARE(header->sectionSize(2), users);
-        QCOMPARE(header->sectionSize(3), 90);
-        QCOMPARE(header->sectionSize(4), 90);
-        int sum = 0;
-        for (int c = 0; c < kShareColumnCount; ++c)
-            sum += header->sectionSize(c);
-        QCOMPARE(sum, list->contentsRect().width() - scroll);
+        QCOMPARE(lanscry_test::FixedColumnWidthsProblem(List(*dlg)), QString());
     }
 
     // A heading shows its whole text as a tool tip exactly when the text,

@@ -361,19 +361,10 @@ private slots:
         auto dlg = Shown();
         ShareListCtrl* list = List(*dlg);
         SortHeader* header = list->GetHeaderCtrl();
-        const int users = QFontMetrics(QFontDatabase::systemFont(QFontDatabase::GeneralFont))
-                              .horizontalAdvance(QStringLiteral("Users"));
-        const int scroll = list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list);
-        QCOMPARE(header->sectionSize(2), users);
-        QCOMPARE(header->sectionSize(3), 90);
-        QCOMPARE(header->sectionSize(4), 90);
+        QCOMPARE(lanscry_test::FixedColumnWidthsProblem(list), QString());
         // The name column takes the odd pixel of what the others leave.
         const int split = header->sectionSize(0) - header->sectionSize(1);
         QVERIFY2(split == 0 || split == 1, QByteArray::number(split).constData());
-        int sum = 0;
-        for (int c = 0; c < 5; ++c)
-            sum += header->sectionSize(c);
-        QCOMPARE(sum, list->contentsRect().width() - scroll);
     }
 
     void headerClicksMoveTheArrow()

@@ -14,8 +14,13 @@
 #include "lanscry/ShareListCtrl.h"
 #include "lanscry/ShareRow.h"
 #include "lanscry/ShareRows.h"
+#include "lanscry/SortHeader.h"
+#include "shares/CompareShares.h"
 
+#include <QFontDatabase>
+#include <QFontMetrics>
 #include <QPushButton>
+#include <QStyle>
 #include <QTest>
 
 #include <cstddef>
@@ -39,6 +44,32 @@ inline QPushButton* Refresh(CLanscryDlg& dlg)
 inline QPushButton* Close(CLanscryDlg& dlg)
 {
     return static_cast<QPushButton*>(dlg.GetDlgItem(IDCANCEL_BUTTON));
+}
+
+// Empty when the list's columns have their fixed widths: Users the width
+// of its heading in the system font, Path and Comment 90 pixels, and all
+// five filling the list beside its vertical scroll bar; else what differs.
+inline QString FixedColumnWidthsProblem(ShareListCtrl* list)
+{
+    SortHeader* header = list->GetHeaderCtrl();
+    const int users = QFontMetrics(QFontDatabase::systemFont(QFontDatabase::GeneralFont))
+                          .horizontalAdvance(QStringLiteral("Users"));
+    const int scroll = list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list);
+    const int want[] = {-1, -1, users, 90, 90};
+    int sum = 0;
+    for (int c = 0; c < kShareColumnCount; ++c) {
+        sum += header->sectionSize(c);
+        if (want[c] >= 0 && header->sectionSize(c) != want[c])
+            return QStringLiteral("column %1 is %2 wide, expected %3")
+                .arg(c)
+                .arg(header->sectionSize(c))
+                .arg(want[c]);
+    }
+    if (sum != list->contentsRect().width() - scroll)
+        return QStringLiteral("the columns take %1 pixels of %2")
+            .arg(sum)
+            .arg(list->contentsRect().width() - scroll);
+    return {};
 }
 
 }  // namespace lanscry_test
