@@ -29,6 +29,9 @@ const char* const kRenderUsage =
     "Options:\n"
     "  --size N          edge of the picture in pixels, 16..16384\n"
     "                    (default: the stored Window Size)\n"
+    "  --width W         with --height H, a W x H picture in place of the square,\n"
+    "  --height H        each 16..16384 (not with --size); the half-width then spans\n"
+    "                    the shorter edge, the longer one shows more around the centre\n"
     "  --bits 24|32      bits per pixel of the BMP file (default: 24; not for a PNG)\n"
     "  --format bmp|png  the format of OUT; needed when OUT ends in neither .bmp nor\n"
     "                    .png, except that '-' (standard output), /dev/stdout, a pipe\n"
@@ -85,12 +88,42 @@ std::optional<double> ParseFinite(std::string_view text)
     return n.value;
 }
 
-void TakeSize(std::string_view value, RenderOptions& o)
+// An edge of the picture: a whole number from kMinSize to kMaxSize.
+std::int32_t Edge(const char* option, std::string_view value)
 {
     const auto n = ParseInt(value);
     if (!n || *n < kMinSize || *n > kMaxSize)
-        throw UsageError{"--size must be a whole number from 16 to 16384, not " + Quoted(value)};
-    o.size = *n;
+        throw UsageError{std::string(option) + " must be a whole number from 16 to 16384, not " +
+                         Quoted(value)};
+    return *n;
+}
+
+void TakeSize(std::string_view value, RenderOptions& o)
+{
+    o.size = Edge("--size", value);
+}
+
+void TakeWidth(std::string_view value, RenderOptions& o)
+{
+    o.width = Edge("--width", value);
+}
+
+void TakeHeight(std::string_view value, RenderOptions& o)
+{
+    o.height = Edge("--height", value);
+}
+
+// A rectangle needs both of its edges, and the square's edge is then not
+// given as well.
+void CheckEdges(const RenderOptions& o)
+{
+    if (o.width.has_value() != o.height.has_value())
+        throw UsageError{
+            std::string(o.width ? "--width needs --height" : "--height needs --width") +
+            "; give both for a rectangle, or --size for a square"};
+    if (o.width && o.size)
+        throw UsageError{"--size and --width/--height both give the picture's size; give --size "
+                         "for a square or --width and --height for a rectangle"};
 }
 
 void TakeBits(std::string_view value, RenderOptions& o)
@@ -194,7 +227,9 @@ constexpr ValueOption kValueOptions[] = {{"--size", TakeSize},
                                          {"--half-width", TakeHalfWidth},
                                          {"--iterations", TakeIterations},
                                          {"--in-color", TakeInColor},
-                                         {"--out-color", TakeOutColor}};
+                                         {"--out-color", TakeOutColor},
+                                         {"--width", TakeWidth},
+                                         {"--height", TakeHeight}};
 
 // Takes the option `arg` (argv[i]) that has a value: the value after '='
 // or else the next argument (then `i` moves on to it).
@@ -361,6 +396,7 @@ std::optional<RenderOptions> ParseArguments(int argc, char* argv[], Request& req
         }
         TakeValueOption(arg, i, argc, argv, o);
     }
+    CheckEdges(o);
     TakeFiles(positional, o);
     return o;
 }

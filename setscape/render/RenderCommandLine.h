@@ -16,6 +16,9 @@ enum class PictureFormat { Bmp, Png };
 
 struct RenderOptions {
     std::optional<std::int32_t> size;
+    // --width and --height, given together and never with --size: a
+    // rectangle in place of the square.
+    std::optional<std::int32_t> width, height;
     std::uint16_t bits = 24;
     bool bitsGiven = false;
     bool quiet = false;

@@ -2,7 +2,7 @@
 // setscape-render: the viewer's picture of a spot, of a position text, of a
 // region given by its centre and half-width, or of the full view, with the
 // stored colours and iteration limit unless the command line gives others,
-// written as a BMP or PNG file of any size from 16 to 16384 pixels. The
+// written as a BMP or PNG file of 16 to 16384 pixels each way. The
 // picture is rendered in bands of rows in the file's order of rows (BMP
 // bottom up, PNG top down) and each band written as soon as it is done, so
 // memory stays small whatever the size. A PNG is indexed colour when the
@@ -60,28 +60,29 @@ class PictureFile {
 public:
     PictureFile(const RenderOptions& o, const GridRequest& request)
     {
-        const std::int32_t n = request.size;
+        const std::int32_t width = GridWidth(request), height = GridHeight(request);
         if (o.format == PictureFormat::Png) {
-            const std::int32_t dotsPerMeter =
-                DotsPerMeterFor(n, PhysicalSizeTenthsMm(n, kPngDotsPerInch));
+            const auto dotsPerMeter = [](std::int32_t n) {
+                return DotsPerMeterFor(n, PhysicalSizeTenthsMm(n, kPngDotsPerInch));
+            };
             const std::vector<std::uint32_t> table = ColourTable(request);
             m_png.emplace(
-                o.target, n, n, dotsPerMeter, dotsPerMeter,
+                o.target, width, height, dotsPerMeter(width), dotsPerMeter(height),
                 PaletteOf(table.data(), table.size()).value_or(std::vector<std::uint32_t>{}));
         } else {
-            m_bmp.emplace(o.target, n, n, o.bits);
+            m_bmp.emplace(o.target, width, height, o.bits);
         }
     }
     bool BottomUp() const { return m_bmp.has_value(); }
-    // `count` rows of `n` pixels from `band`, in the file's order.
-    void WriteBand(const std::uint32_t* band, std::int32_t n, std::int32_t count)
+    // `count` rows of `width` pixels from `band`, in the file's order.
+    void WriteBand(const std::uint32_t* band, std::int32_t width, std::int32_t count)
     {
         if (m_png) {
-            m_png->WriteRows(band, n, count);
+            m_png->WriteRows(band, width, count);
             return;
         }
         for (std::int32_t i = count - 1; i >= 0; --i)
-            m_bmp->WriteRow(band + (std::size_t)i * (std::size_t)n);
+            m_bmp->WriteRow(band + (std::size_t)i * (std::size_t)width);
     }
     void Commit() { m_bmp ? m_bmp->Commit() : m_png->Commit(); }
 
@@ -92,28 +93,30 @@ private:
 
 void Render(const RenderOptions& o)
 {
-    const GridRequest request = GridRequestFrom(StateToDraw(o));
-    const std::int32_t n = request.size;
+    const RenderState state = StateToDraw(o);
+    const GridRequest request =
+        o.width && o.height ? GridRequestFrom(state, *o.width, *o.height) : GridRequestFrom(state);
+    const std::int32_t width = GridWidth(request), height = GridHeight(request);
 
     PictureFile file(o, request);
-    const auto bandRows = (std::int32_t)std::clamp<std::int64_t>(kBandPixels / n, 1, n);
-    std::vector<std::uint32_t> band((std::size_t)bandRows * (std::size_t)n);
+    const auto bandRows = (std::int32_t)std::clamp<std::int64_t>(kBandPixels / width, 1, height);
+    std::vector<std::uint32_t> band((std::size_t)bandRows * (std::size_t)width);
     // Rows of the bands before the current one, and of the current one so
     // far, as the progress bar reads them.
     std::atomic<std::int32_t> rowsBefore{0}, rowsInBand{0};
     std::optional<ProgressBar> bar;
     if (!o.quiet && isatty(STDERR_FILENO))
-        bar.emplace(stderr, n, [&] { return rowsBefore.load() + rowsInBand.load(); });
+        bar.emplace(stderr, height, [&] { return rowsBefore.load() + rowsInBand.load(); });
     GridOptions options;
     options.rowsDone = &rowsInBand;
     // BMP rows run bottom-up: bands from the bottom of the picture, each
     // written from its last row to its first. PNG rows run top-down.
-    for (std::int32_t done = 0; done < n;) {
-        const std::int32_t count = std::min(bandRows, n - done);
-        const std::int32_t first = file.BottomUp() ? n - done - count : done;
-        const GridOutput out{band.data(), n, PixelLayout::Argb32, first, count};
+    for (std::int32_t done = 0; done < height;) {
+        const std::int32_t count = std::min(bandRows, height - done);
+        const std::int32_t first = file.BottomUp() ? height - done - count : done;
+        const GridOutput out{band.data(), width, PixelLayout::Argb32, first, count};
         RenderGrid(request, out, options);
-        file.WriteBand(band.data(), n, count);
+        file.WriteBand(band.data(), width, count);
         // In this order the sum read meanwhile is never above the truth.
         rowsInBand = 0;
         rowsBefore += count;

@@ -21,6 +21,21 @@ FrameValues ComputeFrameValues(std::int32_t halfSize, double scale, double cente
     return f;
 }
 
+FrameValues ComputeRectFrameValues(std::int32_t halfWidth, std::int32_t halfHeight, double scale,
+                                   double centerX, double centerY)
+{
+    // The square directly, so that equal halves of 0 (where the ratios
+    // below would be NaN) still give its frame.
+    if (halfWidth == halfHeight)
+        return ComputeFrameValues(halfWidth, scale, centerX, centerY);
+    const double h = (double)(halfWidth < halfHeight ? halfWidth : halfHeight);
+    FrameValues f;
+    f.P = h / scale;
+    f.L = centerX - scale * ((double)halfWidth / h);
+    f.T = scale * ((double)halfHeight / h) + centerY;
+    return f;
+}
+
 std::int32_t EscapeCount(double cr, double ci, std::int32_t limit)
 {
     double zr = 0.0;

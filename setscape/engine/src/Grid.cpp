@@ -12,9 +12,20 @@ GridRequest GridRequestFrom(const RenderState& state)
     return r;
 }
 
+GridRequest GridRequestFrom(const RenderState& state, std::int32_t width, std::int32_t height)
+{
+    GridRequest r = GridRequestFrom(state);
+    r.frame = ComputeRectFrameValues(width / 2, height / 2, state.m_scale, state.m_centerX,
+                                     state.m_centerY);
+    r.size = 0;
+    r.width = width;
+    r.height = height;
+    return r;
+}
+
 GridOutput WholeGrid(const GridRequest& request, std::uint32_t* pixels, PixelLayout layout)
 {
-    return {pixels, request.size, layout, 0, request.size};
+    return {pixels, GridWidth(request), layout, 0, GridHeight(request)};
 }
 
 namespace {
@@ -23,7 +34,8 @@ void RenderRow(const GridRequest& request, const GridOutput& out, std::int32_t y
 {
     std::uint32_t* row = out.pixels + (std::ptrdiff_t)(y - out.firstRow) * out.strideInPixels;
     const double ci = RowImaginary(y, request.frame);
-    for (std::int32_t x = 0; x < request.size; ++x) {
+    const std::int32_t width = GridWidth(request);
+    for (std::int32_t x = 0; x < width; ++x) {
         const double cr = ColumnReal(x, request.frame);
         const std::int32_t k = EscapeCount(cr, ci, request.maxIter);
         row[x] = StoredPixel(ShadeForCount(k, request.steps, request.outColor), out.layout);

@@ -163,7 +163,7 @@ void FillSmallLimit(const GridRequest& request, const GridOutput& out)
     const std::uint32_t px = StoredPixel(
         ShadeForCount(std::max(request.maxIter, 0), request.steps, request.outColor), out.layout);
     for (std::int32_t y = out.firstRow; y < out.firstRow + out.rowCount; ++y)
-        std::fill(RowPixels(out, y), RowPixels(out, y) + request.size, px);
+        std::fill(RowPixels(out, y), RowPixels(out, y) + GridWidth(request), px);
 }
 
 // Which rows of the band are computed and which are copied, rows counted
@@ -215,8 +215,9 @@ RowPlan PlanRows(const GridRequest& request, const GridOutput& out, bool rowCopi
 // cr of every column.
 std::vector<double> ColumnTable(const GridRequest& request)
 {
-    std::vector<double> columnReal((std::size_t)request.size);
-    for (std::int32_t x = 0; x < request.size; ++x)
+    const std::int32_t width = GridWidth(request);
+    std::vector<double> columnReal((std::size_t)width);
+    for (std::int32_t x = 0; x < width; ++x)
         columnReal[(std::size_t)x] = ColumnReal(x, request.frame);
     return columnReal;
 }
@@ -226,21 +227,21 @@ std::int32_t SegmentsPerRow(const GridRequest& request)
 {
     const std::int32_t segmentPixels =
         request.maxIter >= 1000 ? kHeavySegmentPixels : kSegmentPixels;
-    return (request.size + segmentPixels - 1) / segmentPixels;
+    return (GridWidth(request) + segmentPixels - 1) / segmentPixels;
 }
 
 // The computed rows cut into segments of about equal length, row by row.
 std::vector<GridSegment> Segments(const GridRequest& request, const GridOutput& out,
                                   const RowPlan& plan)
 {
-    const std::int32_t size = request.size;
+    const std::int32_t width = GridWidth(request);
     const std::int32_t perRow = SegmentsPerRow(request);
     std::vector<GridSegment> segments;
     segments.reserve(plan.sources.size() * (std::size_t)perRow);
     for (std::int32_t r : plan.sources) {
         for (std::int32_t s = 0; s < perRow; ++s) {
-            const std::int32_t x0 = (std::int32_t)((std::int64_t)size * s / perRow);
-            const std::int32_t x1 = (std::int32_t)((std::int64_t)size * (s + 1) / perRow);
+            const std::int32_t x0 = (std::int32_t)((std::int64_t)width * s / perRow);
+            const std::int32_t x1 = (std::int32_t)((std::int64_t)width * (s + 1) / perRow);
             segments.push_back({plan.ci[(std::size_t)r], RowPixels(out, out.firstRow + r), x0, x1});
         }
     }
@@ -273,7 +274,7 @@ KernelJob JobFor(const GridRequest& request, PixelLayout layout, const GridOptio
     job.segmentCount = (std::int32_t)segments.size();
     job.nextSegment = nextSegment;
     const std::int64_t segmentPixels =
-        (request.size + SegmentsPerRow(request) - 1) / SegmentsPerRow(request);
+        (GridWidth(request) + SegmentsPerRow(request) - 1) / SegmentsPerRow(request);
     job.chunkSegments = (std::int32_t)std::clamp<std::int64_t>(
         kChunkWork / (segmentPixels * request.maxIter), 1, kMaxChunk);
     job.aloneChunkSegments = (std::int32_t)std::clamp<std::int64_t>(
@@ -364,18 +365,19 @@ void RunThreads(RenderContext& context, int threads, std::int64_t work, Progress
 }
 
 // The copied rows, from their computed sources.
-void CopyRows(const GridOutput& out, std::int32_t size, const RowPlan& plan)
+void CopyRows(const GridOutput& out, std::int32_t width, const RowPlan& plan)
 {
     for (const auto& [row, source] : plan.copies)
         std::memcpy(RowPixels(out, out.firstRow + row), RowPixels(out, out.firstRow + source),
-                    (std::size_t)size * sizeof(std::uint32_t));
+                    (std::size_t)width * sizeof(std::uint32_t));
 }
 
 // The whole render, step by step, and what it did.
 GridStats Render(const GridRequest& request, const GridOutput& out, const GridOptions& options)
 {
     GridStats stats;
-    if (request.size <= 0 || out.rowCount <= 0)
+    const std::int32_t width = GridWidth(request);
+    if (width <= 0 || out.rowCount <= 0)
         return stats;
     if (request.maxIter <= 1) {
         FillSmallLimit(request, out);
@@ -385,7 +387,7 @@ GridStats Render(const GridRequest& request, const GridOutput& out, const GridOp
     const RowPlan plan = PlanRows(request, out, options.rowCopies);
     const std::vector<double> columnReal = ColumnTable(request);
     const std::vector<GridSegment> segments = Segments(request, out, plan);
-    const std::int64_t computedPixels = (std::int64_t)plan.sources.size() * request.size;
+    const std::int64_t computedPixels = (std::int64_t)plan.sources.size() * width;
     const std::vector<std::uint32_t> shades = ShadeTable(request, out.layout, computedPixels);
 
     std::atomic<std::int32_t> nextSegment{0};
@@ -402,7 +404,7 @@ GridStats Render(const GridRequest& request, const GridOutput& out, const GridOp
     } else {
         RunThreads(context, threads, work, nullptr);
     }
-    CopyRows(out, request.size, plan);
+    CopyRows(out, width, plan);
 
     stats.cyclesFound = context.cycles.load();
     stats.threadsUsed = context.threads.load();

@@ -169,6 +169,29 @@ TEST_F(RenderProgress, TerminalShowsRowsPercentTimeAndEstimate)
     EXPECT_EQ(FileBytes(out), FileBytes(quiet));
 }
 
+// A rectangle counts its rows, the height, whichever edge is longer.
+TEST_F(RenderProgress, RectangleCountsItsHeight)
+{
+    for (const auto& [width, height] : {std::pair{160, 900}, std::pair{900, 160}}) {
+        SCOPED_TRACE(testing::Message() << width << " x " << height);
+        const ShellRun run = OnTerminal(
+            "--width " + std::to_string(width) + " --height " + std::to_string(height) + " " +
+            Quote(Path("neck.spt").string()) + " " + Quote(Path("rect.bmp").string()));
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        const std::vector<Frame> frames = Frames(run.output, nullptr);
+        ASSERT_GE(frames.size(), 2u) << run.output;
+        for (std::size_t i = 0; i < frames.size(); ++i) {
+            EXPECT_EQ(frames[i].total, height) << "frame " << i;
+            EXPECT_LE(frames[i].rows, height) << "frame " << i;
+            if (i > 0) {
+                EXPECT_GE(frames[i].rows, frames[i - 1].rows) << "frame " << i;
+            }
+        }
+        EXPECT_EQ(frames.back().rows, height);
+        EXPECT_NE(frames.back().tail.find("done"), std::string::npos);
+    }
+}
+
 TEST_F(RenderProgress, QuietTerminalAndPipesShowNothing)
 {
     const std::string spot = Quote(Path("neck.spt").string());

@@ -27,6 +27,16 @@ struct FrameValues {
 
 FrameValues ComputeFrameValues(std::int32_t halfSize, double scale, double centerX, double centerY);
 
+// The frame of a rectangle whose edges halve (truncating) to halfWidth and
+// halfHeight: the region's half-width `scale` spans half the shorter edge,
+// h = min(halfWidth, halfHeight), and the longer edge shows more of the
+// plane around the same centre. P = h / scale,
+// L = centerX - (scale * (halfWidth / h)), T = (scale * (halfHeight / h)) + centerY.
+// Equal halves give ComputeFrameValues(halfWidth, ...) bit for bit: the
+// ratios are then 1 and the products scale itself.
+FrameValues ComputeRectFrameValues(std::int32_t halfWidth, std::int32_t halfHeight, double scale,
+                                   double centerX, double centerY);
+
 // ci = T - ((double)y / P); computed once per row.
 inline double RowImaginary(std::int32_t y, const FrameValues& f)
 {

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// The picture grid: size x size colours, rows from the top, columns from the
-// left, each pixel EscapeCount then ShadeForCount. RenderGrid is the fast path
-// and must give exactly the colours of RenderGridLiteral for every input.
+// The picture grid: size x size colours (width x height for a rectangle),
+// rows from the top, columns from the left, each pixel EscapeCount then
+// ShadeForCount. RenderGrid is the fast path and must give exactly the
+// colours of RenderGridLiteral for every input.
 
 #include "engine/EscapeTime.h"
 #include "engine/RenderState.h"
@@ -26,13 +27,31 @@ inline std::uint32_t StoredPixel(COLORREF c, PixelLayout layout)
 // Everything a render reads from the state, taken once at its start.
 struct GridRequest {
     FrameValues frame;
-    std::int32_t size = 0;
+    std::int32_t size = 0;  // the square's edge
+    // A rectangle's edges; both 0 (the viewer's case) for the size x size
+    // square. When either is set, `size` is not read.
+    std::int32_t width = 0;
+    std::int32_t height = 0;
     std::int32_t maxIter = 0;
     ColorSteps steps;
     COLORREF outColor = 0;
 };
 
+// The viewer's square picture of `state`, m_size pixels.
 GridRequest GridRequestFrom(const RenderState& state);
+// The region, limit and colours of `state` drawn as a width x height
+// rectangle (ComputeRectFrameValues); state.m_size is not read.
+GridRequest GridRequestFrom(const RenderState& state, std::int32_t width, std::int32_t height);
+
+// The columns and the rows of the grid.
+inline std::int32_t GridWidth(const GridRequest& r)
+{
+    return r.width != 0 || r.height != 0 ? r.width : r.size;
+}
+inline std::int32_t GridHeight(const GridRequest& r)
+{
+    return r.width != 0 || r.height != 0 ? r.height : r.size;
+}
 
 // Output rows [firstRow, firstRow + rowCount) of the grid into `pixels`, whose
 // row r (counted from firstRow) starts at pixels + r * strideInPixels.
