@@ -15,22 +15,22 @@ constexpr COLORREF Rgb(std::uint32_t r, std::uint32_t g, std::uint32_t b)
 
 // The built-in palettes' keys; a palette's colour runs from each key to the
 // next, the last back to the first.
-constexpr COLORREF kFire[] = {Rgb(0, 0, 0),       Rgb(120, 0, 0),     Rgb(220, 40, 0),
-                              Rgb(255, 140, 0),   Rgb(255, 230, 60),  Rgb(255, 255, 220),
-                              Rgb(200, 120, 40),  Rgb(80, 20, 10)};
-constexpr COLORREF kOcean[] = {Rgb(0, 7, 100),    Rgb(32, 107, 203), Rgb(237, 255, 255),
-                               Rgb(255, 170, 0),  Rgb(120, 40, 0),   Rgb(0, 2, 30)};
-constexpr COLORREF kRainbow[] = {Rgb(255, 0, 0),   Rgb(255, 160, 0), Rgb(240, 240, 0),
-                                 Rgb(0, 200, 0),   Rgb(0, 200, 220), Rgb(0, 60, 255),
+constexpr COLORREF kFire[] = {Rgb(0, 0, 0),      Rgb(120, 0, 0),    Rgb(220, 40, 0),
+                              Rgb(255, 140, 0),  Rgb(255, 230, 60), Rgb(255, 255, 220),
+                              Rgb(200, 120, 40), Rgb(80, 20, 10)};
+constexpr COLORREF kOcean[] = {Rgb(0, 7, 100),   Rgb(32, 107, 203), Rgb(237, 255, 255),
+                               Rgb(255, 170, 0), Rgb(120, 40, 0),   Rgb(0, 2, 30)};
+constexpr COLORREF kRainbow[] = {Rgb(255, 0, 0),  Rgb(255, 160, 0), Rgb(240, 240, 0),
+                                 Rgb(0, 200, 0),  Rgb(0, 200, 220), Rgb(0, 60, 255),
                                  Rgb(150, 0, 220)};
 
 // (2 / ln 2) / (2n + 1), n = 0..10, each rounded once (at compile time,
 // as at run time).
 constexpr double kTwoOverLn2 = 2.8853900817779268;
-constexpr double kLog2Series[] = {
-    kTwoOverLn2 / 1.0,  kTwoOverLn2 / 3.0,  kTwoOverLn2 / 5.0,  kTwoOverLn2 / 7.0,
-    kTwoOverLn2 / 9.0,  kTwoOverLn2 / 11.0, kTwoOverLn2 / 13.0, kTwoOverLn2 / 15.0,
-    kTwoOverLn2 / 17.0, kTwoOverLn2 / 19.0, kTwoOverLn2 / 21.0};
+constexpr double kLog2Series[] = {kTwoOverLn2 / 1.0,  kTwoOverLn2 / 3.0,  kTwoOverLn2 / 5.0,
+                                  kTwoOverLn2 / 7.0,  kTwoOverLn2 / 9.0,  kTwoOverLn2 / 11.0,
+                                  kTwoOverLn2 / 13.0, kTwoOverLn2 / 15.0, kTwoOverLn2 / 17.0,
+                                  kTwoOverLn2 / 19.0, kTwoOverLn2 / 21.0};
 
 struct Palette {
     const COLORREF* keys;
