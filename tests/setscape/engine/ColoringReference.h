@@ -20,14 +20,13 @@ struct Key {
     int r, g, b;
 };
 
-inline const std::vector<Key> kFireKeys{{0, 0, 0},       {120, 0, 0},    {220, 40, 0},
-                                        {255, 140, 0},   {255, 230, 60}, {255, 255, 220},
-                                        {200, 120, 40},  {80, 20, 10}};
-inline const std::vector<Key> kOceanKeys{{0, 7, 100}, {32, 107, 203}, {237, 255, 255},
-                                         {255, 170, 0}, {120, 40, 0}, {0, 2, 30}};
-inline const std::vector<Key> kRainbowKeys{{255, 0, 0},   {255, 160, 0}, {240, 240, 0},
-                                           {0, 200, 0},   {0, 200, 220}, {0, 60, 255},
-                                           {150, 0, 220}};
+inline const std::vector<Key> kFireKeys{{0, 0, 0},      {120, 0, 0},    {220, 40, 0},
+                                        {255, 140, 0},  {255, 230, 60}, {255, 255, 220},
+                                        {200, 120, 40}, {80, 20, 10}};
+inline const std::vector<Key> kOceanKeys{{0, 7, 100},   {32, 107, 203}, {237, 255, 255},
+                                         {255, 170, 0}, {120, 40, 0},   {0, 2, 30}};
+inline const std::vector<Key> kRainbowKeys{{255, 0, 0},   {255, 160, 0}, {240, 240, 0}, {0, 200, 0},
+                                           {0, 200, 220}, {0, 60, 255},  {150, 0, 220}};
 
 inline Key KeyOf(std::uint32_t c)
 {
@@ -187,8 +186,7 @@ inline std::vector<std::uint32_t> Colored(const GridRequest& r, const std::vecto
         else if (o.k >= r.maxIter)
             px.push_back(r.inColor & 0xFFFFFF);
         else
-            px.push_back(
-                Escaped(mode, Smooth(o.k, o.zr, o.zi, o.cr, o.ci), r.inColor, r.outColor));
+            px.push_back(Escaped(mode, Smooth(o.k, o.zr, o.zi, o.cr, o.ci), r.inColor, r.outColor));
     }
     return px;
 }

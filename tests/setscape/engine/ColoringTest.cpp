@@ -5,9 +5,9 @@
 // the colours a high limit keeps; the per-pixel functions a deep-zoom
 // renderer calls; the modes' names.
 
+#include "engine/Coloring.h"
 #include "ColoringReference.h"
 #include "FastGridFixtures.h"
-#include "engine/Coloring.h"
 
 #include <gtest/gtest.h>
 
@@ -112,31 +112,32 @@ TEST_P(ColoredGrid, EveryModeEqualsItsDefinitionOnEveryPath)
 // without one (the kernels store counts, a second pass colours them), the
 // mirrored rows of the full view, NaN and infinite inputs, orbits whose
 // extra iterations overflow, and the limits that fill the band at once.
-INSTANTIATE_TEST_SUITE_P(
-    Views, ColoredGrid,
-    testing::Values(ViewCase{"full_200", 200, 2.0, 0.0, 0.0, 200},
-                    ViewCase{"full_32767", 96, 2.0, 0.0, 0.0, 32767},
-                    ViewCase{"odd_129", 129, 2.0, -0.5, 0.0, 1000},
-                    ViewCase{"deep_boundary", 96, 1e-9, -0.743643887037151, 0.131825904205330,
-                             6000},
-                    ViewCase{"seahorse", 97, 0.01, -0.745, 0.11, 3000},
-                    ViewCase{"seahorse_table", 300, 0.01, -0.745, 0.11, 3000},
-                    ViewCase{"scale_zero_outside", 64, 0.0, 0.3, 0.5, 5000},
-                    ViewCase{"scale_nan", 64, kNaN, 0.0, 0.0, 50},
-                    ViewCase{"scale_inf", 64, kInf, 0.0, 0.0, 50},
-                    ViewCase{"huge_scale", 64, 1e300, 0.0, 0.0, 50},
-                    ViewCase{"far_out", 64, 1e150, 3e150, 0.0, 50},
-                    ViewCase{"limit_zero", 64, 2.0, 0.0, 0.0, 0},
-                    ViewCase{"limit_one", 64, 2.0, 0.0, 0.0, 1},
-                    ViewCase{"limit_two", 64, 2.0, 0.0, 0.0, 2},
-                    ViewCase{"limit_negative", 64, 2.0, 0.0, 0.0, -3}),
-    [](const testing::TestParamInfo<ViewCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Views, ColoredGrid,
+                         testing::Values(ViewCase{"full_200", 200, 2.0, 0.0, 0.0, 200},
+                                         ViewCase{"full_32767", 96, 2.0, 0.0, 0.0, 32767},
+                                         ViewCase{"odd_129", 129, 2.0, -0.5, 0.0, 1000},
+                                         ViewCase{"deep_boundary", 96, 1e-9, -0.743643887037151,
+                                                  0.131825904205330, 6000},
+                                         ViewCase{"seahorse", 97, 0.01, -0.745, 0.11, 3000},
+                                         ViewCase{"seahorse_table", 300, 0.01, -0.745, 0.11, 3000},
+                                         ViewCase{"scale_zero_outside", 64, 0.0, 0.3, 0.5, 5000},
+                                         ViewCase{"scale_nan", 64, kNaN, 0.0, 0.0, 50},
+                                         ViewCase{"scale_inf", 64, kInf, 0.0, 0.0, 50},
+                                         ViewCase{"huge_scale", 64, 1e300, 0.0, 0.0, 50},
+                                         ViewCase{"far_out", 64, 1e150, 3e150, 0.0, 50},
+                                         ViewCase{"limit_zero", 64, 2.0, 0.0, 0.0, 0},
+                                         ViewCase{"limit_one", 64, 2.0, 0.0, 0.0, 1},
+                                         ViewCase{"limit_two", 64, 2.0, 0.0, 0.0, 2},
+                                         ViewCase{"limit_negative", 64, 2.0, 0.0, 0.0, -3}),
+                         [](const testing::TestParamInfo<ViewCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // A high limit washes Linear out; every other mode keeps the structure.
 TEST(ColoringStructure, TheFullViewAtTheHighestLimitKeepsItsColours)
 {
-    GridRequest r = GridRequestFrom(engine_test::View(1024, 2.0, 0.0, 0.0, 32767, 0x00400040,
-                                                      0x00C0C0C0));
+    GridRequest r =
+        GridRequestFrom(engine_test::View(1024, 2.0, 0.0, 0.0, 32767, 0x00400040, 0x00C0C0C0));
     std::vector<std::uint32_t> px((std::size_t)r.size * r.size);
     for (const ModePair& mode : kModes) {
         r.coloring = mode.engine;
@@ -188,8 +189,9 @@ TEST(ColoringPerPixel, CountsAndLimitsOfAnySizeFollowTheDefinition)
         if (e.k < 100000) {
             ASSERT_EQ(std::memcmp(&nu, &want, sizeof nu), 0) << "c (" << cr << ", " << ci << ")";
         }
-        const std::uint32_t color =
-            e.k < 100000 ? reference::Escaped(reference::Mode::Smooth, want, in, out) : in & 0xFFFFFF;
+        const std::uint32_t color = e.k < 100000
+                                        ? reference::Escaped(reference::Mode::Smooth, want, in, out)
+                                        : in & 0xFFFFFF;
         ASSERT_EQ(ColorOfPixel(ColoringMode::Smooth, e.k, 100000, nu, in, out), color);
     }
 }

@@ -159,10 +159,9 @@ TEST(SmoothEscapeValue, StaysWithinItsBoundOfTheExactValue)
         double cr, ci;
         std::int32_t limit;
     };
-    std::vector<Point> points{
-        {0.3, 0.5, 1000},     {-0.75, 0.1, 5000}, {-2.0001, 0.0, 100}, {2.0, 2.0, 10},
-        {1e150, 1e150, 10},   {1e200, 0.0, 10},   {-1e154, 3.0, 10},   {0.2501, 0.0, 100000},
-        {-1.7548776, 1e-7, 100000}};
+    std::vector<Point> points{{0.3, 0.5, 1000},  {-0.75, 0.1, 5000},    {-2.0001, 0.0, 100},
+                              {2.0, 2.0, 10},    {1e150, 1e150, 10},    {1e200, 0.0, 10},
+                              {-1e154, 3.0, 10}, {0.2501, 0.0, 100000}, {-1.7548776, 1e-7, 100000}};
     std::mt19937_64 rng(7);
     std::uniform_real_distribution<double> plane(-2.5, 2.5);
     for (int i = 0; i < 20000; ++i)
@@ -195,9 +194,13 @@ TEST(SmoothEscapeValue, StatesBeyondTheDoubleRangeFollowTheDefinition)
         std::int64_t k;
         double zr, zi, cr, ci;
     } cases[] = {
-        {1, inf, 0.0, inf, 0.0},     {1, nan, 0.0, nan, 0.0},    {7, 0.0, nan, 0.0, nan},
-        {1, 1e200, 0.0, 1e200, 0.0}, {1, 1e155, 1e155, 1e155, 1e155},
-        {3, 1e80, -1e80, 0.1, 0.1},  {int64_t(1) << 40, 2.0, 0.0, -0.1, 0.0},
+        {1, inf, 0.0, inf, 0.0},
+        {1, nan, 0.0, nan, 0.0},
+        {7, 0.0, nan, 0.0, nan},
+        {1, 1e200, 0.0, 1e200, 0.0},
+        {1, 1e155, 1e155, 1e155, 1e155},
+        {3, 1e80, -1e80, 0.1, 0.1},
+        {int64_t(1) << 40, 2.0, 0.0, -0.1, 0.0},
     };
     for (const Case& c : cases) {
         const double want = reference::Smooth(c.k, c.zr, c.zi, c.cr, c.ci);

@@ -31,8 +31,8 @@ protected:
     void StoreColoring(const std::string& text) const
     {
         std::filesystem::create_directories(Path("config/Quillmoor"));
-        std::ofstream(Path("config/Quillmoor/Setscape.conf")) << "[General]\nColoring=" << text
-                                                              << "\n";
+        std::ofstream(Path("config/Quillmoor/Setscape.conf"))
+            << "[General]\nColoring=" << text << "\n";
     }
 };
 
@@ -53,8 +53,7 @@ std::set<COLORREF> CountColors(const SpotRecord& spot, Mode mode)
 {
     std::set<COLORREF> colors;
     for (std::int64_t k = 0; k <= spot.maxIter; ++k)
-        colors.insert(
-            reference::CountColor(mode, k, spot.maxIter, spot.inColor, spot.outColor));
+        colors.insert(reference::CountColor(mode, k, spot.maxIter, spot.inColor, spot.outColor));
     return colors;
 }
 
@@ -62,8 +61,8 @@ struct ModeCase {
     const char* name;
     Mode mode;
 };
-const ModeCase kModes[] = {{"linear", Mode::Linear}, {"smooth", Mode::Smooth},
-                           {"fire", Mode::Fire},     {"ocean", Mode::Ocean},
+const ModeCase kModes[] = {{"linear", Mode::Linear},   {"smooth", Mode::Smooth},
+                           {"fire", Mode::Fire},       {"ocean", Mode::Ocean},
                            {"rainbow", Mode::Rainbow}, {"inout", Mode::InOut}};
 
 TEST_F(ColoringRenderTool, EveryModeGivesItsDefinedPictureInBmpAndPng)
@@ -77,15 +76,15 @@ TEST_F(ColoringRenderTool, EveryModeGivesItsDefinedPictureInBmpAndPng)
             SCOPED_TRACE(std::string(m.name) + " limit " + std::to_string(spot.maxIter));
             WriteSpotFile(Path("case.spt"), spot);
             const std::vector<COLORREF> want = Expected(spot, 97, m.mode);
-            ProgramResult r = Run({"--size", "97", "--coloring", m.name,
-                                   Path("case.spt").string(), Path("out.bmp").string()});
+            ProgramResult r = Run({"--size", "97", "--coloring", m.name, Path("case.spt").string(),
+                                   Path("out.bmp").string()});
             ASSERT_EQ(r.exitCode, 0) << r.err;
             const BmpImage bmp = ParseBmp(FileBytes(Path("out.bmp")));
             ASSERT_EQ(bmp.problem, "");
             EXPECT_EQ(bmp.pixels, want);
 
-            r = Run({"--size", "97", "--coloring=" + std::string(m.name),
-                     Path("case.spt").string(), Path("out.png").string()});
+            r = Run({"--size", "97", "--coloring=" + std::string(m.name), Path("case.spt").string(),
+                     Path("out.png").string()});
             ASSERT_EQ(r.exitCode, 0) << r.err;
             const PngImage png = ReadPng(FileBytes(Path("out.png")));
             ASSERT_EQ(png.info.problem, "");
@@ -111,8 +110,8 @@ TEST_F(ColoringRenderTool, TheStoredColoringIsTheDefaultAndTheOptionOverridesIt)
         const char* stored;  // null: no settings file
         const char* option;  // null: no --coloring
         Mode want;
-    } cases[] = {{nullptr, nullptr, Mode::Linear},     {"ocean", nullptr, Mode::Ocean},
-                 {"ocean", "linear", Mode::Linear},    {"linear", "inout", Mode::InOut},
+    } cases[] = {{nullptr, nullptr, Mode::Linear},        {"ocean", nullptr, Mode::Ocean},
+                 {"ocean", "linear", Mode::Linear},       {"linear", "inout", Mode::InOut},
                  {"no-such-mode", nullptr, Mode::Linear}, {"smooth", nullptr, Mode::Smooth}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.stored ? c.stored : "(none)") + " / " +
