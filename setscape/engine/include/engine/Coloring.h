@@ -72,6 +72,13 @@ inline constexpr int kSmoothExtraIterations = 4;
 // the same n and m within 2^-50 * max(1, |value|).
 double SmoothEscapeValue(std::int64_t k, double zr, double zi, double cr, double ci);
 
+// SmoothEscapeValue for a renderer that holds z_{k+1} = (zr1, zi1), the
+// update of the escape z computed with the engine's operations, instead of
+// z_k: the same value, bit for bit, whenever |z_{k+1}|^2 is finite or k is
+// 1 (z_1 is c). Otherwise nullopt, and the value needs z_k.
+std::optional<double> SmoothEscapeValueAfter(std::int64_t k, double zr1, double zi1, double cr,
+                                             double ci);
+
 // The colour of a pixel with count k at iteration limit `limit` (any
 // non-negative 64-bit limit) in `mode`. k >= limit (the pixel never
 // escaped) is In's three bytes in every mode but Linear, which keeps its
