@@ -332,8 +332,7 @@ KernelJob JobFor(const GridRequest& request, PixelLayout layout, const GridOptio
 KernelFunction ChooseKernel(GridTarget requested, std::int32_t limit, ColoringMode coloring)
 {
     const GridTarget target = CpuHas(requested) ? requested : GridTarget::Auto;
-    return ColorsByCountOnly(coloring) ? KernelFor(target, limit)
-                                       : EscapeZKernelFor(target, limit);
+    return ColorsByCountOnly(coloring) ? KernelFor(target, limit) : EscapeZKernelFor(target, limit);
 }
 
 // Threads for a render of `work` iterations at most, dealt `segmentCount`

@@ -206,10 +206,14 @@ TEST(ColoringPerPixel, TheValueAfterTheEscapeIsTheValueAtIt)
         std::int64_t k;
         double zr, zi, cr, ci;
         bool known;
-    } cases[] = {{3, 2.5, 0.1, -0.7, 0.2, true},        {40, -1.9, 1.2, 0.3, 0.01, true},
-                 {1, 3.0, -4.0, 3.0, -4.0, true},        {1, 1e200, 0.0, 1e200, 0.0, true},
-                 {1, 1e160, 1e150, 1e160, 1e150, true},  {2, 1e160, 0.0, 0.5, 0.0, false},
-                 {7, inf, 0.0, 0.1, 0.0, false},         {1, kNaN, 0.0, kNaN, 0.0, true},
+    } cases[] = {{3, 2.5, 0.1, -0.7, 0.2, true},
+                 {40, -1.9, 1.2, 0.3, 0.01, true},
+                 {1, 3.0, -4.0, 3.0, -4.0, true},
+                 {1, 1e200, 0.0, 1e200, 0.0, true},
+                 {1, 1e160, 1e150, 1e160, 1e150, true},
+                 {2, 1e160, 0.0, 0.5, 0.0, false},
+                 {7, inf, 0.0, 0.1, 0.0, false},
+                 {1, kNaN, 0.0, kNaN, 0.0, true},
                  {(std::int64_t)1 << 40, 2.0, 2.0, -0.1, 0.2, true}};
     for (const Case& c : cases) {
         const double a = c.zr * c.zr, b = c.zi * c.zi;

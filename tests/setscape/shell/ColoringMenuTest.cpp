@@ -208,9 +208,9 @@ private slots:
         QCOMPARE(png.info.colorType, colours <= 256 ? 3 : 2);
 
         PressKey(*frame, Qt::CTRL | Qt::Key_C);
-        QCOMPARE(CompareWithGrid(QApplication::clipboard()->image(), QPoint(0, 0), want,
-                                 view.m_size),
-                 QString());
+        QCOMPARE(
+            CompareWithGrid(QApplication::clipboard()->image(), QPoint(0, 0), want, view.m_size),
+            QString());
     }
 
     // The stored mode is the one checked and drawn from the start; a name
