@@ -4,6 +4,7 @@
 
 #include "GridKernel.h"
 #include "RenderPool.h"
+#include "engine/PoolTasks.h"
 
 #include <algorithm>
 #include <atomic>
@@ -37,6 +38,22 @@ KernelFunction KernelFor(GridTarget target, std::int32_t limit)
     case GridTarget::Auto: break;
     }
     return KernelFor(WidestGridTarget(), limit);
+}
+
+// The kernel that colours by the escape z (Smooth) for `target` and `limit`.
+KernelFunction EscapeZKernelFor(GridTarget target, std::int32_t limit)
+{
+    const bool wide = limit >= kWideFromLimit;
+    switch (target) {
+    case GridTarget::Scalar: return grid_scalar::escape_z::Run;
+    case GridTarget::Sse2: return grid_sse2::escape_z::Run;
+    case GridTarget::Avx2:
+        return wide ? grid_avx2::wide::escape_z::Run : grid_avx2::narrow::escape_z::Run;
+    case GridTarget::Avx512:
+        return wide ? grid_avx512::wide::escape_z::Run : grid_avx512::narrow::escape_z::Run;
+    case GridTarget::Auto: break;
+    }
+    return EscapeZKernelFor(WidestGridTarget(), limit);
 }
 
 std::uint64_t Bits(double x)
@@ -160,8 +177,12 @@ std::uint32_t* RowPixels(const GridOutput& out, std::int32_t y)
 // made on z = 0 and passes whatever c is, so the band is one colour.
 void FillSmallLimit(const GridRequest& request, const GridOutput& out)
 {
-    const std::uint32_t px = StoredPixel(
-        ShadeForCount(std::max(request.maxIter, 0), request.steps, request.outColor), out.layout);
+    const std::int32_t k = std::max(request.maxIter, 0);
+    const COLORREF color =
+        request.coloring == ColoringMode::Linear
+            ? ShadeForCount(k, request.steps, request.outColor)
+            : ColorOfCount(request.coloring, k, request.maxIter, request.inColor, request.outColor);
+    const std::uint32_t px = StoredPixel(color, out.layout);
     for (std::int32_t y = out.firstRow; y < out.firstRow + out.rowCount; ++y)
         std::fill(RowPixels(out, y), RowPixels(out, y) + GridWidth(request), px);
 }
@@ -249,11 +270,23 @@ std::vector<GridSegment> Segments(const GridRequest& request, const GridOutput& 
 }
 
 // The stored pixel of every count 0..limit where that table is small beside
-// the pixels computed; empty otherwise (the kernels then shade each pixel).
+// the pixels computed; empty otherwise (the kernels then shade each pixel,
+// or in the modes other than Linear store its count). Smooth has none: its
+// colours are not a function of the count.
 std::vector<std::uint32_t> ShadeTable(const GridRequest& request, PixelLayout layout,
                                       std::int64_t computedPixels)
 {
     std::vector<std::uint32_t> shades;
+    if (request.coloring != ColoringMode::Linear) {
+        // A palette colour costs about as much as a pixel's colouring pass.
+        if (!ColorsByCountOnly(request.coloring) || request.maxIter > 65535 ||
+            (std::int64_t)request.maxIter + 1 > computedPixels)
+            return shades;
+        for (COLORREF c :
+             CountColorTable(request.coloring, request.maxIter, request.inColor, request.outColor))
+            shades.push_back(StoredPixel(c, layout));
+        return shades;
+    }
     if ((std::int64_t)request.maxIter + 1 > computedPixels / 64 || request.maxIter > 65535)
         return shades;
     shades.resize((std::size_t)request.maxIter + 1);
@@ -287,14 +320,20 @@ KernelJob JobFor(const GridRequest& request, PixelLayout layout, const GridOptio
     // twice that nothing could end early enough to pay for the checks.
     job.cycleCheck = options.cycleCheck && request.maxIter >= 128;
     job.shades = shades.empty() ? nullptr : shades.data();
+    job.writeCounts = shades.empty() && request.coloring != ColoringMode::Linear &&
+                      ColorsByCountOnly(request.coloring);
+    job.coloring = request.coloring;
+    job.inColor = request.inColor;
     return job;
 }
 
 // The kernel of the requested target, or of the widest one this processor
-// has where it lacks that one, for `limit`.
-KernelFunction ChooseKernel(GridTarget requested, std::int32_t limit)
+// has where it lacks that one, for `limit`; for Smooth the one that colours
+// by the escape z.
+KernelFunction ChooseKernel(GridTarget requested, std::int32_t limit, ColoringMode coloring)
 {
-    return KernelFor(CpuHas(requested) ? requested : GridTarget::Auto, limit);
+    const GridTarget target = CpuHas(requested) ? requested : GridTarget::Auto;
+    return ColorsByCountOnly(coloring) ? KernelFor(target, limit) : EscapeZKernelFor(target, limit);
 }
 
 // Threads for a render of `work` iterations at most, dealt `segmentCount`
@@ -364,6 +403,26 @@ void RunThreads(RenderContext& context, int threads, std::int64_t work, Progress
         pool.End();
 }
 
+// The colouring pass over the computed rows whose pixels hold their counts
+// (KernelJob::writeCounts: a count mode without a table), one row per task
+// on the render's threads.
+struct ColoringPass {
+    const GridRequest* request;
+    const GridOutput* out;
+    const RowPlan* plan;
+
+    static void Row(void* context, std::int32_t index)
+    {
+        const auto* p = static_cast<const ColoringPass*>(context);
+        const GridRequest& r = *p->request;
+        const std::int32_t source = p->plan->sources[(std::size_t)index];
+        std::uint32_t* row = RowPixels(*p->out, p->out->firstRow + source);
+        for (std::int32_t x = 0; x < GridWidth(r); ++x)
+            row[x] = StoredPixel(ColorOfCount(r.coloring, row[x], r.maxIter, r.inColor, r.outColor),
+                                 p->out->layout);
+    }
+};
+
 // The copied rows, from their computed sources.
 void CopyRows(const GridOutput& out, std::int32_t width, const RowPlan& plan)
 {
@@ -393,7 +452,7 @@ GridStats Render(const GridRequest& request, const GridOutput& out, const GridOp
     std::atomic<std::int32_t> nextSegment{0};
     RenderContext context;
     context.job = JobFor(request, out.layout, options, columnReal, segments, shades, &nextSegment);
-    context.kernel = ChooseKernel(options.target, request.maxIter);
+    context.kernel = ChooseKernel(options.target, request.maxIter, request.coloring);
 
     const std::int64_t work = computedPixels * request.maxIter;
     const int threads = ThreadCount(options, work, segments.size());
@@ -403,6 +462,10 @@ GridStats Render(const GridRequest& request, const GridOutput& out, const GridOp
         RunThreads(context, threads, work, &progress);
     } else {
         RunThreads(context, threads, work, nullptr);
+    }
+    if (context.job.writeCounts) {
+        ColoringPass pass{&request, &out, &plan};
+        RunPoolTasks((std::int32_t)plan.sources.size(), threads, &ColoringPass::Row, &pass);
     }
     CopyRows(out, width, plan);
 

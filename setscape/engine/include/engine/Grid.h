@@ -2,9 +2,11 @@
 #pragma once
 // The picture grid: size x size colours (width x height for a rectangle),
 // rows from the top, columns from the left, each pixel EscapeCount then
-// ShadeForCount. RenderGrid is the fast path and must give exactly the
-// colours of RenderGridLiteral for every input.
+// ShadeForCount, or in another colouring mode its ColorOfPixel (Coloring.h).
+// RenderGrid is the fast path and must give exactly the colours of
+// RenderGridLiteral for every input.
 
+#include "engine/Coloring.h"
 #include "engine/EscapeTime.h"
 #include "engine/RenderState.h"
 
@@ -35,6 +37,8 @@ struct GridRequest {
     std::int32_t maxIter = 0;
     ColorSteps steps;
     COLORREF outColor = 0;
+    COLORREF inColor = 0;  // read by the modes other than Linear
+    ColoringMode coloring = ColoringMode::Linear;
 };
 
 // The viewer's square picture of `state`, m_size pixels.

@@ -34,7 +34,8 @@ class QSinglePointEvent;
 class CSetscapeView : public QFrame, public RenderState {
     Q_OBJECT
 public:
-    // Loads the six settings and creates the black m_size x m_size picture.
+    // Loads the six settings and the Coloring and creates the black m_size x
+    // m_size picture.
     explicit CSetscapeView(QWidget* parent = nullptr);
     ~CSetscapeView() override;
 
@@ -96,6 +97,10 @@ public:
     // Copy Position: the spot as a position text on the clipboard; without
     // a clipboard nothing happens. Enabled once a picture exists.
     void OnViewCopyPosition();
+
+    // View > Coloring: takes `mode`, writes the "Coloring" setting and
+    // renders when a picture exists.
+    void OnViewColoring(ColoringMode mode);
 
     // Command-state update of Save, Copy and Save Spot: enabled once a
     // picture exists.
