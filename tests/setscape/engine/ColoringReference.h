@@ -147,16 +147,18 @@ struct Orbit {
     double zr, zi, cr, ci;
 };
 
-// The orbits of the whole grid of `r`, row by row from the top, as Count
-// runs them.
+// The orbits of the whole grid of `r` (a square or a rectangle), row by row
+// from the top, as Count runs them.
 inline std::vector<Orbit> Orbits(const GridRequest& r)
 {
     std::vector<Orbit> orbits;
-    orbits.reserve((std::size_t)r.size * r.size);
+    const std::int32_t width = GridWidth(r);
+    const std::int32_t height = GridHeight(r);
+    orbits.reserve((std::size_t)width * (std::size_t)height);
     const std::int32_t limit = r.maxIter > 0 ? r.maxIter : 0;
-    for (std::int32_t y = 0; y < r.size; ++y) {
+    for (std::int32_t y = 0; y < height; ++y) {
         const double ci = r.frame.T - ((double)y / r.frame.P);
-        for (std::int32_t x = 0; x < r.size; ++x) {
+        for (std::int32_t x = 0; x < width; ++x) {
             const double cr = ((double)x / r.frame.P) + r.frame.L;
             double zr = 0, zi = 0;
             std::int32_t k = 0;

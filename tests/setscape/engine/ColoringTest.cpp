@@ -66,14 +66,11 @@ std::vector<std::uint32_t> ToArgb(std::vector<std::uint32_t> px)
     return px;
 }
 
-class ColoredGrid : public testing::TestWithParam<ViewCase> {};
-
-// One set of reference orbits per view, coloured in every mode and compared
-// with every path that renders.
-TEST_P(ColoredGrid, EveryModeEqualsItsDefinitionOnEveryPath)
+// Every mode of `r` against its definition, through the literal path and
+// every fast path, in both layouts.
+void ExpectEveryModeOnEveryPath(GridRequest r)
 {
-    const ViewCase& c = GetParam();
-    GridRequest r = fastgrid::Request(c.size, c.scale, c.cx, c.cy, c.maxIter);
+    const std::int32_t width = GridWidth(r);
     const auto orbits = reference::Orbits(r);
     const int hw = (int)std::max(2u, std::thread::hardware_concurrency());
     for (const ModePair& mode : kModes) {
@@ -82,7 +79,7 @@ TEST_P(ColoredGrid, EveryModeEqualsItsDefinitionOnEveryPath)
         const auto want = reference::Colored(r, orbits, mode.reference);
         std::vector<std::uint32_t> literal(want.size(), 0xDEADBEEF);
         RenderGridLiteral(r, WholeGrid(r, literal.data()));
-        ASSERT_TRUE(literal == want) << "literal path: " << FirstDifference(want, literal, c.size);
+        ASSERT_TRUE(literal == want) << "literal path: " << FirstDifference(want, literal, width);
         for (GridTarget t : kTargets) {
             if (!GridTargetSupported(t))
                 continue;
@@ -93,7 +90,7 @@ TEST_P(ColoredGrid, EveryModeEqualsItsDefinitionOnEveryPath)
                 o.target = t;
                 o.threads = threads;
                 const auto got = Fast(r, PixelLayout::Colorref, o);
-                ASSERT_TRUE(got == want) << FirstDifference(want, got, c.size);
+                ASSERT_TRUE(got == want) << FirstDifference(want, got, width);
             }
             SCOPED_TRACE(std::string(GridTargetName(t)) + ", no shortcuts");
             GridOptions plain;
@@ -101,11 +98,44 @@ TEST_P(ColoredGrid, EveryModeEqualsItsDefinitionOnEveryPath)
             plain.cycleCheck = false;
             plain.rowCopies = false;
             const auto got = Fast(r, PixelLayout::Colorref, plain);
-            ASSERT_TRUE(got == want) << FirstDifference(want, got, c.size);
+            ASSERT_TRUE(got == want) << FirstDifference(want, got, width);
         }
         const auto argb = ToArgb(want);
         const auto got = Fast(r, PixelLayout::Argb32, GridOptions{});
-        ASSERT_TRUE(got == argb) << "picture layout: " << FirstDifference(argb, got, c.size);
+        ASSERT_TRUE(got == argb) << "picture layout: " << FirstDifference(argb, got, width);
+    }
+}
+
+class ColoredGrid : public testing::TestWithParam<ViewCase> {};
+
+// One set of reference orbits per view, coloured in every mode and compared
+// with every path that renders.
+TEST_P(ColoredGrid, EveryModeEqualsItsDefinitionOnEveryPath)
+{
+    const ViewCase& c = GetParam();
+    ExpectEveryModeOnEveryPath(fastgrid::Request(c.size, c.scale, c.cx, c.cy, c.maxIter));
+}
+
+// Rectangles in every mode: wide and tall, about the axis (copied rows) and
+// off it, with a table of count colours and without one.
+TEST(ColoredRectangle, EveryModeEqualsItsDefinitionOnEveryPath)
+{
+    struct RectCase {
+        std::int32_t width, height;
+        double scale, cx, cy;
+        std::int32_t maxIter;
+    };
+    const RectCase cases[] = {
+        {97, 31, 1.5, -0.5, 0.0, 300},
+        {31, 97, 0.05, -0.7436, 0.1318, 500},
+        {160, 90, 2.0, 0.0, 0.0, 32767},
+    };
+    for (const RectCase& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        const GridRequest r = GridRequestFrom(
+            engine_test::View(400, c.scale, c.cx, c.cy, c.maxIter), c.width, c.height);
+        ASSERT_EQ(GridWidth(r), c.width);
+        ExpectEveryModeOnEveryPath(r);
     }
 }
 

@@ -26,7 +26,8 @@ inline GridRequest Request(std::int32_t size, double scale, double cx, double cy
 inline std::vector<std::uint32_t> Fast(const GridRequest& r, PixelLayout layout,
                                        const GridOptions& o)
 {
-    std::vector<std::uint32_t> px((std::size_t)r.size * r.size, 0xDEADBEEF);
+    std::vector<std::uint32_t> px((std::size_t)GridWidth(r) * (std::size_t)GridHeight(r),
+                                  0xDEADBEEF);
     RenderGrid(r, WholeGrid(r, px.data(), layout), o);
     return px;
 }
