@@ -138,7 +138,7 @@ std::optional<std::string> DeepFields::Take(std::size_t index, const std::string
         const std::optional<std::int64_t> n = ParseDeepIterations(value);
         if (!n)
             return key + " must be a whole number from -2147483648 to " +
-                   std::to_string(kDeepMaxIterations) + ", not " + QuotedText(value);
+                   std::to_string(kDeepTextMaxIterations) + ", not " + QuotedText(value);
         m_spot.maxIter = *n;
         return std::nullopt;
     }
@@ -166,7 +166,7 @@ DeepSpot DeepFields::Finish() const
 
 bool SameDeepSpot(const DeepSpot& a, const DeepSpot& b)
 {
-    return SameDeepView(a.view, b.view) && a.maxIter == b.maxIter && a.inColor == b.inColor &&
+    return SameDeepPosition(a.view, b.view) && a.maxIter == b.maxIter && a.inColor == b.inColor &&
            a.outColor == b.outColor;
 }
 
@@ -212,8 +212,8 @@ DeepNumberResult ParseDeepScale(std::string_view key, std::string_view text)
     long fraction = 0;
     const std::string s(text);
     if (!IsDecimal(text, &fraction))
-        return {std::nullopt, std::string(key) + " must be a decimal number, not " +
-                                  QuotedText(text)};
+        return {std::nullopt,
+                std::string(key) + " must be a decimal number, not " + QuotedText(text)};
     BigFloat scale(kDeepScaleBits);
     ReadDecimal(scale, s, kDeepScaleBits);
     if (mpfr_sgn(scale.get()) <= 0)
@@ -225,15 +225,15 @@ DeepNumberResult ParseDeepScale(std::string_view key, std::string_view text)
     return {scale, {}};
 }
 
-DeepNumberResult ParseDeepCenter(std::string_view key, std::string_view text,
-                                 const BigFloat& scale, std::int32_t halfSize)
+DeepNumberResult ParseDeepCenter(std::string_view key, std::string_view text, const BigFloat& scale,
+                                 std::int32_t halfSize)
 {
     long fraction = 0;
     const std::string s(text);
     if (!IsDecimal(text, &fraction))
-        return {std::nullopt, std::string(key) + " must be a decimal number, not " +
-                                  QuotedText(text)};
-    const mpfr_prec_t bits = DeepPrecisionBits(scale, halfSize);
+        return {std::nullopt,
+                std::string(key) + " must be a decimal number, not " + QuotedText(text)};
+    const mpfr_prec_t bits = DeepCenterBits(scale, halfSize);
     BigFloat c(bits);
     if (!ReadDecimal(c, s, bits) && mpfr_regular_p(c.get()) && fraction > 0) {
         // An exact binary value of more bits (a text written here at a
@@ -254,17 +254,17 @@ std::optional<std::int64_t> ParseDeepIterations(std::string_view text)
     std::int64_t n = 0;
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
     if (ec != std::errc() || end != text.data() + text.size() || text.empty() ||
-        n < -2147483648LL || n > kDeepMaxIterations)
+        n < -2147483648LL || n > kDeepTextMaxIterations)
         return std::nullopt;
     return n;
 }
 
 std::string FormatDeepPositionText(const DeepSpot& spot)
 {
-    return JoinPositionText({
-        FormatDeepDecimal(spot.view.centerX), FormatDeepDecimal(spot.view.centerY),
-        FormatDeepScale(spot.view.scale),     std::to_string(spot.maxIter),
-        FormatPositionColor(spot.inColor),    FormatPositionColor(spot.outColor)});
+    return JoinPositionText({FormatDeepDecimal(spot.view.centerX),
+                             FormatDeepDecimal(spot.view.centerY), FormatDeepScale(spot.view.scale),
+                             std::to_string(spot.maxIter), FormatPositionColor(spot.inColor),
+                             FormatPositionColor(spot.outColor)});
 }
 
 DeepTextResult ParseDeepPositionText(std::string_view text, std::int32_t halfSize)

@@ -139,7 +139,6 @@ std::string ReadPositionLines(std::string_view text, const PositionFieldSink& si
     return {};
 }
 
-
 std::string JoinPositionText(const std::array<std::string, kPositionFieldCount>& values)
 {
     std::string text =

@@ -49,9 +49,15 @@ TEST(DeepText, NumbersAreWrittenExactlyAndShortest)
         const char* value;
         const char* shortest;
     } scales[] = {
-        {"2", "2"},         {"1.5", "1.5"},          {"1e-100", "1e-100"},
-        {"4e-15", "4e-15"}, {"0.00001", "0.00001"}, {"1e-6", "1e-6"},
-        {"1e16", "10000000000000000"}, {"1e17", "1e17"}, {"1.5e-9000", "1.5e-9000"},
+        {"2", "2"},
+        {"1.5", "1.5"},
+        {"1e-100", "1e-100"},
+        {"4e-15", "4e-15"},
+        {"0.00001", "0.00001"},
+        {"1e-6", "1e-6"},
+        {"1e16", "10000000000000000"},
+        {"1e17", "1e17"},
+        {"1.5e-9000", "1.5e-9000"},
     };
     for (const auto& c : scales)
         EXPECT_EQ(FormatDeepScale(Value(c.value, 53)), c.shortest) << c.value;
@@ -81,13 +87,13 @@ TEST(DeepText, SpotsComeBackToTheSameBitsAndCharacters)
                 "1.0000000000000001e-100", 200),
          200},
         {"past the doubles",
-         SpotAt("0.25000000000000000000000000000000000000000000000000000000000000000000001",
-                "-0.5", "2.5e-400", 512),
+         SpotAt("0.25000000000000000000000000000000000000000000000000000000000000000000001", "-0.5",
+                "2.5e-400", 512),
          512},
         {"the deepest", SpotAt("-0.75", "0.1", "1.5e-9000", 64), 64},
     };
     for (auto c : cases) {
-        c.spot.maxIter = 123456789012;
+        c.spot.maxIter = 9876543;
         c.spot.inColor = 0x7F123456;
         c.spot.outColor = 0x00ABCDEF;
         const std::string text = FormatDeepPositionText(c.spot);
@@ -160,10 +166,10 @@ TEST(DeepText, ReaderRefusesWithTheLineToBlame)
          "line 2: center-re must be a decimal number, not '1.2.3'"},
         {head + "center-re=1e\ncenter-im=0\nhalf-width=1\n" + rest,
          "line 2: center-re must be a decimal number, not '1e'"},
-        {head + "center-re=0\ncenter-im=0\nhalf-width=1\niterations=1000000000001\n" +
+        {head + "center-re=0\ncenter-im=0\nhalf-width=1\niterations=10000001\n" +
              "in-color=#400040\nout-color=#C0C0C0\n",
-         "line 5: iterations must be a whole number from -2147483648 to 1000000000000, not "
-         "'1000000000001'"},
+         "line 5: iterations must be a whole number from -2147483648 to 10000000, not "
+         "'10000001'"},
         {head + "center-re=0\ncenter-im=0\nhalf-width=1\n" + rest + "center-re=1\n",
          "line 8: center-re is given twice (also on line 2)"},
         {head + "center-re=0\nhalf-width=1\n" + rest, "the position has no center-im line"},

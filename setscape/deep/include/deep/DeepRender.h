@@ -70,20 +70,20 @@ struct DeepPixel {
 
 // What a render did, for tests and measurements.
 struct DeepStats {
-    std::int64_t precisionBits = 0;     // of the reference orbit
-    std::int64_t referenceLength = 0;   // reference iterations before it escaped or hit the limit
-    std::int64_t rebases = 0;           // pixel restarts at reference index 0
-    std::int64_t iterations = 0;        // sum of the pixels' counts
-    bool extendedExponent = false;      // deltas in DeepScale arithmetic (half-width < 2^-900)
-    double referenceSeconds = 0.0;      // wall time of the reference orbit
-    double totalSeconds = 0.0;          // wall time of the whole render
+    std::int64_t precisionBits = 0;    // of the reference orbit
+    std::int64_t referenceLength = 0;  // reference iterations before it escaped or hit the limit
+    std::int64_t rebases = 0;          // pixel restarts at reference index 0
+    std::int64_t iterations = 0;       // sum of the pixels' counts
+    bool extendedExponent = false;     // deltas in DeepScale arithmetic (half-width < 2^-900)
+    double referenceSeconds = 0.0;     // wall time of the reference orbit
+    double totalSeconds = 0.0;         // wall time of the whole render
     std::int32_t threadsUsed = 0;
 };
 
 struct DeepRequest {
     DeepView view;
-    std::int32_t width = 0;   // 2 .. 65536
-    std::int32_t height = 0;  // 1 .. 65536
+    std::int32_t width = 0;    // 2 .. 65536
+    std::int32_t height = 0;   // 1 .. 65536
     std::int32_t threads = 0;  // 0: all processors this process may run on; 1: caller only
     GridTarget target = GridTarget::Auto;  // the SIMD kernel; every target gives the same pixels
     // When not null: polled between rows; once true, the render stops early

@@ -18,26 +18,27 @@
 // reader working in doubles takes the same text and draws the same region
 // (rounded to doubles), or refuses what no double holds: a half-width
 // below the smallest double, a limit beyond 32 bits. Reading a deep text
-// here takes the centre at DeepPrecisionBits of its half-width, or more
+// here takes the centre at DeepCenterBits of its half-width, or more
 // where its digits are an exact binary value of more bits, so a text
 // written here reads back to the same bits and is written again
 // character for character.
 
 #include "engine/Colorref.h"
-#include "engine/DeepView.h"
+#include "engine/DeepPosition.h"
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
-// The largest deep limit, and the limit the exact mode's Options allow.
-inline constexpr std::int64_t kDeepMaxIterations = 1000000000000;
+// The largest deep limit (the renderer's), and the limit the exact
+// mode's Options allow.
+inline constexpr std::int64_t kDeepTextMaxIterations = 10000000;
 inline constexpr std::int32_t kOptionsMaxIterations = 32767;
 
 // A deep position with its limit and colours.
 struct DeepSpot {
-    DeepView view = FullDeepView();
+    DeepPosition view = FullDeepPosition();
     std::int64_t maxIter = 200;
     COLORREF inColor = 0x00400040;
     COLORREF outColor = 0x00C0C0C0;
@@ -62,9 +63,9 @@ DeepNumberResult ParseDeepScale(std::string_view key, std::string_view text);
 // A centre part for a view of half-width `scale` and half picture size
 // `halfSize`: a decimal of magnitude at most 2^64, rounded to the bits
 // described above.
-DeepNumberResult ParseDeepCenter(std::string_view key, std::string_view text,
-                                 const BigFloat& scale, std::int32_t halfSize);
-// A deep limit: a whole number from -2147483648 to kDeepMaxIterations.
+DeepNumberResult ParseDeepCenter(std::string_view key, std::string_view text, const BigFloat& scale,
+                                 std::int32_t halfSize);
+// A deep limit: a whole number from -2147483648 to kDeepTextMaxIterations.
 std::optional<std::int64_t> ParseDeepIterations(std::string_view text);
 
 std::string FormatDeepPositionText(const DeepSpot& spot);

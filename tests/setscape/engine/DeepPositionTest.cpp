@@ -3,8 +3,8 @@
 // docs/setscape-viewer.md: each new value is the exact rational result of
 // its formula, computed with GMP's rationals, rounded once to nearest at
 // the precision the rule gives.
+#include "engine/DeepPosition.h"
 #include "engine/DeepText.h"
-#include "engine/DeepView.h"
 
 #include <gmp.h>
 #include <gtest/gtest.h>
@@ -67,9 +67,9 @@ BigFloat ReferenceCentre(const BigFloat& c, long d, const Rational& w, int h, lo
 }
 
 // One move as the doc writes it: a click (wheel false) or a notch.
-DeepView ReferenceMove(const DeepView& v, int zoom, bool wheel, int x, int y, int h, int z)
+DeepPosition ReferenceMove(const DeepPosition& v, int zoom, bool wheel, int x, int y, int h, int z)
 {
-    DeepView next;
+    DeepPosition next;
     next.scale = ReferenceScale(v.scale, zoom, z);
     const long bits = ReferenceBits(next.scale, h);
     Rational w(v.scale);
@@ -82,15 +82,15 @@ DeepView ReferenceMove(const DeepView& v, int zoom, bool wheel, int x, int y, in
     return next;
 }
 
-std::string Describe(const DeepView& v)
+std::string Describe(const DeepPosition& v)
 {
     return "s=" + FormatDeepScale(v.scale) + " cx=" + FormatDeepDecimal(v.centerX) +
            " cy=" + FormatDeepDecimal(v.centerY) + " bits=" + std::to_string(v.centerX.Bits());
 }
 
-DeepView ViewOf(double s, double cx, double cy, int h)
+DeepPosition ViewOf(double s, double cx, double cy, int h)
 {
-    return *DeepViewFromDoubles(s, cx, cy, h);
+    return *DeepPositionFromDoubles(s, cx, cy, h);
 }
 
 struct Step {
@@ -99,40 +99,45 @@ struct Step {
     int x, y;
 };
 
-void Apply(DeepView& v, const Step& step, int h, int z)
+void Apply(DeepPosition& v, const Step& step, int h, int z)
 {
     if (step.wheel)
         DeepWheelNotch(v, step.zoom > 0, step.x, step.y, h, z);
     else
-        DeepClick(v, step.zoom > 0 ? DeepMove::ZoomIn
-                     : step.zoom < 0 ? DeepMove::ZoomOut
-                                     : DeepMove::Recentre,
+        DeepClick(v,
+                  step.zoom > 0   ? DeepMove::ZoomIn
+                  : step.zoom < 0 ? DeepMove::ZoomOut
+                                  : DeepMove::Recentre,
                   step.x, step.y, h, z);
 }
 
-TEST(DeepView, PrecisionFollowsTheHalfWidthAndThePictureSize)
+TEST(DeepPosition, PrecisionFollowsTheHalfWidthAndThePictureSize)
 {
     const struct {
         double s;
         int h;
         long bits;
     } cases[] = {
-        {2.0, 200, 64},      {1e-14, 200, 2 + 46 + 8 + 32}, {1e-100, 200, 2 + 332 + 8 + 32},
-        {1e-100, 512, 2 + 332 + 10 + 32},  {1e-300, 8192, 2 + 996 + 14 + 32}, {1e10, 200, 64},
+        {2.0, 200, 64},
+        {1e-14, 200, 2 + 46 + 8 + 32},
+        {1e-100, 200, 2 + 332 + 8 + 32},
+        {1e-100, 512, 2 + 332 + 10 + 32},
+        {1e-300, 8192, 2 + 996 + 14 + 32},
+        {1e10, 200, 64},
     };
     for (const auto& c : cases) {
         BigFloat s(53);
         mpfr_set_d(s.get(), c.s, MPFR_RNDN);
-        EXPECT_EQ(DeepPrecisionBits(s, c.h), c.bits) << c.s << " " << c.h;
+        EXPECT_EQ(DeepCenterBits(s, c.h), c.bits) << c.s << " " << c.h;
         EXPECT_EQ(ReferenceBits(s, c.h), c.bits) << c.s << " " << c.h;
     }
 }
 
-TEST(DeepView, MovesGiveTheReferenceValues)
+TEST(DeepPosition, MovesGiveTheReferenceValues)
 {
     const struct {
         const char* what;
-        DeepView start;
+        DeepPosition start;
         int h, z;
         std::vector<Step> steps;
     } cases[] = {
@@ -158,36 +163,35 @@ TEST(DeepView, MovesGiveTheReferenceValues)
          {{1, false, 201, 199}, {1, true, 57, 300}, {0, false, 1, 398}, {-1, true, 399, 0}}},
     };
     for (const auto& c : cases) {
-        DeepView v = c.start;
+        DeepPosition v = c.start;
         for (std::size_t i = 0; i < c.steps.size(); ++i) {
-            const DeepView expected =
-                ReferenceMove(v, c.steps[i].zoom, c.steps[i].wheel, c.steps[i].x,
-                              c.steps[i].y, c.h, c.z);
+            const DeepPosition expected = ReferenceMove(v, c.steps[i].zoom, c.steps[i].wheel,
+                                                        c.steps[i].x, c.steps[i].y, c.h, c.z);
             Apply(v, c.steps[i], c.h, c.z);
-            ASSERT_TRUE(SameDeepView(v, expected))
+            ASSERT_TRUE(SameDeepPosition(v, expected))
                 << c.what << ", step " << i << "\n got " << Describe(v) << "\nwant "
                 << Describe(expected);
         }
     }
 }
 
-TEST(DeepView, ClicksReachAHundredDecimalDigitsAndComeBack)
+TEST(DeepPosition, ClicksReachAHundredDecimalDigitsAndComeBack)
 {
     // Zoom Rate 50: 60 left releases take the half-width from 2 to about
     // 2e-102, every step the reference's; as many right releases at the
     // middle pixel bring back the half-width, and the centre stays.
     const int h = 200, z = 50;
-    DeepView v = FullDeepView();
+    DeepPosition v = FullDeepPosition();
     int clicks = 0;
     for (; mpfr_cmp_d(v.scale.get(), 1e-100) > 0; ++clicks) {
         const int x = 150 + clicks % 97, y = 260 - clicks % 89;
-        const DeepView expected = ReferenceMove(v, 1, false, x, y, h, z);
+        const DeepPosition expected = ReferenceMove(v, 1, false, x, y, h, z);
         DeepClick(v, DeepMove::ZoomIn, x, y, h, z);
-        ASSERT_TRUE(SameDeepView(v, expected)) << "click " << clicks;
+        ASSERT_TRUE(SameDeepPosition(v, expected)) << "click " << clicks;
     }
     EXPECT_EQ(clicks, 60);
     EXPECT_GT(v.centerX.Bits(), 2 + 332 + 8 + 32 - 1);
-    const DeepView deep = v;
+    const DeepPosition deep = v;
     for (int i = 0; i < clicks; ++i)
         DeepClick(v, DeepMove::ZoomOut, h, h, h, z);
     EXPECT_NEAR(mpfr_get_d(v.scale.get(), MPFR_RNDN), 2.0, 1e-12);
@@ -198,7 +202,7 @@ TEST(DeepView, ClicksReachAHundredDecimalDigitsAndComeBack)
     EXPECT_EQ(mpfr_get_d(v.centerY.get(), MPFR_RNDN), mpfr_get_d(deep.centerY.get(), MPFR_RNDN));
 }
 
-TEST(DeepView, HalfWidthStaysInsideItsRange)
+TEST(DeepPosition, HalfWidthStaysInsideItsRange)
 {
     const int h = 200;
     const struct {
@@ -212,7 +216,7 @@ TEST(DeepView, HalfWidthStaysInsideItsRange)
         {"rate below zero out", -10, -1, -3},
     };
     for (const auto& c : cases) {
-        DeepView v;
+        DeepPosition v;
         mpfr_set_ui_2exp(v.scale.get(), 1, (long)c.scale - 1, MPFR_RNDN);
         const BigFloat before = v.scale;
         DeepClick(v, c.zoom > 0 ? DeepMove::ZoomIn : DeepMove::ZoomOut, 300, 100, h, c.z);
@@ -223,28 +227,29 @@ TEST(DeepView, HalfWidthStaysInsideItsRange)
     }
 }
 
-TEST(DeepView, DoublesGoInExactlyAndComeOutNearest)
+TEST(DeepPosition, DoublesGoInExactlyAndComeOutNearest)
 {
-    const DeepView v = ViewOf(4e-16, 0.1, -1.0 / 3.0, 200);
-    EXPECT_EQ(FormatDeepDecimal(v.centerX), "0.1000000000000000055511151231257827021181583404541015625");
-    const DoubleView d = DeepViewToDoubles(v);
+    const DeepPosition v = ViewOf(4e-16, 0.1, -1.0 / 3.0, 200);
+    EXPECT_EQ(FormatDeepDecimal(v.centerX),
+              "0.1000000000000000055511151231257827021181583404541015625");
+    const DoubleView d = DeepPositionToDoubles(v);
     EXPECT_EQ(d.scale, 4e-16);
     EXPECT_EQ(d.centerX, 0.1);
     EXPECT_EQ(d.centerY, -1.0 / 3.0);
 
     // What Deep Zoom cannot hold.
-    const double bad[][3] = {
-        {NAN, 0, 0}, {INFINITY, 0, 0}, {0.0, 0, 0}, {-1.0, 0, 0}, {1.0, NAN, 0}, {1.0, 0, -INFINITY},
-        {1.0, 1e20, 0}, {1e30, 0, 0}};
+    const double bad[][3] = {{NAN, 0, 0},   {INFINITY, 0, 0},    {0.0, 0, 0},    {-1.0, 0, 0},
+                             {1.0, NAN, 0}, {1.0, 0, -INFINITY}, {1.0, 1e20, 0}, {1e30, 0, 0}};
     for (const auto& b : bad)
-        EXPECT_FALSE(DeepViewFromDoubles(b[0], b[1], b[2], 200)) << b[0] << " " << b[1] << " " << b[2];
+        EXPECT_FALSE(DeepPositionFromDoubles(b[0], b[1], b[2], 200))
+            << b[0] << " " << b[1] << " " << b[2];
 
     // Below the doubles the half-width becomes 2^-1022, the centre the nearest.
-    DeepView deep = FullDeepView();
+    DeepPosition deep = FullDeepPosition();
     mpfr_set_str(deep.scale.get(), "1e-400", 10, MPFR_RNDN);
     mpfr_set_prec(deep.centerX.get(), 2000);
     mpfr_set_str(deep.centerX.get(), "-1.25e-400", 10, MPFR_RNDN);
-    const DoubleView shallow = DeepViewToDoubles(deep);
+    const DoubleView shallow = DeepPositionToDoubles(deep);
     EXPECT_EQ(shallow.scale, std::ldexp(1.0, -1022));
     EXPECT_EQ(shallow.centerX, 0.0);
     EXPECT_TRUE(std::signbit(shallow.centerX));

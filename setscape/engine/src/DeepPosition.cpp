@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "engine/DeepView.h"
+#include "engine/DeepPosition.h"
 
 #include <algorithm>
 #include <cmath>
@@ -111,36 +111,36 @@ BigFloat ZoomedScale(const BigFloat& s, DeepMove move, std::int32_t z)
 
 }  // namespace
 
-mpfr_prec_t DeepPrecisionBits(const BigFloat& scale, std::int32_t halfSize)
+mpfr_prec_t DeepCenterBits(const BigFloat& scale, std::int32_t halfSize)
 {
     const long e = mpfr_regular_p(scale.get()) ? (long)mpfr_get_exp(scale.get()) : 0;
     return std::max<mpfr_prec_t>(64, 2 - e + BitLength(halfSize) + 32);
 }
 
-DeepView FullDeepView()
+DeepPosition FullDeepPosition()
 {
-    DeepView view;
+    DeepPosition view;
     mpfr_set_si(view.scale.get(), 2, MPFR_RNDN);
     return view;
 }
 
-bool SameDeepView(const DeepView& a, const DeepView& b)
+bool SameDeepPosition(const DeepPosition& a, const DeepPosition& b)
 {
     return SameBigFloat(a.scale, b.scale) && SameBigFloat(a.centerX, b.centerX) &&
            SameBigFloat(a.centerY, b.centerY);
 }
 
-std::optional<DeepView> DeepViewFromDoubles(double scale, double centerX, double centerY,
-                                            std::int32_t halfSize)
+std::optional<DeepPosition> DeepPositionFromDoubles(double scale, double centerX, double centerY,
+                                                    std::int32_t halfSize)
 {
-    DeepView view;
+    DeepPosition view;
     mpfr_set_d(view.scale.get(), scale, MPFR_RNDN);
     if (!ScaleInRange(view.scale) || !std::isfinite(centerX) || !std::isfinite(centerY))
         return std::nullopt;
     const double limit = std::ldexp(1.0, (int)kDeepMaxCenterExponent);
     if (std::fabs(centerX) > limit || std::fabs(centerY) > limit)
         return std::nullopt;
-    const mpfr_prec_t bits = std::max<mpfr_prec_t>(53, DeepPrecisionBits(view.scale, halfSize));
+    const mpfr_prec_t bits = std::max<mpfr_prec_t>(53, DeepCenterBits(view.scale, halfSize));
     mpfr_set_prec(view.centerX.get(), bits);
     mpfr_set_prec(view.centerY.get(), bits);
     mpfr_set_d(view.centerX.get(), centerX, MPFR_RNDN);
@@ -148,7 +148,7 @@ std::optional<DeepView> DeepViewFromDoubles(double scale, double centerX, double
     return view;
 }
 
-DoubleView DeepViewToDoubles(const DeepView& view)
+DoubleView DeepPositionToDoubles(const DeepPosition& view)
 {
     DoubleView d;
     d.scale = mpfr_get_d(view.scale.get(), MPFR_RNDN);
@@ -160,22 +160,22 @@ DoubleView DeepViewToDoubles(const DeepView& view)
     return d;
 }
 
-void DeepClick(DeepView& view, DeepMove move, std::int32_t x, std::int32_t y,
+void DeepClick(DeepPosition& view, DeepMove move, std::int32_t x, std::int32_t y,
                std::int32_t halfSize, std::int32_t zoomRate)
 {
     const BigFloat next = ZoomedScale(view.scale, move, zoomRate);
-    const mpfr_prec_t bits = DeepPrecisionBits(next, halfSize);
+    const mpfr_prec_t bits = DeepCenterBits(next, halfSize);
     MoveCentre(view.centerX, (std::int64_t)x - halfSize, view.scale, halfSize, bits);
     MoveCentre(view.centerY, (std::int64_t)halfSize - y, view.scale, halfSize, bits);
     view.scale = next;
 }
 
-void DeepWheelNotch(DeepView& view, bool away, std::int32_t x, std::int32_t y,
+void DeepWheelNotch(DeepPosition& view, bool away, std::int32_t x, std::int32_t y,
                     std::int32_t halfSize, std::int32_t zoomRate)
 {
     const BigFloat next =
         ZoomedScale(view.scale, away ? DeepMove::ZoomIn : DeepMove::ZoomOut, zoomRate);
-    const mpfr_prec_t bits = DeepPrecisionBits(next, halfSize);
+    const mpfr_prec_t bits = DeepCenterBits(next, halfSize);
     BigFloat negated(next.Bits());
     mpfr_neg(negated.get(), next.get(), MPFR_RNDN);
     const BigFloat shrink = ExactSum(view.scale, negated);

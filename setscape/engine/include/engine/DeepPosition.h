@@ -7,7 +7,7 @@
 //
 // Precision rule: with E the binary exponent of the half-width s
 // (s = m * 2^E, 1/2 <= m < 1) and B the bit length of h = picture size / 2,
-// the centre holds DeepPrecisionBits(s, h) = max(64, 2 - E + B + 32) bits:
+// the centre holds DeepCenterBits(s, h) = max(64, 2 - E + B + 32) bits:
 // a pixel is s / h wide, about 2^(E - B), the set lies within |c| < 4, so
 // 2 - E + B bits tell pixels apart and 32 more keep the centre exact to a
 // 2^-32 part of a pixel. Every result is rounded once, to nearest with ties
@@ -49,28 +49,28 @@ inline constexpr mpfr_prec_t kDeepScaleBits = 53;
 
 // The precision rule above, for half-width `scale` (positive, finite) and
 // half a picture `halfSize` (at least 1).
-mpfr_prec_t DeepPrecisionBits(const BigFloat& scale, std::int32_t halfSize);
+mpfr_prec_t DeepCenterBits(const BigFloat& scale, std::int32_t halfSize);
 
-// A deep position: the centre (centerX, centerY) at DeepPrecisionBits or
+// A deep position: the centre (centerX, centerY) at DeepCenterBits or
 // more, and the half-width `scale` of kDeepScaleBits bits, positive.
-struct DeepView {
+struct DeepPosition {
     BigFloat scale{kDeepScaleBits};
     BigFloat centerX{64};
     BigFloat centerY{64};
 };
 
 // The full view: centre 0, half-width 2.
-DeepView FullDeepView();
+DeepPosition FullDeepPosition();
 
 // Whether two positions hold the same bits.
-bool SameDeepView(const DeepView& a, const DeepView& b);
+bool SameDeepPosition(const DeepPosition& a, const DeepPosition& b);
 
 // The doubles of an exact-mode position, exactly: the centre keeps its
-// bits (at DeepPrecisionBits, never fewer than 53). A position that Deep
+// bits (at DeepCenterBits, never fewer than 53). A position that Deep
 // Zoom cannot hold (a non-finite value, a half-width not above 0 or
 // outside the range above, a centre part beyond 2^64) gives none.
-std::optional<DeepView> DeepViewFromDoubles(double scale, double centerX, double centerY,
-                                            std::int32_t halfSize);
+std::optional<DeepPosition> DeepPositionFromDoubles(double scale, double centerX, double centerY,
+                                                    std::int32_t halfSize);
 
 // The nearest doubles of a deep position. A centre part below the smallest
 // double becomes zero of its sign; a half-width below the smallest normal
@@ -81,7 +81,7 @@ struct DoubleView {
     double centerX = 0.0;
     double centerY = 0.0;
 };
-DoubleView DeepViewToDoubles(const DeepView& view);
+DoubleView DeepPositionToDoubles(const DeepPosition& view);
 
 // What a click or a wheel notch does, in picture pixels (x, y) from the
 // top left, with h = halfSize and z = zoomRate:
@@ -90,7 +90,7 @@ DoubleView DeepViewToDoubles(const DeepView& view);
 // zooms: s' = s / z (left), s' = z * s (right), s' = s (middle), each
 // rounded to 53 bits; then
 //   cx' = cx + (x - h) * s / h,   cy' = cy - (y - h) * s / h,
-// each computed exactly and rounded once to DeepPrecisionBits(s', h).
+// each computed exactly and rounded once to DeepCenterBits(s', h).
 //
 // A wheel notch keeps the point under (x, y) there: s' as a left (away) or
 // right (toward) release gives, then
@@ -100,7 +100,7 @@ DoubleView DeepViewToDoubles(const DeepView& view);
 // When s' would leave the range of half-widths (or z < 1 makes it not
 // positive), the half-width stays s; the centre moves as with s' = s.
 enum class DeepMove { ZoomIn, ZoomOut, Recentre };
-void DeepClick(DeepView& view, DeepMove move, std::int32_t x, std::int32_t y,
+void DeepClick(DeepPosition& view, DeepMove move, std::int32_t x, std::int32_t y,
                std::int32_t halfSize, std::int32_t zoomRate);
-void DeepWheelNotch(DeepView& view, bool away, std::int32_t x, std::int32_t y,
+void DeepWheelNotch(DeepPosition& view, bool away, std::int32_t x, std::int32_t y,
                     std::int32_t halfSize, std::int32_t zoomRate);
