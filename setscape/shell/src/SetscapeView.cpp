@@ -3,11 +3,13 @@
 
 #include "common/WaitCursor.h"
 #include "engine/Grid.h"
+#include "engine/PrecisionHint.h"
 #include "engine/SettingsStore.h"
 #include "setscape/CommandIds.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QCursor>
 #include <QInputEvent>
 #include <QKeyEvent>
 #include <QLayout>
@@ -113,12 +115,27 @@ void CSetscapeView::RenderPicture()
     // late this thread comes back from showing it.
     const auto end = m_eventClock.Now(LocalMs());
     repaint(PictureRect());
+    ShowPrecisionHint(request.frame);
     if (end) {
         m_releaseDrops.RenderEnded(*end);
         m_notchDrops.RenderEnded(*end);
         m_keyDrops.RenderEnded(*end);
     }
     emit commandStatesChanged();
+}
+
+const char* const CSetscapeView::kPrecisionHintText =
+    "Doubles have run out of digits at this depth: neighboring pixels show the same "
+    "point, so the picture streaks and turns into blocks. Turn on View > Deep Zoom to "
+    "zoom in further.";
+
+void CSetscapeView::ShowPrecisionHint(const FrameValues& frame)
+{
+    if (m_precisionHinted || !DoublesRunOut(frame, m_size))
+        return;
+    // A window of its own at the pointer: nothing is drawn over the picture.
+    m_precisionHinted = true;
+    m_precisionHint.ShowAt(QCursor::pos(), QString::fromLatin1(kPrecisionHintText));
 }
 
 void CSetscapeView::RecreatePicture()
@@ -250,6 +267,7 @@ void CSetscapeView::OnKeyDown(const KeyClick& click)
 
 void CSetscapeView::OnViewRestart()
 {
+    m_precisionHinted = false;
     const ViewPosition before = PositionOf(*this);
     RestartView(*this);
     RenderMove(before);

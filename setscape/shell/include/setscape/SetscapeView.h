@@ -9,11 +9,13 @@
 // picture is drawn unscaled at a whole device pixel, and input positions are
 // mapped to whole device pixels before they become picture pixels.
 
+#include "engine/EscapeTime.h"
 #include "engine/Navigation.h"
 #include "engine/RenderState.h"
 #include "engine/ViewHistory.h"
 #include "setscape/DevicePointer.h"
 #include "setscape/FileDialog.h"
+#include "setscape/HintTip.h"
 #include "setscape/KeyClick.h"
 #include "setscape/MemDC.h"
 #include "setscape/ReleaseDrop.h"
@@ -108,6 +110,11 @@ public:
     // The positions shown in this run.
     const ViewHistory& History() const { return m_history; }
 
+    // The tool tip shown at the pointer, once until the next Start/Restart,
+    // when a picture of the exact mode is deeper than doubles can draw.
+    static const char* const kPrecisionHintText;
+    const HintTip& PrecisionHint() const { return m_precisionHint; }
+
     // File commands: Save Spot and Load Spot (F7, F8), Save as BMP (Ctrl+S)
     // and Copy (Ctrl+C). A file error is shown in the system's words and
     // leaves the state and the picture as they were.
@@ -187,4 +194,9 @@ private:
     WheelAccumulator m_wheel;
     ViewHistory m_history;
     FileChooser m_fileChooser;
+    bool m_precisionHinted = false;  // the hint was shown since the last Start/Restart
+    HintTip m_precisionHint;
+
+    // After a render of `frame`: the precision hint, when it is due.
+    void ShowPrecisionHint(const FrameValues& frame);
 };
