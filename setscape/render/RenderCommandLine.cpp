@@ -41,6 +41,8 @@ const char* const kRenderUsage =
     "  --iterations N    Max Iterations, 1..32767\n"
     "  --in-color C      In Color, C as #RRGGBB or RRGGBB in hex\n"
     "  --out-color C     Out Color, likewise\n"
+    "  --coloring NAME   the coloring mode: linear, smooth, fire, ocean, rainbow or\n"
+    "                    inout (default: the viewer's stored Coloring)\n"
     "  --quiet           show no progress (it is shown only when standard error is a\n"
     "                    terminal)\n"
     "  --help            show this help and exit\n"
@@ -181,6 +183,17 @@ void TakeOutColor(std::string_view value, RenderOptions& o)
     o.outColor = OptionColor("--out-color", value);
 }
 
+void TakeColoring(std::string_view value, RenderOptions& o)
+{
+    o.coloring = ColoringFromName(value);
+    if (!o.coloring) {
+        std::string names;
+        for (const ColoringInfo& info : kColorings)
+            names += (names.empty() ? "" : ", ") + std::string(info.name);
+        throw UsageError{"--coloring must be one of " + names + ", not " + Quoted(value)};
+    }
+}
+
 struct ValueOption {
     const char* name;
     void (*take)(std::string_view value, RenderOptions& o);
@@ -194,7 +207,8 @@ constexpr ValueOption kValueOptions[] = {{"--size", TakeSize},
                                          {"--half-width", TakeHalfWidth},
                                          {"--iterations", TakeIterations},
                                          {"--in-color", TakeInColor},
-                                         {"--out-color", TakeOutColor}};
+                                         {"--out-color", TakeOutColor},
+                                         {"--coloring", TakeColoring}};
 
 // Takes the option `arg` (argv[i]) that has a value: the value after '='
 // or else the next argument (then `i` moves on to it).
@@ -384,6 +398,7 @@ RenderState StateToDraw(const RenderOptions& o)
     state.m_maxIter = o.iterations.value_or(state.m_maxIter);
     state.m_inColor = o.inColor.value_or(state.m_inColor);
     state.m_outColor = o.outColor.value_or(state.m_outColor);
+    state.m_coloring = o.coloring.value_or(state.m_coloring);
     state.m_size = o.size.value_or(state.m_size);
     state.m_halfSize = state.m_size / 2;
     UpdateColorSteps(state);

@@ -4,6 +4,7 @@
 // output, and the state to draw from the stored settings, the region and
 // the values that override it.
 
+#include "engine/Coloring.h"
 #include "engine/Colorref.h"
 #include "engine/RenderState.h"
 #include "engine/SpotRecord.h"
@@ -29,8 +30,9 @@ struct RenderOptions {
     // Values that replace the region's or the stored ones.
     std::optional<std::int32_t> iterations;
     std::optional<COLORREF> inColor, outColor;
-    std::string out;     // OUT as given
-    std::string target;  // the file written: OUT, or /dev/stdout for "-"
+    std::optional<ColoringMode> coloring;  // --coloring; else the stored one
+    std::string out;                       // OUT as given
+    std::string target;                    // the file written: OUT, or /dev/stdout for "-"
 };
 
 // A command line that cannot be followed (exit status 2).
@@ -46,7 +48,8 @@ enum class Request { Render, Help, Version };
 std::optional<RenderOptions> ParseArguments(int argc, char* argv[], Request& request);
 
 // The stored settings, then the region of the spot file, the view text or
-// --center and --half-width, then --iterations, --in-color and --out-color,
+// --center and --half-width, then --iterations, --in-color, --out-color and
+// --coloring,
 // with the colour steps updated. Throws std::runtime_error (a FileError
 // among them) for a spot or view file that cannot be read or used.
 RenderState StateToDraw(const RenderOptions& options);

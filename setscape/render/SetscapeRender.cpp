@@ -37,19 +37,20 @@ constexpr std::int32_t kPngDotsPerInch = 96;
 // Above this limit the colour table is not built and a PNG is RGB.
 constexpr std::int32_t kMaxTableLimit = 1 << 20;
 
-// The colour of every escape count 0..limit of `request`, as the render
-// stores them: every colour its pixels can have. Empty for a limit above
-// kMaxTableLimit.
+// The colour of every escape count 0..limit of `request` in its colouring
+// mode, as the render stores them: every colour its pixels can have. Empty
+// for a limit above kMaxTableLimit, and for Smooth, whose colours are not a
+// function of the count.
 std::vector<std::uint32_t> ColourTable(const GridRequest& request)
 {
     const std::int32_t limit = std::max(request.maxIter, 0);
     std::vector<std::uint32_t> table;
-    if (limit > kMaxTableLimit)
+    if (limit > kMaxTableLimit || !ColorsByCountOnly(request.coloring))
         return table;
     table.reserve((std::size_t)limit + 1);
-    for (std::int32_t k = 0; k <= limit; ++k)
-        table.push_back(
-            StoredPixel(ShadeForCount(k, request.steps, request.outColor), PixelLayout::Argb32));
+    for (COLORREF c :
+         CountColorTable(request.coloring, request.maxIter, request.inColor, request.outColor))
+        table.push_back(StoredPixel(c, PixelLayout::Argb32));
     return table;
 }
 

@@ -4,6 +4,7 @@
 
 #include "GridKernel.h"
 #include "RenderPool.h"
+#include "engine/PoolTasks.h"
 
 #include <algorithm>
 #include <atomic>
@@ -160,8 +161,12 @@ std::uint32_t* RowPixels(const GridOutput& out, std::int32_t y)
 // made on z = 0 and passes whatever c is, so the band is one colour.
 void FillSmallLimit(const GridRequest& request, const GridOutput& out)
 {
-    const std::uint32_t px = StoredPixel(
-        ShadeForCount(std::max(request.maxIter, 0), request.steps, request.outColor), out.layout);
+    const std::int32_t k = std::max(request.maxIter, 0);
+    const COLORREF color =
+        request.coloring == ColoringMode::Linear
+            ? ShadeForCount(k, request.steps, request.outColor)
+            : ColorOfCount(request.coloring, k, request.maxIter, request.inColor, request.outColor);
+    const std::uint32_t px = StoredPixel(color, out.layout);
     for (std::int32_t y = out.firstRow; y < out.firstRow + out.rowCount; ++y)
         std::fill(RowPixels(out, y), RowPixels(out, y) + request.size, px);
 }
@@ -248,11 +253,23 @@ std::vector<GridSegment> Segments(const GridRequest& request, const GridOutput& 
 }
 
 // The stored pixel of every count 0..limit where that table is small beside
-// the pixels computed; empty otherwise (the kernels then shade each pixel).
+// the pixels computed; empty otherwise (the kernels then shade each pixel,
+// or in the modes other than Linear store its count). Smooth has none: its
+// colours are not a function of the count.
 std::vector<std::uint32_t> ShadeTable(const GridRequest& request, PixelLayout layout,
                                       std::int64_t computedPixels)
 {
     std::vector<std::uint32_t> shades;
+    if (request.coloring != ColoringMode::Linear) {
+        // A palette colour costs about as much as a pixel's colouring pass.
+        if (!ColorsByCountOnly(request.coloring) || request.maxIter > 65535 ||
+            (std::int64_t)request.maxIter + 1 > computedPixels)
+            return shades;
+        for (COLORREF c :
+             CountColorTable(request.coloring, request.maxIter, request.inColor, request.outColor))
+            shades.push_back(StoredPixel(c, layout));
+        return shades;
+    }
     if ((std::int64_t)request.maxIter + 1 > computedPixels / 64 || request.maxIter > 65535)
         return shades;
     shades.resize((std::size_t)request.maxIter + 1);
@@ -286,6 +303,7 @@ KernelJob JobFor(const GridRequest& request, PixelLayout layout, const GridOptio
     // twice that nothing could end early enough to pay for the checks.
     job.cycleCheck = options.cycleCheck && request.maxIter >= 128;
     job.shades = shades.empty() ? nullptr : shades.data();
+    job.writeCounts = shades.empty() && request.coloring != ColoringMode::Linear;
     return job;
 }
 
@@ -363,6 +381,37 @@ void RunThreads(RenderContext& context, int threads, std::int64_t work, Progress
         pool.End();
 }
 
+// The colouring pass over the computed rows whose pixels hold their counts
+// (KernelJob::writeCounts), one row per task on the render's threads.
+struct ColoringPass {
+    const GridRequest* request;
+    const GridOutput* out;
+    const RowPlan* plan;
+    const double* columnReal;
+
+    static void Row(void* context, std::int32_t index)
+    {
+        const auto* p = static_cast<const ColoringPass*>(context);
+        const GridRequest& r = *p->request;
+        const std::int32_t source = p->plan->sources[(std::size_t)index];
+        const double ci = p->plan->ci[(std::size_t)source];
+        std::uint32_t* row = RowPixels(*p->out, p->out->firstRow + source);
+        for (std::int32_t x = 0; x < r.size; ++x) {
+            const std::int64_t k = row[x];
+            double smooth = 0.0;
+            // The orbit again, with the same operations, to its escape z.
+            if (r.coloring == ColoringMode::Smooth && k < r.maxIter) {
+                const double cr = p->columnReal[x];
+                const EscapeState e = EscapeOrbit(cr, ci, k + 1);
+                smooth = SmoothEscapeValue(e.k, e.zr, e.zi, cr, ci);
+            }
+            row[x] =
+                StoredPixel(ColorOfPixel(r.coloring, k, r.maxIter, smooth, r.inColor, r.outColor),
+                            p->out->layout);
+        }
+    }
+};
+
 // The copied rows, from their computed sources.
 void CopyRows(const GridOutput& out, std::int32_t size, const RowPlan& plan)
 {
@@ -401,6 +450,10 @@ GridStats Render(const GridRequest& request, const GridOutput& out, const GridOp
         RunThreads(context, threads, work, &progress);
     } else {
         RunThreads(context, threads, work, nullptr);
+    }
+    if (context.job.writeCounts) {
+        ColoringPass pass{&request, &out, &plan, columnReal.data()};
+        RunPoolTasks((std::int32_t)plan.sources.size(), threads, &ColoringPass::Row, &pass);
     }
     CopyRows(out, request.size, plan);
 

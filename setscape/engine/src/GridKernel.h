@@ -34,6 +34,9 @@ struct KernelJob {
     PixelLayout layout = PixelLayout::Colorref;
     bool cycleCheck = true;
     const std::uint32_t* shades = nullptr;  // stored pixel of each count 0..limit, or null
+    // Without a table: store each pixel's count itself, which the caller
+    // colours afterwards (the modes other than Linear), not its ramp colour.
+    bool writeCounts = false;
 };
 
 struct KernelResult {

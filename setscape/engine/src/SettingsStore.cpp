@@ -143,6 +143,20 @@ bool MayWriteStore(const QString& file)
     return true;
 }
 
+const QString kColoringKey = QStringLiteral("Coloring");
+
+ColoringMode ReadColoring(const std::unique_ptr<QSettings>& store)
+{
+    if (!store)
+        return ColoringMode::Linear;
+    const QVariant v = store->value(kColoringKey);
+    if (!v.isValid() || v.typeId() == QMetaType::QStringList)
+        return ColoringMode::Linear;
+    const QByteArray text = v.toString().toUtf8();
+    return ColoringFromName(std::string_view(text.constData(), (std::size_t)text.size()))
+        .value_or(ColoringMode::Linear);
+}
+
 }  // namespace
 
 std::uint32_t ReadSettingPattern(SettingId id)
@@ -168,6 +182,22 @@ void LoadSettings(RenderState& state)
     state.m_size = ClampWindowSize(state.m_size);
     state.m_halfSize = state.m_size / 2;
     UpdateColorSteps(state);
+    state.m_coloring = ReadColoring(store);
+}
+
+ColoringMode ReadColoringSetting()
+{
+    return ReadColoring(OpenStore());
+}
+
+void WriteColoringSetting(ColoringMode mode)
+{
+    const std::unique_ptr<QSettings> store = OpenStore();
+    if (!store || !MayWriteStore(store->fileName()))
+        return;
+    const std::string_view name = ColoringName(mode);
+    store->setValue(kColoringKey, QString::fromLatin1(name.data(), (qsizetype)name.size()));
+    store->sync();
 }
 
 std::int32_t ReadWindowSize()

@@ -2,10 +2,12 @@
 #include "setscape/MainFrame.h"
 
 #include "engine/SettingsStore.h"
+#include "setscape/ColoringMenu.h"
 #include "setscape/CommandIds.h"
 #include "setscape/SetscapeApp.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QKeySequence>
 #include <QLayout>
 #include <QMenu>
@@ -20,7 +22,8 @@ static void InitSetscapeResources()
 namespace {
 
 // Menu 128, with Back, Forward, Go To and Copy Position added after the
-// View menu's items. An empty text is a separator.
+// View menu's items (the Coloring submenu follows them, AddColoringMenu).
+// An empty text is a separator.
 struct MenuItem {
     const char* menu;
     const char* text;
@@ -136,10 +139,31 @@ void CMainFrame::BuildMenu()
         connect(action, &QAction::triggered, this, [this, id] { OnCmdMsg(id); });
         m_actions[id] = action;
     }
+    AddColoringMenu();
     for (const Accelerator& accel : kAccelerators128)
         m_actions.at(accel.id)->setShortcut(QKeySequence(accel.key));
     for (const Accelerator& accel : kAcceleratorsAdded)
         m_actions.at(accel.id)->setShortcut(QKeySequence(accel.key));
+}
+
+void CMainFrame::AddColoringMenu()
+{
+    QMenu* view = nullptr;
+    for (QAction* top : menuBar()->actions())
+        if (top->menu() && top->menu()->title() == QStringLiteral("&View"))
+            view = top->menu();
+    QMenu* coloring = view->addMenu(QString::fromLatin1(kColoringMenuTitle));
+    connect(coloring, &QMenu::aboutToShow, this, &CMainFrame::UpdateCommandStates);
+    auto* group = new QActionGroup(coloring);
+    group->setExclusive(true);
+    for (std::size_t i = 0; i < kColoringMenu.size(); ++i) {
+        QAction* action = coloring->addAction(QString::fromLatin1(kColoringMenu[i].text));
+        action->setCheckable(true);
+        group->addAction(action);
+        const int id = ColoringCommand(i);
+        connect(action, &QAction::triggered, this, [this, id] { OnCmdMsg(id); });
+        m_actions[id] = action;
+    }
 }
 
 QAction* CMainFrame::Action(int id) const

@@ -5,6 +5,7 @@
 #include "engine/Grid.h"
 #include "engine/PrecisionHint.h"
 #include "engine/SettingsStore.h"
+#include "setscape/ColoringMenu.h"
 #include "setscape/CommandIds.h"
 
 #include <QAction>
@@ -202,11 +203,15 @@ const CSetscapeView::CommandEntry* CSetscapeView::FindCommand(int id)
 bool CSetscapeView::HandlesCommand(int id)
 {
     const CommandEntry* entry = FindCommand(id);
-    return entry && entry->handler;
+    return (entry && entry->handler) || ColoringOfCommand(id);
 }
 
 bool CSetscapeView::OnCmdMsg(int id)
 {
+    if (const auto mode = ColoringOfCommand(id)) {
+        OnViewColoring(*mode);
+        return true;
+    }
     const CommandEntry* entry = FindCommand(id);
     if (!entry || !entry->handler)
         return false;
@@ -216,6 +221,11 @@ bool CSetscapeView::OnCmdMsg(int id)
 
 bool CSetscapeView::OnUpdateCmdUI(int id, QAction* action)
 {
+    if (const auto mode = ColoringOfCommand(id)) {
+        action->setEnabled(true);
+        action->setChecked(*mode == m_coloring);
+        return true;
+    }
     const CommandEntry* entry = FindCommand(id);
     if (!entry)
         return false;
@@ -305,6 +315,14 @@ void CSetscapeView::OnUpdateViewBack(QAction* action)
 void CSetscapeView::OnUpdateViewForward(QAction* action)
 {
     action->setEnabled(m_history.CanGoForward());
+}
+
+void CSetscapeView::OnViewColoring(ColoringMode mode)
+{
+    m_coloring = mode;
+    WriteColoringSetting(mode);
+    if (!m_noPicture)
+        RenderPicture();
 }
 
 void CSetscapeView::OnViewRefresh()

@@ -119,4 +119,46 @@ TEST_F(SettingsStore, WriteStoresSixUnsignedPatternsInOrder)
     EXPECT_EQ(Probe(), "2131899478 11259375 0 50 -1 1024 512 1024\n");
 }
 
+// "Coloring" beside the six: a mode's name, anything else Linear.
+TEST_F(SettingsStore, ColoringIsReadByNameAndAnythingElseIsLinear)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {nullptr, "linear"},     {"linear", "linear"},      {"smooth", "smooth"},
+        {"fire", "fire"},        {"ocean", "ocean"},        {"rainbow", "rainbow"},
+        {"inout", "inout"},      {"Smooth", "linear"},      {"", "linear"},
+        {"1", "linear"},         {"fire, ocean", "linear"}, {"%E9t%E9", "linear"},
+        {"\"smooth\"", "smooth"}};
+    for (auto [stored, expected] : cases) {
+        WriteFile(stored ? std::string("[General]\nColoring=") + stored + "\n" : "[General]\n");
+        EXPECT_EQ(Probe("--coloring"), std::string(expected) + " " + expected + "\n")
+            << (stored ? stored : "(missing)");
+        // The six are read as before, whatever Coloring holds.
+        EXPECT_EQ(Probe(), kDefaults) << (stored ? stored : "(missing)");
+    }
+}
+
+// Choosing a mode writes Coloring alone; Options' write of the six leaves it.
+TEST_F(SettingsStore, ColoringAndTheSixAreWrittenApart)
+{
+    fs::remove(File());
+    Probe("--write-coloring rainbow");
+    EXPECT_EQ(ReadFile(), "[General]\nColoring=rainbow\n");
+    EXPECT_EQ(Probe("--coloring"), "rainbow rainbow\n");
+    EXPECT_EQ(Probe(), kDefaults);
+
+    Probe("--write 0x7F123456 0x00ABCDEF 0 50 -1 1024");
+    EXPECT_EQ(Probe("--coloring"), "rainbow rainbow\n");
+    const std::string six = ReadFile();
+    EXPECT_NE(six.find("Coloring=rainbow\n"), std::string::npos) << six;
+
+    Probe("--write-coloring smooth");
+    std::string text = ReadFile();
+    const auto at = text.find("Coloring=smooth\n");
+    ASSERT_NE(at, std::string::npos) << text;
+    // Everything but the Coloring line is as the write of the six left it.
+    text.replace(at, std::string("Coloring=smooth\n").size(), "Coloring=rainbow\n");
+    EXPECT_EQ(text, six);
+    EXPECT_EQ(Probe(), "2131899478 11259375 0 50 -1 1024 512 1024\n");
+}
+
 }  // namespace

@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The picture grid: size x size colours, rows from the top, columns from the
-// left, each pixel EscapeCount then ShadeForCount. RenderGrid is the fast path
-// and must give exactly the colours of RenderGridLiteral for every input.
+// left, each pixel EscapeCount then ShadeForCount, or in another colouring
+// mode its ColorOfPixel (Coloring.h). RenderGrid is the fast path and must
+// give exactly the colours of RenderGridLiteral for every input.
 
+#include "engine/Coloring.h"
 #include "engine/EscapeTime.h"
 #include "engine/RenderState.h"
 
@@ -30,6 +32,8 @@ struct GridRequest {
     std::int32_t maxIter = 0;
     ColorSteps steps;
     COLORREF outColor = 0;
+    COLORREF inColor = 0;  // read by the modes other than Linear
+    ColoringMode coloring = ColoringMode::Linear;
 };
 
 GridRequest GridRequestFrom(const RenderState& state);

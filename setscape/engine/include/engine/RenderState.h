@@ -4,6 +4,7 @@
 // picture size. The view window derives from it and adds the off-screen
 // picture (m_bitmap, m_memDC) after these members.
 
+#include "engine/Coloring.h"
 #include "engine/Colorref.h"
 
 #include <cstdint>
@@ -23,6 +24,7 @@ struct RenderState {
     std::int32_t m_force24 = 1;  // non-zero: save 16/32-bit pictures as 24-bit
     COLORREF m_inColor = 0x00400040;
     COLORREF m_outColor = 0x00C0C0C0;
+    ColoringMode m_coloring = ColoringMode::Linear;  // the "Coloring" setting
 };
 
 // Sets m_stepR/G/B from m_inColor, m_outColor and m_maxIter.

@@ -17,8 +17,16 @@
 std::uint32_t ReadSettingPattern(SettingId id);
 
 // Loads the six settings into the state in their order, clamps m_size, sets
-// m_halfSize and recomputes the colour steps.
+// m_halfSize and recomputes the colour steps; then m_coloring from the
+// "Coloring" key (ReadColoringSetting).
 void LoadSettings(RenderState& state);
+
+// "Coloring", a key beside the six: the name of a colouring mode
+// (ColoringName). Missing, unreadable or unknown gives Linear.
+ColoringMode ReadColoringSetting();
+// Writes "Coloring" alone, under the same rules as WriteSettings (left out
+// when the store may not be used or its lock is held); failures are ignored.
+void WriteColoringSetting(ColoringMode mode);
 
 // "Window Size" as the frame reads it: default 400, clamped to 128..1024.
 std::int32_t ReadWindowSize();

@@ -15,3 +15,5 @@ inline constexpr int ID_VIEW_GOTO = 32780;
 inline constexpr int ID_VIEW_COPYPOSITION = 32781;
 inline constexpr int ID_APP_ABOUT = 57664;
 inline constexpr int ID_APP_EXIT = 57665;
+// View > Coloring: one command per mode, in the order of kColorings.
+inline constexpr int ID_VIEW_COLORING_FIRST = 32782;

@@ -37,6 +37,9 @@ private:
     void PreCreateWindow();
     void OnCreate();
     void BuildMenu();
+    // View > Coloring, after the View menu's items: radio items whose
+    // commands go to the view like the others.
+    void AddColoringMenu();
 
     QIcon m_hIcon;       // the program icon at 32 pixels and larger
     QIcon m_hSmallIcon;  // the program icon at 16 pixels

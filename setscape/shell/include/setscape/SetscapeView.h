@@ -99,6 +99,10 @@ public:
     // a clipboard nothing happens. Enabled once a picture exists.
     void OnViewCopyPosition();
 
+    // View > Coloring: takes `mode`, writes the "Coloring" setting and
+    // renders when a picture exists.
+    void OnViewColoring(ColoringMode mode);
+
     // Command-state update of Save, Copy and Save Spot: enabled once a
     // picture exists.
     void OnUpdateNeedPicture(QAction* action);
