@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The hint that doubles have run out: adjacent pixels with the renderer's
 // same cr or ci, at the depths where the picture starts to streak.
-#include "engine/EscapeTime.h"
 #include "engine/PrecisionHint.h"
+#include "engine/EscapeTime.h"
 
 #include <gtest/gtest.h>
 

@@ -117,7 +117,10 @@ private slots:
         QVERIFY(frame);
         QMenu* view = ViewMenu(*frame);
         QVERIFY(view);
-        const QList<QAction*> items = view->actions();
+        // Deep Zoom, the item after the submenu, is left out here.
+        QList<QAction*> items = view->actions();
+        QCOMPARE(items.back()->text(), QStringLiteral("&Deep Zoom"));
+        items.removeLast();
         QVERIFY(items.size() >= 3);
         QCOMPARE(items[items.size() - 3]->text(), QStringLiteral("&Go To..."));
         QCOMPARE(items[items.size() - 2]->text(), QStringLiteral("Copy Posi&tion"));
@@ -206,9 +209,9 @@ private slots:
         QCOMPARE(png.info.colorType, colours <= 256 ? 3 : 2);
 
         PressKey(*frame, Qt::CTRL | Qt::Key_C);
-        QCOMPARE(CompareWithGrid(QApplication::clipboard()->image(), QPoint(0, 0), want,
-                                 view.m_size),
-                 QString());
+        QCOMPARE(
+            CompareWithGrid(QApplication::clipboard()->image(), QPoint(0, 0), want, view.m_size),
+            QString());
     }
 
     // The stored mode is the one checked and drawn from the start; a name

@@ -62,7 +62,8 @@ private slots:
             s.step();
             QVERIFY2(view.PrecisionHint().isVisible() == s.shown, s.what);
             if (s.shown)
-                QCOMPARE(view.PrecisionHint().text(), QString::fromLatin1(CSetscapeView::kPrecisionHintText));
+                QCOMPARE(view.PrecisionHint().text(),
+                         QString::fromLatin1(CSetscapeView::kPrecisionHintText));
         }
     }
 };

@@ -13,6 +13,8 @@
 // 2^-32 part of a pixel. Every result is rounded once, to nearest with ties
 // to even (MPFR_RNDN).
 
+#include "engine/ViewHistory.h"
+
 #include <mpfr.h>
 
 #include <cstdint>
@@ -64,6 +66,13 @@ DeepPosition FullDeepPosition();
 
 // Whether two positions hold the same bits.
 bool SameDeepPosition(const DeepPosition& a, const DeepPosition& b);
+inline bool SamePosition(const DeepPosition& a, const DeepPosition& b)
+{
+    return SameDeepPosition(a, b);
+}
+
+// Back and Forward's positions in Deep Zoom.
+using DeepHistory = PositionHistory<DeepPosition>;
 
 // The doubles of an exact-mode position, exactly: the centre keeps its
 // bits (at DeepCenterBits, never fewer than 53). A position that Deep
