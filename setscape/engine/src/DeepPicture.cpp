@@ -10,8 +10,8 @@
 // Until the perturbation renderer is linked in, a deep spot is drawn by the
 // exact renderer at its nearest doubles: the same region, streaking below
 // doubles' digits.
-bool DrawDeepSpot(const DeepSpot& spot, ColoringMode mode, std::int32_t size,
-                  const GridOutput& out, std::string* /*error*/)
+bool DrawDeepSpot(const DeepSpot& spot, ColoringMode mode, std::int32_t size, const GridOutput& out,
+                  std::string* /*error*/)
 {
     const DoubleView d = DeepPositionToDoubles(spot.view);
     RenderState state;

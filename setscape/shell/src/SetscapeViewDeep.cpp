@@ -46,7 +46,9 @@ void CSetscapeView::ShowDeepSpot(const DeepSpot& spot)
     m_deep = spot.view;
     m_inColor = spot.inColor;
     m_outColor = spot.outColor;
-    if (spot.maxIter >= INT32_MIN && spot.maxIter <= INT32_MAX) {
+    // Max Iterations keeps what Options could give it; a larger limit is
+    // the deep limit.
+    if (spot.maxIter >= INT32_MIN && spot.maxIter <= kOptionsMaxIterations) {
         m_maxIter = (std::int32_t)spot.maxIter;
         m_deepMaxIter.reset();
     } else {

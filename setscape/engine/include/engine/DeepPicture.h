@@ -16,5 +16,5 @@
 // grid). A limit below 0 draws as 0 (every pixel Out Color, as in the
 // exact mode). False, with `error` set and `out` left as it was, when the
 // renderer refuses the request.
-bool DrawDeepSpot(const DeepSpot& spot, ColoringMode mode, std::int32_t size,
-                  const GridOutput& out, std::string* error);
+bool DrawDeepSpot(const DeepSpot& spot, ColoringMode mode, std::int32_t size, const GridOutput& out,
+                  std::string* error);
