@@ -37,12 +37,15 @@ struct DeepScale {
 };
 
 // The DeepScale nearest to mantissa * 10^exp10 (mantissa finite, > 0),
-// rounded once from the exact value. Example: DeepScaleFromDecimal(1.0,
-// -1000) is 1e-1000 to 53 bits.
+// to 53 bits from a 128-bit power of ten. Example: DeepScaleFromDecimal(1.0,
+// -1000) is 1e-1000. A zero DeepScale for a mantissa not finite and
+// positive, or |exp10| above 400,000,000.
 DeepScale DeepScaleFromDecimal(double mantissa, std::int64_t exp10);
 // The same from text such as "1e-1000", "2.5E-300", "0.003": a positive
-// decimal number, optionally with an exponent. False (and `out` untouched) on
-// anything else, zero, or a value past 2^(+-2^40).
+// decimal number, optionally with an exponent, rounded once to 53 bits.
+// False (and `out` untouched) on anything else, on zero, and beyond MPFR's
+// exponent range (about 2^(+-2^30)). RenderDeep takes half-widths from
+// 2^-1000001 (about 1e-301030) to below 2^17.
 bool DeepScaleFromText(const std::string& text, DeepScale& out);
 
 // The largest iteration limit a request may ask for. The reference orbit
@@ -77,7 +80,6 @@ struct DeepStats {
     bool extendedExponent = false;     // deltas in DeepScale arithmetic (half-width < 2^-900)
     double referenceSeconds = 0.0;     // wall time of the reference orbit
     double totalSeconds = 0.0;         // wall time of the whole render
-    std::int32_t threadsUsed = 0;
 };
 
 struct DeepRequest {
