@@ -1,32 +1,55 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "engine/DeepPicture.h"
 
-#include "engine/RenderState.h"
+#include "deep/DeepRender.h"
 
 #include <algorithm>
-#include <limits>
-#include <vector>
 
-// Until the perturbation renderer is linked in, a deep spot is drawn by the
-// exact renderer at its nearest doubles: the same region, streaking below
-// doubles' digits.
-bool DrawDeepSpot(const DeepSpot& spot, ColoringMode mode, std::int32_t size, const GridOutput& out,
-                  std::string* /*error*/)
+static_assert(kDeepTextMaxIterations == kDeepMaxIterations,
+              "a deep text holds the limits the renderer takes");
+
+namespace {
+
+// The renderer's half-width: the same 53 bits and exponent.
+DeepScale ScaleOf(const BigFloat& scale)
 {
-    const DoubleView d = DeepPositionToDoubles(spot.view);
-    RenderState state;
-    state.m_noPicture = false;
-    state.m_scale = d.scale;
-    state.m_centerX = d.centerX;
-    state.m_centerY = d.centerY;
-    state.m_size = size;
-    state.m_halfSize = size / 2;
-    state.m_maxIter = (std::int32_t)std::clamp<std::int64_t>(
-        spot.maxIter, 0, std::numeric_limits<std::int32_t>::max());
-    state.m_inColor = spot.inColor;
-    state.m_outColor = spot.outColor;
-    state.m_coloring = mode;
-    UpdateColorSteps(state);
-    RenderGrid(GridRequestFrom(state), out);
+    long exponent = 0;
+    const double mantissa = mpfr_get_d_2exp(&exponent, scale.get(), MPFR_RNDN);
+    return DeepScale{mantissa, (std::int64_t)exponent};
+}
+
+}  // namespace
+
+bool DrawDeepSpot(const DeepSpot& spot, ColoringMode mode, std::int32_t size,
+                  const GridOutput& out, std::string* error)
+{
+    DeepRequest request;
+    request.view.centreRe = FormatDeepDecimal(spot.view.centerX);
+    request.view.centreIm = FormatDeepDecimal(spot.view.centerY);
+    request.view.halfWidth = ScaleOf(spot.view.scale);
+    request.view.limit = std::clamp<std::int64_t>(spot.maxIter, 0, kDeepMaxIterations);
+    request.width = size;
+    request.height = size;
+    const DeepResult result = RenderDeep(request);
+    if (!result.ok) {
+        if (error)
+            *error = result.error;
+        return false;
+    }
+    const std::int64_t limit = request.view.limit;
+    for (std::int32_t r = 0; r < out.rowCount; ++r) {
+        std::uint32_t* row = out.pixels + (std::ptrdiff_t)r * out.strideInPixels;
+        const DeepPixel* from = result.pixels.data() + (std::size_t)(out.firstRow + r) * size;
+        for (std::int32_t x = 0; x < size; ++x) {
+            const DeepPixel& p = from[x];
+            const double smooth =
+                mode == ColoringMode::Smooth && p.count < limit
+                    ? SmoothEscapeValue(p.count, p.zr, p.zi, p.cr, p.ci)
+                    : (double)p.count;
+            row[x] = StoredPixel(
+                ColorOfPixel(mode, p.count, limit, smooth, spot.inColor, spot.outColor),
+                out.layout);
+        }
+    }
     return true;
 }

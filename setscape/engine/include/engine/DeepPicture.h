@@ -13,8 +13,9 @@
 #include <string>
 
 // The colours of the size x size picture of `spot` into `out` (the whole
-// grid). A limit below 0 draws as 0 (every pixel Out Color, as in the
-// exact mode). False, with `error` set and `out` left as it was, when the
-// renderer refuses the request.
+// grid), by the perturbation renderer (deep/DeepRender.h) with the centre's
+// exact decimals. A limit below 0 draws as 0 (every pixel Out Color, as in
+// the exact mode). False, with `error` set and `out` left as it was, when
+// the renderer refuses the request.
 bool DrawDeepSpot(const DeepSpot& spot, ColoringMode mode, std::int32_t size, const GridOutput& out,
                   std::string* error);
