@@ -20,8 +20,8 @@ DeepScale ScaleOf(const BigFloat& scale)
 
 }  // namespace
 
-bool DrawDeepSpot(const DeepSpot& spot, ColoringMode mode, std::int32_t size,
-                  const GridOutput& out, std::string* error)
+bool DrawDeepSpot(const DeepSpot& spot, ColoringMode mode, std::int32_t size, const GridOutput& out,
+                  std::string* error)
 {
     DeepRequest request;
     request.view.centreRe = FormatDeepDecimal(spot.view.centerX);
@@ -42,13 +42,12 @@ bool DrawDeepSpot(const DeepSpot& spot, ColoringMode mode, std::int32_t size,
         const DeepPixel* from = result.pixels.data() + (std::size_t)(out.firstRow + r) * size;
         for (std::int32_t x = 0; x < size; ++x) {
             const DeepPixel& p = from[x];
-            const double smooth =
-                mode == ColoringMode::Smooth && p.count < limit
-                    ? SmoothEscapeValue(p.count, p.zr, p.zi, p.cr, p.ci)
-                    : (double)p.count;
-            row[x] = StoredPixel(
-                ColorOfPixel(mode, p.count, limit, smooth, spot.inColor, spot.outColor),
-                out.layout);
+            const double smooth = mode == ColoringMode::Smooth && p.count < limit
+                                      ? SmoothEscapeValue(p.count, p.zr, p.zi, p.cr, p.ci)
+                                      : (double)p.count;
+            row[x] =
+                StoredPixel(ColorOfPixel(mode, p.count, limit, smooth, spot.inColor, spot.outColor),
+                            out.layout);
         }
     }
     return true;

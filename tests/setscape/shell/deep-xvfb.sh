@@ -6,9 +6,10 @@
 # below 1e-100 and right releases back up; a text spot saved at the bottom
 # holds the exact centre, and loading it after the way back shows the
 # picture of the bottom again, pixel for pixel.
-#   deep-xvfb.sh SETSCAPE OUT_DIR
+# setscape-render --deep draws the same picture from that text spot.
+#   deep-xvfb.sh SETSCAPE SETSCAPE_RENDER OUT_DIR
 set -u
-app="$1" out="$2"
+app="$1" render="$2" out="$3"
 source "$(dirname "${BASH_SOURCE[0]}")/../../support/x-helpers.sh"
 app_log="$out/setscape.log"
 rm -rf "$out"
@@ -93,6 +94,11 @@ awk -v h="$hw" 'BEGIN { split(h, p, "e"); exit !(p[2] + 0 <= -101) }' ||
 [ "$(spot_value "$out/bottom.spx" center-im)" = "1" ] || fail "the centre moved: $(cat "$out/bottom.spx")"
 echo "down to half-width $hw at the centre i"
 shot bottom
+"$render" --deep --size 200 --quiet "$out/bottom.spx" "$out/rendered.bmp" ||
+  fail "setscape-render --deep"
+[ "$(compare -metric AE "$out/rendered.bmp" "$out/bottom-picture.png" null: 2>&1)" = "0" ] ||
+  fail "setscape-render --deep draws another picture of the text spot"
+echo "setscape-render --deep draws the same picture"
 
 for i in $(seq 60); do
   click_middle 3 "$i"
