@@ -454,6 +454,15 @@ SpotRecord ReadAnySpotFile(const std::string& file)
     return *spot;
 }
 
+// The coloring line of a text spot named as the spot file.
+std::optional<ColoringMode> TextSpotColoring(const RenderOptions& o)
+{
+    if (o.spot.empty() || !IsTextSpotPath(o.spot))
+        return std::nullopt;
+    std::string name;
+    return ParsePositionColoring(ReadViewText(o.spot, name));
+}
+
 // The deep spot of the region `o` names for half size `h`, the stored
 // values in `state` standing in for what it does not name.
 DeepSpot DeepRegion(const RenderOptions& o, const RenderState& state, std::int32_t h)
@@ -545,7 +554,7 @@ RenderState StateToDraw(const RenderOptions& o)
     state.m_maxIter = o.iterations.value_or(state.m_maxIter);
     state.m_inColor = o.inColor.value_or(state.m_inColor);
     state.m_outColor = o.outColor.value_or(state.m_outColor);
-    state.m_coloring = o.coloring.value_or(state.m_coloring);
+    state.m_coloring = o.coloring.value_or(TextSpotColoring(o).value_or(state.m_coloring));
     state.m_size = o.size.value_or(state.m_size);
     state.m_halfSize = state.m_size / 2;
     UpdateColorSteps(state);
@@ -557,7 +566,7 @@ DeepSpot DeepSpotToDraw(const RenderOptions& o, ColoringMode& mode, std::int32_t
     RenderState state;
     LoadSettings(state);
     size = o.size.value_or(std::min(state.m_size, kDeepMaxSize));
-    mode = o.coloring.value_or(state.m_coloring);
+    mode = o.coloring.value_or(TextSpotColoring(o).value_or(state.m_coloring));
     DeepSpot spot = DeepRegion(o, state, size / 2);
     spot.maxIter = o.deepIterations.value_or(spot.maxIter);
     spot.inColor = o.inColor.value_or(spot.inColor);

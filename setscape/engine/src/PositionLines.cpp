@@ -3,6 +3,7 @@
 
 #include "engine/PositionText.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <system_error>
@@ -88,7 +89,8 @@ std::optional<std::string> TakeVersion(const std::string& key, const std::string
 
 }  // namespace
 
-std::string ReadPositionLines(std::string_view text, const PositionFieldSink& sink)
+std::string ReadPositionLines(std::string_view text, const PositionFieldSink& sink,
+                              const PositionExtraSink& extra)
 {
     std::array<std::size_t, kPositionFieldCount> lineOf{};  // 0: not seen yet
     bool versionSeen = false;
@@ -116,6 +118,9 @@ std::string ReadPositionLines(std::string_view text, const PositionFieldSink& si
             problem = TakeVersion(key, value);
             versionSeen = !problem;
         } else {
+            const auto known = std::find(kPositionKeys.begin(), kPositionKeys.end(), key);
+            if (known == kPositionKeys.end() && extra)
+                problem = extra(key, value);
             for (std::size_t k = 0; k < kPositionFieldCount; ++k) {
                 if (key != kPositionKeys[k])
                     continue;

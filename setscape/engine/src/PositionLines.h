@@ -23,9 +23,17 @@ inline constexpr std::array<const char*, kPositionFieldCount> kPositionKeys{
 using PositionFieldSink =
     std::function<std::optional<std::string>(std::size_t, const std::string&, const std::string&)>;
 
-// Reads `text` line by line into `sink`. Returns the error, "line N: ..."
-// where a line is to blame, or an empty string when the text is whole.
-std::string ReadPositionLines(std::string_view text, const PositionFieldSink& sink);
+// Takes a key=value line whose key is not one of the six; returns why it
+// cannot be used, or none.
+using PositionExtraSink =
+    std::function<std::optional<std::string>(const std::string&, const std::string&)>;
+
+// Reads `text` line by line into `sink`, and the lines of other keys into
+// `extra` when it is given (else they are ignored). Returns the error,
+// "line N: ..." where a line is to blame, or an empty string when the text
+// is whole.
+std::string ReadPositionLines(std::string_view text, const PositionFieldSink& sink,
+                              const PositionExtraSink& extra = {});
 
 // The version line, then each key with its value in `values`, each line
 // ended by '\n'.

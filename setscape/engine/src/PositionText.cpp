@@ -228,3 +228,16 @@ PositionTextResult ParsePositionText(std::string_view text)
         return {std::nullopt, std::move(error)};
     return {fields.Record(), {}};
 }
+
+std::optional<ColoringMode> ParsePositionColoring(std::string_view text)
+{
+    std::optional<ColoringMode> mode;
+    const std::string error = ReadPositionLines(
+        text, [](std::size_t, const std::string&, const std::string&) { return std::nullopt; },
+        [&mode](const std::string& key, const std::string& value) -> std::optional<std::string> {
+            if (key == kPositionColoringKey && !mode)
+                mode = ColoringFromName(value);
+            return std::nullopt;
+        });
+    return error.empty() ? mode : std::nullopt;
+}

@@ -79,13 +79,19 @@ void CSetscapeView::OnFileSaveSpot()
     const std::filesystem::path file = PathFromQString(path);
     try {
         if (IsTextSpotPath(file))
-            WriteTextSpotFile(file, m_deepZoom ? FormatDeepPositionText(DeepSpotShown())
-                                               : FormatPositionText(SpotRecordFrom(*this)));
+            WriteTextSpotFile(file, TextSpotText());
         else
             WriteSpotFile(file, m_deepZoom ? DeepSpotRecord() : SpotRecordFrom(*this));
     } catch (const FileError& error) {
         ReportFileError(this, error);
     }
+}
+
+std::string CSetscapeView::TextSpotText() const
+{
+    const std::string text = m_deepZoom ? FormatDeepPositionText(DeepSpotShown())
+                                        : FormatPositionText(SpotRecordFrom(*this));
+    return text + kPositionColoringKey + "=" + std::string(ColoringName(m_coloring)) + "\n";
 }
 
 SpotRecord CSetscapeView::DeepSpotRecord() const
@@ -101,10 +107,14 @@ SpotRecord CSetscapeView::DeepSpotRecord() const
 
 void CSetscapeView::LoadTextSpot(const QString& path, const std::string& text)
 {
+    // The text's colouring draws its picture, as its colours do; the
+    // stored "Coloring" stays.
+    const std::optional<ColoringMode> coloring = ParsePositionColoring(text);
     std::string error;
     if (m_deepZoom) {
         const DeepTextResult read = ParseDeepPositionText(text, m_halfSize);
         if (read.spot) {
+            m_coloring = coloring.value_or(m_coloring);
             ShowDeepSpot(*read.spot);
             return;
         }
@@ -112,6 +122,7 @@ void CSetscapeView::LoadTextSpot(const QString& path, const std::string& text)
     } else {
         const PositionTextResult read = ParsePositionText(text);
         if (read.record) {
+            m_coloring = coloring.value_or(m_coloring);
             const ViewPosition before = PositionOf(*this);
             ApplySpotRecord(*this, *read.record);
             RenderMove(before);

@@ -184,3 +184,36 @@ TEST(DeepText, ReaderRefusesWithTheLineToBlame)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DeepText, TextSpotsCarryTheirColoring)
+{
+    const std::string six = "setscape-position=1\ncenter-re=0\ncenter-im=0\nhalf-width=2\n"
+                            "iterations=200\nin-color=#400040\nout-color=#C0C0C0\n";
+    const struct {
+        std::string text;
+        std::optional<ColoringMode> mode;
+    } cases[] = {
+        {six, std::nullopt},
+        {six + "coloring=fire\n", ColoringMode::Fire},
+        {"setscape-position=1\ncoloring = smooth\n" + six.substr(20), ColoringMode::Smooth},
+        {six + "coloring=sepia\n", std::nullopt},
+        {six + "coloring=inout\ncoloring=fire\n", ColoringMode::InOut},
+        {"setscape-position=1\ncoloring=fire\n", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ParsePositionColoring(c.text), c.mode) << c.text;
+        // Readers of the six take the text as they take it without the line.
+        std::string without;
+        for (std::size_t at = 0; at < c.text.size();) {
+            const std::size_t end = c.text.find('\n', at) + 1;
+            if (c.text.compare(at, 8, "coloring") != 0)
+                without += c.text.substr(at, end - at);
+            at = end;
+        }
+        EXPECT_EQ(ParsePositionText(c.text).error, ParsePositionText(without).error) << c.text;
+    }
+}
+
+}  // namespace

@@ -168,7 +168,7 @@ private slots:
         QVERIFY(deep->isCheckable() && !deep->isChecked());
         QVERIFY(StoredValue("Deep Zoom").isEmpty());
 
-        const QStringList six{"In Color",   "Out Color",      "Force 24-bit",
+        const QStringList six{"In Color",  "Out Color",      "Force 24-bit",
                               "Zoom Rate", "Max Iterations", "Window Size"};
         QStringList before;
         for (const QString& k : six)
@@ -203,7 +203,8 @@ private slots:
             double scale, re, im;
             const char* deepRe;
         } cases[] = {
-            {"tenths", 4e-16, 0.1, -0.75, "0.1000000000000000055511151231257827021181583404541015625"},
+            {"tenths", 4e-16, 0.1, -0.75,
+             "0.1000000000000000055511151231257827021181583404541015625"},
             {"a NaN centre gives the full view", 1.0, NAN, 0.0, "0"},
             {"no half-width gives the full view", 0.0, 0.5, 0.0, "0"},
         };
@@ -216,8 +217,7 @@ private slots:
             QCOMPARE(FormatDeepDecimal(view.Deep().centerX), std::string(c.deepRe));
             Trigger(*frame, ID_VIEW_DEEPZOOM);
             if (std::isfinite(c.re) && c.scale > 0) {
-                QVERIFY2(SameBits(view.m_centerX, c.re) && SameBits(view.m_scale, c.scale),
-                         c.what);
+                QVERIFY2(SameBits(view.m_centerX, c.re) && SameBits(view.m_scale, c.scale), c.what);
                 QVERIFY2(SameBits(view.m_centerY, c.im), c.what);
             } else {
                 QVERIFY2(view.m_scale == 2.0 && view.m_centerX == 0.0, c.what);
@@ -320,11 +320,47 @@ private slots:
         Trigger(*frame, ID_FILE_SAVESPOT);
         QFile saved(file);
         QVERIFY(saved.open(QIODevice::ReadOnly));
-        QCOMPARE(QString::fromUtf8(saved.readAll()), text);
+        QCOMPARE(QString::fromUtf8(saved.readAll()), text + QStringLiteral("coloring=linear\n"));
         view.OnViewRestart();
         QVERIFY(QString::fromStdString(TextOf(view)) != text);
         Trigger(*frame, ID_FILE_LOADSPOT);
         QCOMPARE(QString::fromStdString(TextOf(view)), text);
+    }
+
+    // A text spot's coloring line draws its picture in that mode, in either
+    // mode of the view, and the stored mode stays.
+    void textSpotsBringTheirColoring()
+    {
+        auto frame = OpenFrame();
+        QVERIFY(frame);
+        CSetscapeView& view = frame->m_wndView;
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("c.spx"));
+        view.SetFileChooser([&](QWidget*, const FileDialogRequest&) { return file; });
+        const struct {
+            bool deep;
+            const char* line;
+            ColoringMode mode;
+        } cases[] = {
+            {false, "coloring=fire\n", ColoringMode::Fire},
+            {true, "coloring=rainbow\n", ColoringMode::Rainbow},
+            {true, "", ColoringMode::Rainbow},
+            {false, "coloring=unknown\n", ColoringMode::Rainbow},
+            {false, "coloring=linear\n", ColoringMode::Linear},
+        };
+        for (const auto& c : cases) {
+            if (view.DeepZoom() != c.deep)
+                Trigger(*frame, ID_VIEW_DEEPZOOM);
+            QFile out(file);
+            QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            out.write(kDeepTexts[0]);
+            out.write(c.line);
+            out.close();
+            Trigger(*frame, ID_FILE_LOADSPOT);
+            QCOMPARE(view.m_coloring, c.mode);
+            QCOMPARE(view.m_centerX == -0.75 || c.deep, true);
+        }
+        QVERIFY(StoredValue("Coloring").isEmpty());
     }
 
     // A limit beyond Options' range is the deep limit; Max Iterations stays.

@@ -243,6 +243,9 @@ private:
     // The 40-byte spot of Deep Zoom's position: its nearest doubles
     // (DeepPositionToDoubles), the deep limit clamped to 32 bits.
     SpotRecord DeepSpotRecord() const;
+    // A text spot's content: the position text of the mode in force, then
+    // the coloring line.
+    std::string TextSpotText() const;
     // Load Spot's last steps: a text spot's text (`path` names it in a
     // refusal) and a 40-byte record, each shown in the current mode.
     void LoadTextSpot(const QString& path, const std::string& text);
