@@ -94,6 +94,11 @@ bool ReadDecimal(BigFloat& into, const std::string& text, mpfr_prec_t bits)
     return mpfr_strtofr(into.get(), text.c_str(), nullptr, 10, MPFR_RNDN) == 0;
 }
 
+DeepNumberResult NotADecimal(std::string_view key, std::string_view text)
+{
+    return {std::nullopt, std::string(key) + " must be a decimal number, not " + QuotedText(text)};
+}
+
 std::string TooLarge(std::string_view key, std::string_view text, const char* limit)
 {
     return std::string(key) + " " + QuotedText(text) + " is " + limit;
@@ -212,8 +217,7 @@ DeepNumberResult ParseDeepScale(std::string_view key, std::string_view text)
     long fraction = 0;
     const std::string s(text);
     if (!IsDecimal(text, &fraction))
-        return {std::nullopt,
-                std::string(key) + " must be a decimal number, not " + QuotedText(text)};
+        return NotADecimal(key, text);
     BigFloat scale(kDeepScaleBits);
     ReadDecimal(scale, s, kDeepScaleBits);
     if (mpfr_sgn(scale.get()) <= 0)
@@ -231,8 +235,7 @@ DeepNumberResult ParseDeepCenter(std::string_view key, std::string_view text, co
     long fraction = 0;
     const std::string s(text);
     if (!IsDecimal(text, &fraction))
-        return {std::nullopt,
-                std::string(key) + " must be a decimal number, not " + QuotedText(text)};
+        return NotADecimal(key, text);
     const mpfr_prec_t bits = DeepCenterBits(scale, halfSize);
     BigFloat c(bits);
     if (!ReadDecimal(c, s, bits) && mpfr_regular_p(c.get()) && fraction > 0) {
@@ -270,11 +273,8 @@ std::string FormatDeepPositionText(const DeepSpot& spot)
 DeepTextResult ParseDeepPositionText(std::string_view text, std::int32_t halfSize)
 {
     DeepFields fields(halfSize);
-    std::string error = ReadPositionLines(
-        text, [&](std::size_t field, const std::string& key, const std::string& value) {
-            return fields.Take(field, key, value);
-        });
-    if (!error.empty())
+    std::string error;
+    if (!ReadPositionFields(text, fields, error))
         return {std::nullopt, std::move(error)};
     return {fields.Finish(), {}};
 }

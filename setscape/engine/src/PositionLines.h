@@ -39,5 +39,17 @@ std::string ReadPositionLines(std::string_view text, const PositionFieldSink& si
 // ended by '\n'.
 std::string JoinPositionText(const std::array<std::string, kPositionFieldCount>& values);
 
+// ReadPositionLines into `fields.Take(index, key, value)`; true when the
+// text is whole, otherwise `error` says why.
+template <class Fields>
+bool ReadPositionFields(std::string_view text, Fields& fields, std::string& error)
+{
+    error = ReadPositionLines(
+        text, [&fields](std::size_t field, const std::string& key, const std::string& value) {
+            return fields.Take(field, key, value);
+        });
+    return error.empty();
+}
+
 // `s` in single quotes, as the messages quote text.
 std::string QuotedText(std::string_view s);

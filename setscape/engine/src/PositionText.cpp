@@ -220,11 +220,8 @@ std::string FormatPositionText(const SpotRecord& record)
 PositionTextResult ParsePositionText(std::string_view text)
 {
     RecordFields fields;
-    std::string error = ReadPositionLines(
-        text, [&](std::size_t field, const std::string& key, const std::string& value) {
-            return fields.Take(field, key, value);
-        });
-    if (!error.empty())
+    std::string error;
+    if (!ReadPositionFields(text, fields, error))
         return {std::nullopt, std::move(error)};
     return {fields.Record(), {}};
 }
