@@ -153,14 +153,14 @@ double PortableLog2(double x)
     return (double)e + s * p;
 }
 
-double SmoothEscapeValue(std::int64_t k, double zr, double zi, double cr, double ci)
+namespace {
+
+// Smooth's steps from z_n with |z_n|^2 = m (finite): up to `extra` more
+// iterations, each taken only when its |z|^2 is finite, then the value.
+double SmoothFrom(std::int64_t n, double zr, double zi, double m, double cr, double ci, int extra)
 {
     constexpr double inf = std::numeric_limits<double>::infinity();
-    double m = zr * zr + zi * zi;
-    if (!(m < inf))
-        return (double)k;
-    std::int64_t n = k;
-    for (int j = 0; j < kSmoothExtraIterations; ++j) {
+    for (int j = 0; j < extra; ++j) {
         const double a = zr * zr;
         const double b = zi * zi;
         const double nzr = (a - b) + cr;
@@ -177,6 +177,31 @@ double SmoothEscapeValue(std::int64_t k, double zr, double zi, double cr, double
     if (!(l > 1.0))
         l = 1.0;
     return ((double)n + 2.0) - PortableLog2(l);
+}
+
+}  // namespace
+
+double SmoothEscapeValue(std::int64_t k, double zr, double zi, double cr, double ci)
+{
+    const double m = zr * zr + zi * zi;
+    if (!(m < std::numeric_limits<double>::infinity()))
+        return (double)k;
+    return SmoothFrom(k, zr, zi, m, cr, ci, kSmoothExtraIterations);
+}
+
+// When |z_k|^2 is not finite, neither is |z_{k+1}|^2: z_k with a NaN or an
+// infinite part gives such a z_{k+1}, and for finite parts |z_{k+1}| is
+// |z_k|^2 up to c, which is z_k itself at k = 1 and below 2 from k = 2 on.
+// So a finite |z_{k+1}|^2 means SmoothEscapeValue took that iteration.
+std::optional<double> SmoothEscapeValueAfter(std::int64_t k, double zr1, double zi1, double cr,
+                                             double ci)
+{
+    const double m1 = zr1 * zr1 + zi1 * zi1;
+    if (m1 < std::numeric_limits<double>::infinity())
+        return SmoothFrom(k + 1, zr1, zi1, m1, cr, ci, kSmoothExtraIterations - 1);
+    if (k == 1)
+        return SmoothEscapeValue(k, cr, ci, cr, ci);
+    return std::nullopt;
 }
 
 COLORREF ColorOfPixel(ColoringMode mode, std::int64_t k, std::int64_t limit, double smoothValue,

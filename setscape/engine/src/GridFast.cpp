@@ -40,6 +40,22 @@ KernelFunction KernelFor(GridTarget target, std::int32_t limit)
     return KernelFor(WidestGridTarget(), limit);
 }
 
+// The kernel that colours by the escape z (Smooth) for `target` and `limit`.
+KernelFunction EscapeZKernelFor(GridTarget target, std::int32_t limit)
+{
+    const bool wide = limit >= kWideFromLimit;
+    switch (target) {
+    case GridTarget::Scalar: return grid_scalar::escape_z::Run;
+    case GridTarget::Sse2: return grid_sse2::escape_z::Run;
+    case GridTarget::Avx2:
+        return wide ? grid_avx2::wide::escape_z::Run : grid_avx2::narrow::escape_z::Run;
+    case GridTarget::Avx512:
+        return wide ? grid_avx512::wide::escape_z::Run : grid_avx512::narrow::escape_z::Run;
+    case GridTarget::Auto: break;
+    }
+    return EscapeZKernelFor(WidestGridTarget(), limit);
+}
+
 std::uint64_t Bits(double x)
 {
     std::uint64_t u;
@@ -303,15 +319,20 @@ KernelJob JobFor(const GridRequest& request, PixelLayout layout, const GridOptio
     // twice that nothing could end early enough to pay for the checks.
     job.cycleCheck = options.cycleCheck && request.maxIter >= 128;
     job.shades = shades.empty() ? nullptr : shades.data();
-    job.writeCounts = shades.empty() && request.coloring != ColoringMode::Linear;
+    job.writeCounts = shades.empty() && request.coloring != ColoringMode::Linear &&
+                      ColorsByCountOnly(request.coloring);
+    job.coloring = request.coloring;
+    job.inColor = request.inColor;
     return job;
 }
 
 // The kernel of the requested target, or of the widest one this processor
-// has where it lacks that one, for `limit`.
-KernelFunction ChooseKernel(GridTarget requested, std::int32_t limit)
+// has where it lacks that one, for `limit`; for Smooth the one that colours
+// by the escape z.
+KernelFunction ChooseKernel(GridTarget requested, std::int32_t limit, ColoringMode coloring)
 {
-    return KernelFor(CpuHas(requested) ? requested : GridTarget::Auto, limit);
+    const GridTarget target = CpuHas(requested) ? requested : GridTarget::Auto;
+    return ColorsByCountOnly(coloring) ? KernelFor(target, limit) : EscapeZKernelFor(target, limit);
 }
 
 // Threads for a render of `work` iterations at most, dealt `segmentCount`
@@ -382,33 +403,22 @@ void RunThreads(RenderContext& context, int threads, std::int64_t work, Progress
 }
 
 // The colouring pass over the computed rows whose pixels hold their counts
-// (KernelJob::writeCounts), one row per task on the render's threads.
+// (KernelJob::writeCounts: a count mode without a table), one row per task
+// on the render's threads.
 struct ColoringPass {
     const GridRequest* request;
     const GridOutput* out;
     const RowPlan* plan;
-    const double* columnReal;
 
     static void Row(void* context, std::int32_t index)
     {
         const auto* p = static_cast<const ColoringPass*>(context);
         const GridRequest& r = *p->request;
         const std::int32_t source = p->plan->sources[(std::size_t)index];
-        const double ci = p->plan->ci[(std::size_t)source];
         std::uint32_t* row = RowPixels(*p->out, p->out->firstRow + source);
-        for (std::int32_t x = 0; x < r.size; ++x) {
-            const std::int64_t k = row[x];
-            double smooth = 0.0;
-            // The orbit again, with the same operations, to its escape z.
-            if (r.coloring == ColoringMode::Smooth && k < r.maxIter) {
-                const double cr = p->columnReal[x];
-                const EscapeState e = EscapeOrbit(cr, ci, k + 1);
-                smooth = SmoothEscapeValue(e.k, e.zr, e.zi, cr, ci);
-            }
-            row[x] =
-                StoredPixel(ColorOfPixel(r.coloring, k, r.maxIter, smooth, r.inColor, r.outColor),
-                            p->out->layout);
-        }
+        for (std::int32_t x = 0; x < r.size; ++x)
+            row[x] = StoredPixel(ColorOfCount(r.coloring, row[x], r.maxIter, r.inColor, r.outColor),
+                                 p->out->layout);
     }
 };
 
@@ -440,7 +450,7 @@ GridStats Render(const GridRequest& request, const GridOutput& out, const GridOp
     std::atomic<std::int32_t> nextSegment{0};
     RenderContext context;
     context.job = JobFor(request, out.layout, options, columnReal, segments, shades, &nextSegment);
-    context.kernel = ChooseKernel(options.target, request.maxIter);
+    context.kernel = ChooseKernel(options.target, request.maxIter, request.coloring);
 
     const std::int64_t work = computedPixels * request.maxIter;
     const int threads = ThreadCount(options, work, segments.size());
@@ -452,7 +462,7 @@ GridStats Render(const GridRequest& request, const GridOutput& out, const GridOp
         RunThreads(context, threads, work, nullptr);
     }
     if (context.job.writeCounts) {
-        ColoringPass pass{&request, &out, &plan, columnReal.data()};
+        ColoringPass pass{&request, &out, &plan};
         RunPoolTasks((std::int32_t)plan.sources.size(), threads, &ColoringPass::Row, &pass);
     }
     CopyRows(out, request.size, plan);

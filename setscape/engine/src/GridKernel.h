@@ -35,8 +35,12 @@ struct KernelJob {
     bool cycleCheck = true;
     const std::uint32_t* shades = nullptr;  // stored pixel of each count 0..limit, or null
     // Without a table: store each pixel's count itself, which the caller
-    // colours afterwards (the modes other than Linear), not its ramp colour.
+    // colours afterwards (the count modes other than Linear), not its ramp
+    // colour.
     bool writeCounts = false;
+    // Read by the kernels with kEscapeZ (Smooth), which colour every pixel.
+    ColoringMode coloring = ColoringMode::Linear;
+    COLORREF inColor = 0;
 };
 
 struct KernelResult {
@@ -78,5 +82,12 @@ QM_GRID_KERNEL(grid_avx2::wide)
 QM_GRID_KERNEL(grid_avx2::narrow)
 QM_GRID_KERNEL(grid_avx512::wide)
 QM_GRID_KERNEL(grid_avx512::narrow)
+// Each again for Smooth, which colours by the escape z.
+QM_GRID_KERNEL(grid_scalar::escape_z)
+QM_GRID_KERNEL(grid_sse2::escape_z)
+QM_GRID_KERNEL(grid_avx2::wide::escape_z)
+QM_GRID_KERNEL(grid_avx2::narrow::escape_z)
+QM_GRID_KERNEL(grid_avx512::wide::escape_z)
+QM_GRID_KERNEL(grid_avx512::narrow::escape_z)
 
 #undef QM_GRID_KERNEL

@@ -10,6 +10,8 @@
 #include <atomic>
 #include <cstdint>
 #include <limits>
+#include <optional>
+#include <type_traits>
 
 #include <immintrin.h>
 
@@ -42,8 +44,14 @@ struct T {
     }
 };
 constexpr int kVectors = 4;
+constexpr bool kEscapeZ = false;
 
 #include "GridKernelBody.inc"
+
+namespace escape_z {
+constexpr bool kEscapeZ = true;
+#include "GridKernelBody.inc"
+}  // namespace escape_z
 
 }  // namespace grid_scalar
 
@@ -94,8 +102,14 @@ struct T {
     }
 };
 constexpr int kVectors = 4;
+constexpr bool kEscapeZ = false;
 
 #include "GridKernelBody.inc"
+
+namespace escape_z {
+constexpr bool kEscapeZ = true;
+#include "GridKernelBody.inc"
+}  // namespace escape_z
 
 }  // namespace grid_sse2
 
@@ -152,14 +166,24 @@ struct T {
         Store(next, _mm256_blendv_pd(ns, Add(now, Sub(now, Load(start))), due));
     }
 };
-// The wide kernel for limits from kWideFromLimit, the narrow one below.
+// The wide kernel for limits from kWideFromLimit, the narrow one below;
+// each again with kEscapeZ.
+constexpr bool kEscapeZ = false;
 namespace wide {
 constexpr int kVectors = 6;
 #include "GridKernelBody.inc"
+namespace escape_z {
+constexpr bool kEscapeZ = true;
+#include "GridKernelBody.inc"
+}  // namespace escape_z
 }  // namespace wide
 namespace narrow {
 constexpr int kVectors = 4;
 #include "GridKernelBody.inc"
+namespace escape_z {
+constexpr bool kEscapeZ = true;
+#include "GridKernelBody.inc"
+}  // namespace escape_z
 }  // namespace narrow
 
 }  // namespace grid_avx2
@@ -213,14 +237,24 @@ struct T {
         Store(next, _mm512_mask_mov_pd(ns, due, Add(now, Sub(now, Load(start)))));
     }
 };
-// The wide kernel for limits from kWideFromLimit, the narrow one below.
+// The wide kernel for limits from kWideFromLimit, the narrow one below;
+// each again with kEscapeZ.
+constexpr bool kEscapeZ = false;
 namespace wide {
 constexpr int kVectors = 8;
 #include "GridKernelBody.inc"
+namespace escape_z {
+constexpr bool kEscapeZ = true;
+#include "GridKernelBody.inc"
+}  // namespace escape_z
 }  // namespace wide
 namespace narrow {
 constexpr int kVectors = 4;
 #include "GridKernelBody.inc"
+namespace escape_z {
+constexpr bool kEscapeZ = true;
+#include "GridKernelBody.inc"
+}  // namespace escape_z
 }  // namespace narrow
 
 }  // namespace grid_avx512

@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <random>
 #include <set>
 #include <string>
@@ -193,6 +194,37 @@ TEST(ColoringPerPixel, CountsAndLimitsOfAnySizeFollowTheDefinition)
                                         ? reference::Escaped(reference::Mode::Smooth, want, in, out)
                                         : in & 0xFFFFFF;
         ASSERT_EQ(ColorOfPixel(ColoringMode::Smooth, e.k, 100000, nu, in, out), color);
+    }
+}
+
+// From z_{k+1} the smooth value is the one from z_k, bit for bit; where
+// z_{k+1} cannot stand for z_k (its |z|^2 not finite, k > 1) there is none.
+TEST(ColoringPerPixel, TheValueAfterTheEscapeIsTheValueAtIt)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        std::int64_t k;
+        double zr, zi, cr, ci;
+        bool known;
+    } cases[] = {{3, 2.5, 0.1, -0.7, 0.2, true},
+                 {40, -1.9, 1.2, 0.3, 0.01, true},
+                 {1, 3.0, -4.0, 3.0, -4.0, true},
+                 {1, 1e200, 0.0, 1e200, 0.0, true},
+                 {1, 1e160, 1e150, 1e160, 1e150, true},
+                 {2, 1e160, 0.0, 0.5, 0.0, false},
+                 {7, inf, 0.0, 0.1, 0.0, false},
+                 {1, kNaN, 0.0, kNaN, 0.0, true},
+                 {(std::int64_t)1 << 40, 2.0, 2.0, -0.1, 0.2, true}};
+    for (const Case& c : cases) {
+        const double a = c.zr * c.zr, b = c.zi * c.zi;
+        const double zr1 = (a - b) + c.cr, zi1 = ((c.zr * 2.0) * c.zi) + c.ci;
+        const std::optional<double> got = SmoothEscapeValueAfter(c.k, zr1, zi1, c.cr, c.ci);
+        ASSERT_EQ(got.has_value(), c.known) << "k " << c.k << " z (" << c.zr << ", " << c.zi << ")";
+        if (!got)
+            continue;
+        const double want = reference::Smooth(c.k, c.zr, c.zi, c.cr, c.ci);
+        EXPECT_EQ(std::memcmp(&*got, &want, sizeof want), 0)
+            << "k " << c.k << ": " << *got << " for " << want;
     }
 }
 

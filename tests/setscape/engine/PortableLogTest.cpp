@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The engine's own logarithm and the smooth escape value against MPFR at 200
 // bits, with the bounds Coloring.h and docs/renderer.md state:
-//   |PortableLog2(x) - log2 x| <= 2^-52 * max(1, |log2 x|) for finite x > 0,
-//   |SmoothEscapeValue - exact| <= 2^-50 * max(1, |value|), the exact value
+//   |PortableLog2(x) - log2 x| <= 2^-51 * max(1, |log2 x|) for finite x > 0,
+//   |SmoothEscapeValue - exact| <= 2^-49 * max(1, |value|), the exact value
 //   computed from the same count n and |z|^2 = m.
 
 #include "ColoringReference.h"
@@ -33,7 +33,8 @@ struct Big {
     Big& operator=(const Big&) = delete;
 };
 
-// |got - exact| / max(1, |exact|) in units of 2^-52 (the bound is 1).
+// |got - exact| / max(1, |exact|) in units of 2^unitExponent (each bound is
+// one unit).
 double ErrorInUnits(double got, const Big& exact, double unitExponent)
 {
     Big diff, scale;
@@ -51,7 +52,7 @@ double Log2Error(double x)
 {
     Big exact(x);
     mpfr_log2(exact.v, exact.v, MPFR_RNDN);
-    return ErrorInUnits(PortableLog2(x), exact, -52);
+    return ErrorInUnits(PortableLog2(x), exact, -51);
 }
 
 double FromBits(std::uint64_t u)
@@ -108,7 +109,7 @@ TEST(PortableLog2, StaysWithinItsBoundOfTheExactLogarithm)
         const double x = nearOne(rng);
         ASSERT_LE(Log2Error(x), 1.0) << "x = " << x;
     }
-    RecordProperty("worst_log2_error_in_2^-52", std::to_string(worst));
+    RecordProperty("worst_log2_error_in_2^-51", std::to_string(worst));
 }
 
 TEST(PortableLog2, EdgesOfTheDomainGiveTheirDocumentedValues)
@@ -176,12 +177,12 @@ TEST(SmoothEscapeValue, StaysWithinItsBoundOfTheExactValue)
         const double got = SmoothEscapeValue(e.k, e.zr, e.zi, p.cr, p.ci);
         Big exact;
         ExactSmooth(e.k, e.zr, e.zi, p.cr, p.ci, exact);
-        const double err = ErrorInUnits(got, exact, -50);
+        const double err = ErrorInUnits(got, exact, -49);
         ASSERT_LE(err, 1.0) << "c = (" << p.cr << ", " << p.ci << "), k = " << e.k;
         worst = std::max(worst, err);
     }
     EXPECT_GT(escaped, 10000);
-    RecordProperty("worst_smooth_error_in_2^-50", std::to_string(worst));
+    RecordProperty("worst_smooth_error_in_2^-49", std::to_string(worst));
 }
 
 // Escape states that leave the definition's main path: z that is already

@@ -42,8 +42,10 @@ const MenuMode kItems[] = {{"&Linear", "linear", reference::Mode::Linear},
                            {"&Rainbow", "rainbow", reference::Mode::Rainbow},
                            {"&In and Out Colors", "inout", reference::Mode::InOut}};
 
+// Two values are written with blanks that the store reads past and a write
+// of the six would drop: a change of the six by a choice shows.
 const QByteArray kSix = "[General]\nIn%20Color=2131899478\nOut%20Color=2158743023\n"
-                        "Force%2024-bit=1\nZoom%20Rate=3\nMax%20Iterations=300\n"
+                        "Force%2024-bit=1\nZoom%20Rate=\" 3\"\nMax%20Iterations=\"300 \"\n"
                         "Window%20Size=200\n";
 
 QByteArray FileContent(const QString& path)

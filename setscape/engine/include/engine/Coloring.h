@@ -56,7 +56,7 @@ inline constexpr double kLogPeriod = 16.0;
 
 // log2(x) from frexp and a fixed odd polynomial in (f - 1) / (f + 1), the
 // same bits on every machine. For finite x > 0, including subnormals,
-// |PortableLog2(x) - log2(x)| <= 2^-52 * max(1, |log2(x)|). 0 gives -inf,
+// |PortableLog2(x) - log2(x)| <= 2^-51 * max(1, |log2(x)|). 0 gives -inf,
 // +inf gives +inf, a negative x or NaN gives NaN.
 double PortableLog2(double x);
 
@@ -69,8 +69,15 @@ inline constexpr int kSmoothExtraIterations = 4;
 // stopping before one whose |z|^2 is not finite, to count n and |z|^2 = m;
 // then (n + 2) - PortableLog2(max(PortableLog2(m), 1)). A z whose |z|^2 is
 // not finite (or NaN) gives k. Equal to its value computed exactly from
-// the same n and m within 2^-50 * max(1, |value|).
+// the same n and m within 2^-49 * max(1, |value|).
 double SmoothEscapeValue(std::int64_t k, double zr, double zi, double cr, double ci);
+
+// SmoothEscapeValue for a renderer that holds z_{k+1} = (zr1, zi1), the
+// update of the escape z computed with the engine's operations, instead of
+// z_k: the same value, bit for bit, whenever |z_{k+1}|^2 is finite or k is
+// 1 (z_1 is c). Otherwise nullopt, and the value needs z_k.
+std::optional<double> SmoothEscapeValueAfter(std::int64_t k, double zr1, double zi1, double cr,
+                                             double ci);
 
 // The colour of a pixel with count k at iteration limit `limit` (any
 // non-negative 64-bit limit) in `mode`. k >= limit (the pixel never

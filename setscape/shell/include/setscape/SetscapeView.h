@@ -39,7 +39,8 @@ class QSinglePointEvent;
 class CSetscapeView : public QFrame, public RenderState {
     Q_OBJECT
 public:
-    // Loads the six settings and creates the black m_size x m_size picture.
+    // Loads the six settings and the Coloring and creates the black m_size x
+    // m_size picture.
     explicit CSetscapeView(QWidget* parent = nullptr);
     ~CSetscapeView() override;
 
