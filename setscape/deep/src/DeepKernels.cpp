@@ -6,6 +6,7 @@
 
 #include "DeepKernel.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include <immintrin.h>

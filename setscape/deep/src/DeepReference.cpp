@@ -86,8 +86,7 @@ bool ComputeReferenceOrbit(const std::string& centreRe, const std::string& centr
     if (!IsDecimalText(centreRe) || !IsDecimalText(centreIm))
         return false;
     Vars w(precisionBits);
-    mpfr_ptr cr = w.v[0], ci = w.v[1], zr = w.v[2], zi = w.v[3], a = w.v[4], b = w.v[5],
-             t = w.v[6];
+    mpfr_ptr cr = w.v[0], ci = w.v[1], zr = w.v[2], zi = w.v[3], a = w.v[4], b = w.v[5], t = w.v[6];
     mpfr_set_str(cr, centreRe.c_str(), 10, MPFR_RNDN);
     mpfr_set_str(ci, centreIm.c_str(), 10, MPFR_RNDN);
     orbit.centreRe = mpfr_get_d(cr, MPFR_RNDN);

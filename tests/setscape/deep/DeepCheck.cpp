@@ -107,9 +107,9 @@ DeepFigures CheckDeepCase(const DeepCase& c, const DeepCheckOptions& options)
     const std::vector<Point> points = SamplePoints(c, options.randomPixels);
     f.sampled = (std::int64_t)points.size();
     const std::int64_t p = DeepPrecisionBits(request.view.halfWidth, c.size);
-    const std::int32_t threads = options.threads > 0
-                                     ? options.threads
-                                     : (std::int32_t)std::max(1u, std::thread::hardware_concurrency());
+    const std::int32_t threads =
+        options.threads > 0 ? options.threads
+                            : (std::int32_t)std::max(1u, std::thread::hardware_concurrency());
     const auto t0 = std::chrono::steady_clock::now();
     const auto low = ReferenceCounts(request.view, c.size, points, p, threads);
     const auto high = ReferenceCounts(request.view, c.size, points, 2 * p, threads);
@@ -148,7 +148,8 @@ std::string DescribeFigures(const DeepCase& c, const DeepFigures& f)
                   c.name.c_str(), (long long)f.judged, (long long)f.sampled,
                   f.judged > 0 ? 100.0 * (double)f.exact / (double)f.judged : 0.0,
                   (long long)f.maxDifference, (long long)f.largestWrongPatch,
-                  (long long)f.distinctCounts, (long long)f.rebases, f.deepSeconds, f.referenceSeconds);
+                  (long long)f.distinctCounts, (long long)f.rebases, f.deepSeconds,
+                  f.referenceSeconds);
     return line;
 }
 

@@ -66,8 +66,8 @@ INSTANTIATE_TEST_SUITE_P(Views, DeepReference, ::testing::ValuesIn(CiViews()), C
 // scale, every pixel against MPFR at the renderer's precision and at twice it.
 TEST(DeepExtendedExponent, WholeSmallPictureMatchesDirectIteration)
 {
-    const DeepCase c{"misiurewicz 1e-280", kMisiurewiczRe, kMisiurewiczIm, -280, 20000, 40, 0.0,
-                     0.0};
+    const DeepCase c{
+        "misiurewicz 1e-280", kMisiurewiczRe, kMisiurewiczIm, -280, 20000, 40, 0.0, 0.0};
     DeepCheckOptions options = Options();
     options.randomPixels = 0;  // the patch covers the picture
     const DeepFigures f = CheckDeepCase(c, options);
