@@ -30,7 +30,12 @@ struct T {
     static V Sub(V a, V b) { return a - b; }
     static V Mul(V a, V b) { return a * b; }
     static I AddI(I a, I b) { return a + b; }
-    static V Gather(const double* base, I index) { return base[index]; }
+    // Z_index from the interleaved orbit.
+    static void Gather(const double* z, I index, V& re, V& im)
+    {
+        re = z[2 * index];
+        im = z[2 * index + 1];
+    }
     static M Less(V a, V b) { return a < b; }
     static M NotLess(V a, V b) { return !(a < b); }
     static M EqualI(I a, I b) { return a == b; }
@@ -72,7 +77,17 @@ struct T {
     static V Sub(V a, V b) { return _mm256_sub_pd(a, b); }
     static V Mul(V a, V b) { return _mm256_mul_pd(a, b); }
     static I AddI(I a, I b) { return _mm256_add_epi64(a, b); }
-    static V Gather(const double* base, I index) { return _mm256_i64gather_pd(base, index, 8); }
+    // Z_m of each lane from the interleaved orbit: one 16-byte load per lane
+    // and two unpacks, cheaper than two gathers.
+    static void Gather(const double* z, I index, V& re, V& im)
+    {
+        alignas(32) std::int64_t m[4];
+        _mm256_store_si256((__m256i*)m, index);
+        const __m256d a = _mm256_set_m128d(_mm_load_pd(z + 2 * m[2]), _mm_load_pd(z + 2 * m[0]));
+        const __m256d b = _mm256_set_m128d(_mm_load_pd(z + 2 * m[3]), _mm_load_pd(z + 2 * m[1]));
+        re = _mm256_unpacklo_pd(a, b);
+        im = _mm256_unpackhi_pd(a, b);
+    }
     static M Less(V a, V b) { return _mm256_cmp_pd(a, b, _CMP_LT_OQ); }
     // Unordered: true where either side is NaN, as !(a < b).
     static M NotLess(V a, V b) { return _mm256_cmp_pd(a, b, _CMP_NLT_UQ); }
@@ -124,10 +139,28 @@ struct T {
     static V Sub(V a, V b) { return _mm512_sub_pd(a, b); }
     static V Mul(V a, V b) { return _mm512_mul_pd(a, b); }
     static I AddI(I a, I b) { return _mm512_add_epi64(a, b); }
-    // The masked form: the plain one leaves its source undefined, which GCC flags.
-    static V Gather(const double* base, I index)
+    // Z_m of each lane from the interleaved orbit: one 16-byte load per lane,
+    // inserts and two unpacks, cheaper than two gathers. Within each 128-bit
+    // block the unpacks pair a's value with b's, so a holds the even lanes
+    // and b the odd ones.
+    static void Gather(const double* z, I index, V& re, V& im)
     {
-        return _mm512_mask_i64gather_pd(_mm512_setzero_pd(), (__mmask8)0xFF, index, base, 8);
+        alignas(64) std::int64_t m[8];
+        _mm512_store_si512(m, index);
+        const __m256d a0 = _mm256_set_m128d(_mm_load_pd(z + 2 * m[2]), _mm_load_pd(z + 2 * m[0]));
+        const __m256d a1 = _mm256_set_m128d(_mm_load_pd(z + 2 * m[6]), _mm_load_pd(z + 2 * m[4]));
+        const __m256d b0 = _mm256_set_m128d(_mm_load_pd(z + 2 * m[3]), _mm_load_pd(z + 2 * m[1]));
+        const __m256d b1 = _mm256_set_m128d(_mm_load_pd(z + 2 * m[7]), _mm_load_pd(z + 2 * m[5]));
+        // The masked forms: the plain ones leave their pass-through
+        // undefined, which GCC 12 flags as uninitialised.
+        const __m512d zero = _mm512_setzero_pd();
+        const __mmask8 all = 0xFF;
+        const __m512d a = _mm512_mask_insertf64x4(
+            zero, all, _mm512_mask_insertf64x4(zero, all, zero, a0, 0), a1, 1);
+        const __m512d b = _mm512_mask_insertf64x4(
+            zero, all, _mm512_mask_insertf64x4(zero, all, zero, b0, 0), b1, 1);
+        re = _mm512_mask_unpacklo_pd(zero, all, a, b);
+        im = _mm512_mask_unpackhi_pd(zero, all, a, b);
     }
     static M Less(V a, V b) { return _mm512_cmp_pd_mask(a, b, _CMP_LT_OQ); }
     static M NotLess(V a, V b) { return _mm512_cmp_pd_mask(a, b, _CMP_NLT_UQ); }

@@ -31,7 +31,7 @@ struct Pixel {
 // One double step; false when the pixel stops (z in zr, zi).
 bool DoubleStep(const PixelJob& job, Pixel& p, double dcr, double dci, double& zr, double& zi)
 {
-    const double Zr = job.refRe[p.m], Zi = job.refIm[p.m];
+    const double Zr = job.ref[2 * p.m], Zi = job.ref[2 * p.m + 1];
     zr = Zr + p.dr;
     zi = Zi + p.di;
     const double zz = zr * zr + zi * zi;
