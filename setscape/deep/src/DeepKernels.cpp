@@ -103,7 +103,7 @@ struct T {
     // A true lane is all ones, -1 as an integer.
     static I CountIn(I count, M m, I) { return _mm256_sub_epi64(count, _mm256_castpd_si256(m)); }
 };
-constexpr int kVectors = 3;
+constexpr int kVectors = 2;
 
 #include "DeepKernelBody.inc"
 
@@ -171,7 +171,7 @@ struct T {
     static I SelectI(M m, I a, I b) { return _mm512_mask_blend_epi64(m, b, a); }
     static I CountIn(I count, M m, I one) { return _mm512_mask_add_epi64(count, m, count, one); }
 };
-constexpr int kVectors = 4;
+constexpr int kVectors = 3;
 
 #include "DeepKernelBody.inc"
 
