@@ -3,8 +3,10 @@
 // on the same view at half-width 1e-10 (same size, limit and centre), per
 // pixel-iteration, on one thread and on all threads: runs alternate, the
 // ratio of each pair is taken, and the median of the ratios is printed.
-// Then a 1024 x 1024 picture at 1e-100 with limit 100,000 and the reference
-// orbit's share of its time. It prints; it never fails.
+// Then 1024 x 1024 pictures at 1e-100 with limit 100,000 (one centred beside
+// a minibrot, whose reference escapes early, one on its nucleus, whose
+// reference runs to the limit) and the reference orbit's share of their time. It prints; it never
+// fails.
 //
 // deep_bench [--pairs N] [--size N] [--limit N] [--no-deep-100]
 
@@ -42,6 +44,14 @@ constexpr const char* kDeepRe =
 constexpr const char* kDeepIm =
     "9.562865108091415007710960577299774358098333365105329373157583657186813820576442"
     "537537237913093269682425940877671707155716670327826e-01";
+
+// The nucleus of that minibrot (period 405): its reference orbit runs to the limit.
+constexpr const char* kNucleusRe =
+    "-1.01096363845622161025785445738622565463805442826252690590843571804465860243329"
+    "1158412427472195424278719123185498532831072150780463e-01";
+constexpr const char* kNucleusIm =
+    "9.562865108091415007710960577299774358098333365105329373157583657186813820576442"
+    "537537237913093269682255940877671707143504217056949e-01";
 
 double Median(std::vector<double> v)
 {
@@ -132,18 +142,19 @@ void Compare(const Options& o, std::int32_t threads, bool cycleCheck)
     std::fflush(stdout);
 }
 
-void Deep100()
+void Deep100(const char* name, const char* re, const char* im)
 {
     DeepRequest r;
-    r.view.centreRe = kDeepRe;
-    r.view.centreIm = kDeepIm;
+    r.view.centreRe = re;
+    r.view.centreIm = im;
     r.view.halfWidth = DeepScaleFromDecimal(1.0, -100);
     r.view.limit = 100000;
     r.width = r.height = 1024;
     const DeepResult d = RenderDeep(r);
-    std::printf("1024 x 1024 at 1e-100, limit 100000, all threads: %.2f s, reference orbit %.3f s "
-                "(%.1f %%, %lld iterations at %lld bits), %.3g pixel-iterations, %lld rebases\n",
-                d.stats.totalSeconds, d.stats.referenceSeconds,
+    std::printf("1024 x 1024 at 1e-100 %s, limit 100000, all threads: %.2f s, reference orbit "
+                "%.3f s (%.1f %%, %lld iterations at %lld bits), %.3g pixel-iterations, %lld "
+                "rebases\n",
+                name, d.stats.totalSeconds, d.stats.referenceSeconds,
                 100.0 * d.stats.referenceSeconds / d.stats.totalSeconds,
                 (long long)d.stats.referenceLength, (long long)d.stats.precisionBits,
                 (double)d.stats.iterations, (long long)d.stats.rebases);
@@ -173,7 +184,9 @@ int main(int argc, char** argv)
         Compare(o, 1, cycleCheck);
         Compare(o, 0, cycleCheck);
     }
-    if (o.deep100)
-        Deep100();
+    if (o.deep100) {
+        Deep100("beside the minibrot", kDeepRe, kDeepIm);
+        Deep100("on its nucleus", kNucleusRe, kNucleusIm);
+    }
     return 0;
 }
