@@ -11,6 +11,18 @@
 
 #include <immintrin.h>
 
+// Target regions: clang ignores GCC's target pragmas and takes the target as
+// an attribute on every function of the region instead.
+#define QM_DEEP_PRAGMA(x) _Pragma(#x)
+#if defined(__clang__)
+#define QM_DEEP_TARGET_BEGIN(name)                                                                 \
+    QM_DEEP_PRAGMA(clang attribute push(__attribute__((target(name))), apply_to = function))
+#define QM_DEEP_TARGET_END QM_DEEP_PRAGMA(clang attribute pop)
+#else
+#define QM_DEEP_TARGET_BEGIN(name) QM_DEEP_PRAGMA(GCC push_options) QM_DEEP_PRAGMA(GCC target(name))
+#define QM_DEEP_TARGET_END QM_DEEP_PRAGMA(GCC pop_options)
+#endif
+
 namespace deep {
 
 namespace deep_scalar {
@@ -26,9 +38,9 @@ struct T {
     static I LoadI(const std::int64_t* p) { return *p; }
     static void Store(double* p, V v) { *p = v; }
     static void StoreI(std::int64_t* p, I v) { *p = v; }
+    static V Mul(V a, V b) { return a * b; }
     static V Add(V a, V b) { return a + b; }
     static V Sub(V a, V b) { return a - b; }
-    static V Mul(V a, V b) { return a * b; }
     static I AddI(I a, I b) { return a + b; }
     // Z_index from the interleaved orbit.
     static void Gather(const double* z, I index, V& re, V& im)
@@ -51,14 +63,7 @@ constexpr int kVectors = 4;
 
 }  // namespace deep_scalar
 
-// clang ignores GCC's target pragmas; it takes the same target as an
-// attribute on every function of the block.
-#if defined(__clang__)
-#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
-#else
-#pragma GCC push_options
-#pragma GCC target("avx2")
-#endif
+QM_DEEP_TARGET_BEGIN("avx2")
 
 namespace deep_avx2 {
 
@@ -73,9 +78,9 @@ struct T {
     static I LoadI(const std::int64_t* p) { return _mm256_load_si256((const __m256i*)p); }
     static void Store(double* p, V v) { _mm256_store_pd(p, v); }
     static void StoreI(std::int64_t* p, I v) { _mm256_store_si256((__m256i*)p, v); }
+    static V Mul(V a, V b) { return _mm256_mul_pd(a, b); }
     static V Add(V a, V b) { return _mm256_add_pd(a, b); }
     static V Sub(V a, V b) { return _mm256_sub_pd(a, b); }
-    static V Mul(V a, V b) { return _mm256_mul_pd(a, b); }
     static I AddI(I a, I b) { return _mm256_add_epi64(a, b); }
     // Z_m of each lane from the interleaved orbit: one 16-byte load per lane
     // and two unpacks, cheaper than two gathers.
@@ -109,18 +114,9 @@ constexpr int kVectors = 2;
 
 }  // namespace deep_avx2
 
-#if defined(__clang__)
-#pragma clang attribute pop
-#else
-#pragma GCC pop_options
-#endif
+QM_DEEP_TARGET_END
 
-#if defined(__clang__)
-#pragma clang attribute push(__attribute__((target("avx512f"))), apply_to = function)
-#else
-#pragma GCC push_options
-#pragma GCC target("avx512f")
-#endif
+QM_DEEP_TARGET_BEGIN("avx512f")
 
 namespace deep_avx512 {
 
@@ -135,9 +131,9 @@ struct T {
     static I LoadI(const std::int64_t* p) { return _mm512_load_si512(p); }
     static void Store(double* p, V v) { _mm512_store_pd(p, v); }
     static void StoreI(std::int64_t* p, I v) { _mm512_store_si512(p, v); }
+    static V Mul(V a, V b) { return _mm512_mul_pd(a, b); }
     static V Add(V a, V b) { return _mm512_add_pd(a, b); }
     static V Sub(V a, V b) { return _mm512_sub_pd(a, b); }
-    static V Mul(V a, V b) { return _mm512_mul_pd(a, b); }
     static I AddI(I a, I b) { return _mm512_add_epi64(a, b); }
     // Z_m of each lane from the interleaved orbit: one 16-byte load per lane,
     // inserts and two unpacks, cheaper than two gathers. Within each 128-bit
@@ -177,10 +173,6 @@ constexpr int kVectors = 3;
 
 }  // namespace deep_avx512
 
-#if defined(__clang__)
-#pragma clang attribute pop
-#else
-#pragma GCC pop_options
-#endif
+QM_DEEP_TARGET_END
 
 }  // namespace deep
