@@ -17,7 +17,7 @@ namespace {
 
 using Point = std::pair<std::int32_t, std::int32_t>;
 
-std::vector<Point> SamplePoints(const DeepCase& c, std::int32_t randomPixels)
+std::vector<Point> SamplePoints(const DeepCase& c, std::int32_t randomPixels, std::int32_t edge)
 {
     std::set<Point> chosen;
     std::mt19937_64 random(20270102);
@@ -27,8 +27,8 @@ std::vector<Point> SamplePoints(const DeepCase& c, std::int32_t randomPixels)
     const std::int32_t h = c.size / 2;
     const std::int32_t px = h + (std::int32_t)(c.patchRe * h);
     const std::int32_t py = h - (std::int32_t)(c.patchIm * h);
-    for (std::int32_t y = py - 32; y < py + 32; ++y)
-        for (std::int32_t x = px - 32; x < px + 32; ++x)
+    for (std::int32_t y = py - edge / 2; y < py - edge / 2 + edge; ++y)
+        for (std::int32_t x = px - edge / 2; x < px - edge / 2 + edge; ++x)
             if (x >= 0 && y >= 0 && x < c.size && y < c.size)
                 chosen.insert({x, y});
     return {chosen.begin(), chosen.end()};
@@ -104,7 +104,7 @@ DeepFigures CheckDeepCase(const DeepCase& c, const DeepCheckOptions& options)
     f.deepSeconds = deep.stats.totalSeconds;
     f.rebases = deep.stats.rebases;
     f.extendedExponent = deep.stats.extendedExponent;
-    const std::vector<Point> points = SamplePoints(c, options.randomPixels);
+    const std::vector<Point> points = SamplePoints(c, options.randomPixels, options.patchEdge);
     f.sampled = (std::int64_t)points.size();
     const std::int64_t p = DeepPrecisionBits(request.view.halfWidth, c.size);
     const std::int32_t threads =

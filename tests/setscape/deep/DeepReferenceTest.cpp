@@ -78,4 +78,26 @@ TEST(DeepExtendedExponent, WholeSmallPictureMatchesDirectIteration)
     EXPECT_GT(f.distinctCounts, 20) << "a picture of few counts proves little";
 }
 
+// The same form beside a minibrot: a 16 x 16 patch on the 1e-300 view's
+// minibrot, where pixels must rebase (the whole view runs from
+// scripts/deep-reference.sh).
+TEST(DeepExtendedExponent, PatchBesideAMinibrotMatchesDirectIteration)
+{
+    DeepCase c;
+    for (const DeepCase& v : DeepViews())
+        if (v.exp10 == -300)
+            c = v;
+    ASSERT_EQ(c.exp10, -300);
+    c.size = 64;
+    DeepCheckOptions options = Options();
+    options.randomPixels = 0;
+    options.patchEdge = 16;
+    const DeepFigures f = CheckDeepCase(c, options);
+    std::printf("%s\n", DescribeFigures(c, f).c_str());
+    EXPECT_TRUE(f.extendedExponent);
+    EXPECT_EQ(f.sampled, 256);
+    EXPECT_TRUE(MeetsLimits(f)) << DescribeFigures(c, f) << "\n  e.g. " << f.firstWrong;
+    EXPECT_GT(f.rebases, 0);
+}
+
 }  // namespace
