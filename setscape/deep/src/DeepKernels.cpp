@@ -48,6 +48,12 @@ struct T {
         re = z[2 * index];
         im = z[2 * index + 1];
     }
+    // Z_index and Z_(index+1).
+    static void Gather2(const double* z, I index, V& re, V& im, V& re1, V& im1)
+    {
+        Gather(z, index, re, im);
+        Gather(z, index + 1, re1, im1);
+    }
     static M Less(V a, V b) { return a < b; }
     static M NotLess(V a, V b) { return !(a < b); }
     static M EqualI(I a, I b) { return a == b; }
@@ -92,6 +98,22 @@ struct T {
         const __m256d b = _mm256_set_m128d(_mm_load_pd(z + 2 * m[3]), _mm_load_pd(z + 2 * m[1]));
         re = _mm256_unpacklo_pd(a, b);
         im = _mm256_unpackhi_pd(a, b);
+    }
+    // Z_m and Z_(m+1) of each lane: one 32-byte load per lane.
+    static void Gather2(const double* z, I index, V& re, V& im, V& re1, V& im1)
+    {
+        alignas(32) std::int64_t m[4];
+        _mm256_store_si256((__m256i*)m, index);
+        const __m256d w0 = _mm256_loadu_pd(z + 2 * m[0]), w1 = _mm256_loadu_pd(z + 2 * m[1]);
+        const __m256d w2 = _mm256_loadu_pd(z + 2 * m[2]), w3 = _mm256_loadu_pd(z + 2 * m[3]);
+        const __m256d a = _mm256_permute2f128_pd(w0, w2, 0x20),
+                      a1 = _mm256_permute2f128_pd(w0, w2, 0x31);
+        const __m256d b = _mm256_permute2f128_pd(w1, w3, 0x20),
+                      b1 = _mm256_permute2f128_pd(w1, w3, 0x31);
+        re = _mm256_unpacklo_pd(a, b);
+        im = _mm256_unpackhi_pd(a, b);
+        re1 = _mm256_unpacklo_pd(a1, b1);
+        im1 = _mm256_unpackhi_pd(a1, b1);
     }
     static M Less(V a, V b) { return _mm256_cmp_pd(a, b, _CMP_LT_OQ); }
     // Unordered: true where either side is NaN, as !(a < b).
@@ -157,6 +179,30 @@ struct T {
             zero, all, _mm512_mask_insertf64x4(zero, all, zero, b0, 0), b1, 1);
         re = _mm512_mask_unpacklo_pd(zero, all, a, b);
         im = _mm512_mask_unpackhi_pd(zero, all, a, b);
+    }
+    // Z_m and Z_(m+1) of each lane: one 32-byte load per lane; x holds the
+    // windows of lanes 0, 2 | 4, 6 and y those of 1, 3 | 5, 7, and the 128-bit
+    // shuffles take Z_m (blocks 0, 2) or Z_(m+1) (blocks 1, 3) of each.
+    static void Gather2(const double* z, I index, V& re, V& im, V& re1, V& im1)
+    {
+        alignas(64) std::int64_t m[8];
+        _mm512_store_si512(m, index);
+        const __m512d zero = _mm512_setzero_pd();
+        const __mmask8 all = 0xFF;
+        auto pair = [&](int i, int j) {
+            const __m512d lo =
+                _mm512_mask_insertf64x4(zero, all, zero, _mm256_loadu_pd(z + 2 * m[i]), 0);
+            return _mm512_mask_insertf64x4(zero, all, lo, _mm256_loadu_pd(z + 2 * m[j]), 1);
+        };
+        const __m512d x0 = pair(0, 2), x1 = pair(4, 6), y0 = pair(1, 3), y1 = pair(5, 7);
+        const __m512d a = _mm512_mask_shuffle_f64x2(zero, all, x0, x1, 0x88);
+        const __m512d a1 = _mm512_mask_shuffle_f64x2(zero, all, x0, x1, 0xDD);
+        const __m512d b = _mm512_mask_shuffle_f64x2(zero, all, y0, y1, 0x88);
+        const __m512d b1 = _mm512_mask_shuffle_f64x2(zero, all, y0, y1, 0xDD);
+        re = _mm512_mask_unpacklo_pd(zero, all, a, b);
+        im = _mm512_mask_unpackhi_pd(zero, all, a, b);
+        re1 = _mm512_mask_unpacklo_pd(zero, all, a1, b1);
+        im1 = _mm512_mask_unpackhi_pd(zero, all, a1, b1);
     }
     static M Less(V a, V b) { return _mm512_cmp_pd_mask(a, b, _CMP_LT_OQ); }
     static M NotLess(V a, V b) { return _mm512_cmp_pd_mask(a, b, _CMP_NLT_UQ); }
