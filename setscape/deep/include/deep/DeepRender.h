@@ -54,7 +54,7 @@ DeepScale DeepScaleFromDecimal(double mantissa, std::int64_t exp10);
 bool DeepScaleFromText(const std::string& text, DeepScale& out);
 
 // The largest iteration limit a request may ask for. The reference orbit
-// keeps 16 bytes per iteration (48 below half-width 2^-900).
+// keeps 16 bytes per iteration (40 below half-width 2^-900).
 inline constexpr std::int64_t kDeepMaxIterations = 10'000'000;
 
 // A view: the centre as decimal strings (an optional sign, digits with an
