@@ -12,8 +12,7 @@
 namespace deep {
 
 struct PixelJob {
-    const double* refRe = nullptr;  // Z_0 .. Z_last
-    const double* refIm = nullptr;
+    const double* ref = nullptr;  // Z_0 .. Z_last, Z_n = ref[2n] + ref[2n+1] i
     std::int64_t refLast = 0;
     std::int64_t limit = 0;
     std::int32_t width = 0;

@@ -86,8 +86,7 @@ bool ComputeReferenceOrbit(const std::string& centreRe, const std::string& centr
     if (!IsDecimalText(centreRe) || !IsDecimalText(centreIm))
         return false;
     Vars w(precisionBits);
-    mpfr_ptr cr = w.v[0], ci = w.v[1], zr = w.v[2], zi = w.v[3], a = w.v[4], b = w.v[5],
-             t = w.v[6];
+    mpfr_ptr cr = w.v[0], ci = w.v[1], zr = w.v[2], zi = w.v[3], a = w.v[4], b = w.v[5], t = w.v[6];
     mpfr_set_str(cr, centreRe.c_str(), 10, MPFR_RNDN);
     mpfr_set_str(ci, centreIm.c_str(), 10, MPFR_RNDN);
     orbit.centreRe = mpfr_get_d(cr, MPFR_RNDN);
@@ -96,8 +95,7 @@ bool ComputeReferenceOrbit(const std::string& centreRe, const std::string& centr
         return false;
     mpfr_set_zero(zr, 1);
     mpfr_set_zero(zi, 1);
-    orbit.re.assign(1, 0.0);
-    orbit.im.assign(1, 0.0);
+    orbit.z.assign(2, 0.0);
     orbit.wide.assign(wide ? 1 : 0, Complex{});
     for (std::int64_t n = 0; n < limit; ++n) {
         mpfr_sqr(a, zr, MPFR_RNDN);
@@ -109,8 +107,8 @@ bool ComputeReferenceOrbit(const std::string& centreRe, const std::string& centr
         mpfr_add(zr, a, cr, MPFR_RNDN);
         const double dr = mpfr_get_d(zr, MPFR_RNDN);
         const double di = mpfr_get_d(zi, MPFR_RNDN);
-        orbit.re.push_back(dr);
-        orbit.im.push_back(di);
+        orbit.z.push_back(dr);
+        orbit.z.push_back(di);
         if (wide)
             orbit.wide.push_back(WideOf(zr, zi));
         if (!(dr * dr + di * di < 4.0))

@@ -17,13 +17,13 @@ namespace deep {
 bool IsDecimalText(const std::string& text);
 
 struct ReferenceOrbit {
-    // Z_0 .. Z_N: N is the first n with |Z_n|^2 >= 4 (in double) or the limit.
-    std::vector<double> re;
-    std::vector<double> im;
+    // Z_0 .. Z_N as doubles, Z_n at z[2n] + z[2n+1] i: N is the first n with
+    // |Z_n|^2 >= 4 (in double) or the limit.
+    std::vector<double> z;
     std::vector<Complex> wide;  // the same values with extended exponents, when asked for
     double centreRe = 0.0;      // C rounded to double
     double centreIm = 0.0;
-    std::int64_t last() const { return (std::int64_t)re.size() - 1; }
+    std::int64_t last() const { return (std::int64_t)z.size() / 2 - 1; }
 };
 
 // False when a centre part is not decimal text or not finite as a double.

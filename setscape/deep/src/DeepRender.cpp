@@ -138,7 +138,7 @@ DeepScale DeepScaleFromDecimal(double mantissa, std::int64_t exp10)
     mpfr_pow_si(p, p, (long)exp10, MPFR_RNDN);
     mpfr_mul(r, m, p, MPFR_RNDN);
     const DeepScale s = FromMpfr(r);
-    mpfr_clears(m, p, r, (mpfr_ptr)nullptr);
+    mpfr_clears(m, p, r, (mpfr_ptr) nullptr);
     return s;
 }
 
@@ -207,9 +207,16 @@ DeepResult RenderDeep(const DeepRequest& request)
     for (DeepPixel& p : result.pixels)
         p.count = -1;
     RenderShare share;
-    share.job = {orbit.re.data(), orbit.im.data(), orbit.last(), request.view.limit,
-                 request.width, request.width / 2, request.height / 2, s, orbit.centreRe,
-                 orbit.centreIm, result.pixels.data()};
+    share.job.ref = orbit.z.data();
+    share.job.refLast = orbit.last();
+    share.job.limit = request.view.limit;
+    share.job.width = request.width;
+    share.job.hw = request.width / 2;
+    share.job.hh = request.height / 2;
+    share.job.s = s;
+    share.job.centreRe = orbit.centreRe;
+    share.job.centreIm = orbit.centreIm;
+    share.job.pixels = result.pixels.data();
     share.orbit = &orbit;
     share.kernel = wide ? nullptr : KernelFor(request.target);
     share.height = request.height;

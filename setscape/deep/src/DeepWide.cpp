@@ -19,8 +19,8 @@ constexpr std::int64_t kDoubleFrom = -400;  // d in double once its exponent exc
 constexpr double kDoubleBelow = 0x1p-401;   // ... and back once both parts are below 2^-401
 
 struct Pixel {
-    Complex d;       // the extended form
-    double dr = 0.0; // the double form
+    Complex d;        // the extended form
+    double dr = 0.0;  // the double form
     double di = 0.0;
     bool inDouble = false;
     std::int64_t m = 0;
@@ -31,7 +31,7 @@ struct Pixel {
 // One double step; false when the pixel stops (z in zr, zi).
 bool DoubleStep(const PixelJob& job, Pixel& p, double dcr, double dci, double& zr, double& zi)
 {
-    const double Zr = job.refRe[p.m], Zi = job.refIm[p.m];
+    const double Zr = job.ref[2 * p.m], Zi = job.ref[2 * p.m + 1];
     zr = Zr + p.dr;
     zi = Zi + p.di;
     const double zz = zr * zr + zi * zi;
@@ -98,8 +98,8 @@ std::int64_t RunPixel(const PixelJob& job, const ReferenceOrbit& orbit, std::int
     Pixel p;
     double zr = 0.0, zi = 0.0;
     for (;;) {
-        const bool going = p.inDouble ? DoubleStep(job, p, dcr, dci, zr, zi)
-                                      : WideStep(job, orbit, p, dc, zr, zi);
+        const bool going =
+            p.inDouble ? DoubleStep(job, p, dcr, dci, zr, zi) : WideStep(job, orbit, p, dc, zr, zi);
         if (!going)
             break;
     }

@@ -8,7 +8,7 @@
 
 namespace deep {
 
-// Pixels [first, end) of the picture; job.refRe/refIm are orbit.re/im.
+// Pixels [first, end) of the picture; job.ref is orbit.z.
 PixelTally RunWide(const PixelJob& job, const ReferenceOrbit& orbit, std::int64_t first,
                    std::int64_t end);
 

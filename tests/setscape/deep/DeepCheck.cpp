@@ -17,7 +17,7 @@ namespace {
 
 using Point = std::pair<std::int32_t, std::int32_t>;
 
-std::vector<Point> SamplePoints(const DeepCase& c, std::int32_t randomPixels)
+std::vector<Point> SamplePoints(const DeepCase& c, std::int32_t randomPixels, std::int32_t edge)
 {
     std::set<Point> chosen;
     std::mt19937_64 random(20270102);
@@ -27,8 +27,8 @@ std::vector<Point> SamplePoints(const DeepCase& c, std::int32_t randomPixels)
     const std::int32_t h = c.size / 2;
     const std::int32_t px = h + (std::int32_t)(c.patchRe * h);
     const std::int32_t py = h - (std::int32_t)(c.patchIm * h);
-    for (std::int32_t y = py - 32; y < py + 32; ++y)
-        for (std::int32_t x = px - 32; x < px + 32; ++x)
+    for (std::int32_t y = py - edge / 2; y < py - edge / 2 + edge; ++y)
+        for (std::int32_t x = px - edge / 2; x < px - edge / 2 + edge; ++x)
             if (x >= 0 && y >= 0 && x < c.size && y < c.size)
                 chosen.insert({x, y});
     return {chosen.begin(), chosen.end()};
@@ -104,12 +104,12 @@ DeepFigures CheckDeepCase(const DeepCase& c, const DeepCheckOptions& options)
     f.deepSeconds = deep.stats.totalSeconds;
     f.rebases = deep.stats.rebases;
     f.extendedExponent = deep.stats.extendedExponent;
-    const std::vector<Point> points = SamplePoints(c, options.randomPixels);
+    const std::vector<Point> points = SamplePoints(c, options.randomPixels, options.patchEdge);
     f.sampled = (std::int64_t)points.size();
     const std::int64_t p = DeepPrecisionBits(request.view.halfWidth, c.size);
-    const std::int32_t threads = options.threads > 0
-                                     ? options.threads
-                                     : (std::int32_t)std::max(1u, std::thread::hardware_concurrency());
+    const std::int32_t threads =
+        options.threads > 0 ? options.threads
+                            : (std::int32_t)std::max(1u, std::thread::hardware_concurrency());
     const auto t0 = std::chrono::steady_clock::now();
     const auto low = ReferenceCounts(request.view, c.size, points, p, threads);
     const auto high = ReferenceCounts(request.view, c.size, points, 2 * p, threads);
@@ -148,7 +148,8 @@ std::string DescribeFigures(const DeepCase& c, const DeepFigures& f)
                   c.name.c_str(), (long long)f.judged, (long long)f.sampled,
                   f.judged > 0 ? 100.0 * (double)f.exact / (double)f.judged : 0.0,
                   (long long)f.maxDifference, (long long)f.largestWrongPatch,
-                  (long long)f.distinctCounts, (long long)f.rebases, f.deepSeconds, f.referenceSeconds);
+                  (long long)f.distinctCounts, (long long)f.rebases, f.deepSeconds,
+                  f.referenceSeconds);
     return line;
 }
 

@@ -38,7 +38,8 @@ struct DeepFigures {
 
 struct DeepCheckOptions {
     std::int32_t randomPixels = 4096;
-    std::int32_t threads = 0;  // the reference's threads; 0: all processors
+    std::int32_t patchEdge = 64;  // the patch is patchEdge x patchEdge pixels
+    std::int32_t threads = 0;     // the reference's threads; 0: all processors
     GridTarget target = GridTarget::Auto;
 };
 

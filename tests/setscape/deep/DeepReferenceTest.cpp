@@ -66,8 +66,8 @@ INSTANTIATE_TEST_SUITE_P(Views, DeepReference, ::testing::ValuesIn(CiViews()), C
 // scale, every pixel against MPFR at the renderer's precision and at twice it.
 TEST(DeepExtendedExponent, WholeSmallPictureMatchesDirectIteration)
 {
-    const DeepCase c{"misiurewicz 1e-280", kMisiurewiczRe, kMisiurewiczIm, -280, 20000, 40, 0.0,
-                     0.0};
+    const DeepCase c{
+        "misiurewicz 1e-280", kMisiurewiczRe, kMisiurewiczIm, -280, 20000, 40, 0.0, 0.0};
     DeepCheckOptions options = Options();
     options.randomPixels = 0;  // the patch covers the picture
     const DeepFigures f = CheckDeepCase(c, options);
@@ -76,6 +76,28 @@ TEST(DeepExtendedExponent, WholeSmallPictureMatchesDirectIteration)
     EXPECT_EQ(f.sampled, 1600);
     EXPECT_TRUE(MeetsLimits(f)) << DescribeFigures(c, f) << "\n  e.g. " << f.firstWrong;
     EXPECT_GT(f.distinctCounts, 20) << "a picture of few counts proves little";
+}
+
+// The same form beside a minibrot: a 16 x 16 patch on the 1e-300 view's
+// minibrot, where pixels must rebase (the whole view runs from
+// scripts/deep-reference.sh).
+TEST(DeepExtendedExponent, PatchBesideAMinibrotMatchesDirectIteration)
+{
+    DeepCase c;
+    for (const DeepCase& v : DeepViews())
+        if (v.exp10 == -300)
+            c = v;
+    ASSERT_EQ(c.exp10, -300);
+    c.size = 64;
+    DeepCheckOptions options = Options();
+    options.randomPixels = 0;
+    options.patchEdge = 16;
+    const DeepFigures f = CheckDeepCase(c, options);
+    std::printf("%s\n", DescribeFigures(c, f).c_str());
+    EXPECT_TRUE(f.extendedExponent);
+    EXPECT_EQ(f.sampled, 256);
+    EXPECT_TRUE(MeetsLimits(f)) << DescribeFigures(c, f) << "\n  e.g. " << f.firstWrong;
+    EXPECT_GT(f.rebases, 0);
 }
 
 }  // namespace

@@ -37,11 +37,26 @@ TEST(DeepRender, RefusesBadRequestsWithAMessage)
         {"too many pixels", [](DeepRequest& r) { r.width = r.height = 10000; }},
         {"negative limit", [](DeepRequest& r) { r.view.limit = -1; }},
         {"limit too high", [](DeepRequest& r) { r.view.limit = kDeepMaxIterations + 1; }},
-        {"zero half-width", [](DeepRequest& r) { r.view.halfWidth = {0.0, 0}; }},
-        {"negative half-width", [](DeepRequest& r) { r.view.halfWidth = {-0.5, 0}; }},
-        {"NaN half-width", [](DeepRequest& r) { r.view.halfWidth = {std::nan(""), 0}; }},
-        {"half-width too deep", [](DeepRequest& r) { r.view.halfWidth = {0.5, -2'000'000}; }},
-        {"half-width too wide", [](DeepRequest& r) { r.view.halfWidth = {0.5, 40}; }},
+        {"zero half-width",
+         [](DeepRequest& r) {
+             r.view.halfWidth = {0.0, 0};
+         }},
+        {"negative half-width",
+         [](DeepRequest& r) {
+             r.view.halfWidth = {-0.5, 0};
+         }},
+        {"NaN half-width",
+         [](DeepRequest& r) {
+             r.view.halfWidth = {std::nan(""), 0};
+         }},
+        {"half-width too deep",
+         [](DeepRequest& r) {
+             r.view.halfWidth = {0.5, -2'000'000};
+         }},
+        {"half-width too wide",
+         [](DeepRequest& r) {
+             r.view.halfWidth = {0.5, 40};
+         }},
         {"centre not a number", [](DeepRequest& r) { r.view.centreRe = "abc"; }},
         {"centre empty", [](DeepRequest& r) { r.view.centreIm = ""; }},
         {"centre with junk", [](DeepRequest& r) { r.view.centreIm = "0.1x"; }},
@@ -76,7 +91,8 @@ TEST(DeepRender, MapsPixelsAsTheExactRenderer)
         const DeepResult result = RenderDeep(r);
         ASSERT_TRUE(result.ok) << result.error;
         const FrameValues f = ComputeFrameValues(size.width / 2, 1.0, -0.75, 0.1);
-        const double rowShift = (double)(size.height / 2 - size.width / 2) / (double)(size.width / 2);
+        const double rowShift =
+            (double)(size.height / 2 - size.width / 2) / (double)(size.width / 2);
         for (std::int32_t y = 0; y < size.height; ++y)
             for (std::int32_t x = 0; x < size.width; ++x) {
                 const DeepPixel& p = result.pixels[(std::size_t)y * size.width + x];
@@ -155,9 +171,9 @@ TEST(DeepRender, EveryKernelAndThreadCountGivesTheSameBits)
         GridTarget target;
         std::int32_t threads;
     };
-    for (const Case c : {Case{GridTarget::Scalar, 0}, Case{GridTarget::Avx2, 1},
-                         Case{GridTarget::Avx2, 0}, Case{GridTarget::Avx512, 1},
-                         Case{GridTarget::Avx512, 3}, Case{GridTarget::Auto, 0}}) {
+    for (const Case c :
+         {Case{GridTarget::Scalar, 0}, Case{GridTarget::Avx2, 1}, Case{GridTarget::Avx2, 0},
+          Case{GridTarget::Avx512, 1}, Case{GridTarget::Avx512, 3}, Case{GridTarget::Auto, 0}}) {
         if (!GridTargetSupported(c.target))
             continue;
         DeepRequest r = base;
@@ -204,8 +220,7 @@ TEST(DeepScale, ParsesPositiveDecimalText)
     // 10^-1000 = 0.52555188738244169... * 2^-3321.
     for (const Good g : {Good{"0.5", 0.5, 0}, Good{"3", 0.75, 2}, Good{"4", 0.5, 3},
                          Good{"1e-1000", 0x1.0d152311513c3p-1, -3321},
-                         Good{"2.5E-300", 2.5e-300 / 0x1p-995, -995},
-                         Good{"+.0625e1", 0.625, 0}}) {
+                         Good{"2.5E-300", 2.5e-300 / 0x1p-995, -995}, Good{"+.0625e1", 0.625, 0}}) {
         DeepScale s;
         ASSERT_TRUE(DeepScaleFromText(g.text, s)) << g.text;
         EXPECT_EQ(s.exponent, g.exponent) << g.text;

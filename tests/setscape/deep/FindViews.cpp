@@ -38,7 +38,7 @@ std::vector<long> RecordPeriods(const MpComplex& c0, long maxPeriod)
 {
     const mpfr_prec_t bits = mpfr_get_prec(c0.re);
     mpfr_t zr, zi, a, b, t, best;
-    mpfr_inits2(bits, zr, zi, a, b, t, best, (mpfr_ptr)nullptr);
+    mpfr_inits2(bits, zr, zi, a, b, t, best, (mpfr_ptr) nullptr);
     mpfr_set_zero(zr, 1);
     mpfr_set_zero(zi, 1);
     mpfr_set_ui(best, 16, MPFR_RNDN);
@@ -61,7 +61,7 @@ std::vector<long> RecordPeriods(const MpComplex& c0, long maxPeriod)
             records.push_back(n);
         }
     }
-    mpfr_clears(zr, zi, a, b, t, best, (mpfr_ptr)nullptr);
+    mpfr_clears(zr, zi, a, b, t, best, (mpfr_ptr) nullptr);
     return records;
 }
 
@@ -71,7 +71,7 @@ double SizeLog10(const MpComplex& c, long period)
     const mpfr_prec_t bits = mpfr_get_prec(c.re);
     MpComplex z(bits), dz(bits), l(bits), b(bits), t(bits);
     mpfr_t t1, t2, n;
-    mpfr_inits2(bits, t1, t2, n, (mpfr_ptr)nullptr);
+    mpfr_inits2(bits, t1, t2, n, (mpfr_ptr) nullptr);
     mpfr_set_ui(l.re, 1, MPFR_RNDN);
     mpfr_set_ui(b.re, 1, MPFR_RNDN);
     for (long j = 1; j < period; ++j) {
@@ -99,7 +99,7 @@ double SizeLog10(const MpComplex& c, long period)
     mpfr_mul(n, n, t1, MPFR_RNDN);
     mpfr_log10(n, n, MPFR_RNDN);
     const double size = -mpfr_get_d(n, MPFR_RNDN);
-    mpfr_clears(t1, t2, n, (mpfr_ptr)nullptr);
+    mpfr_clears(t1, t2, n, (mpfr_ptr) nullptr);
     return size;
 }
 

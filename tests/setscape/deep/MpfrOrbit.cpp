@@ -23,7 +23,7 @@ void AddDelta(mpfr_t out, const std::string& centre, const DeepScale& d)
 {
     mpfr_t t;
     mpfr_init2(t, 64);
-    mpfr_set_d(t, d.mantissa, MPFR_RNDN);  // exact
+    mpfr_set_d(t, d.mantissa, MPFR_RNDN);             // exact
     mpfr_mul_2si(t, t, (long)d.exponent, MPFR_RNDN);  // exact
     mpfr_set_str(out, centre.c_str(), 10, MPFR_RNDN);
     mpfr_add(out, out, t, MPFR_RNDN);
@@ -54,7 +54,7 @@ bool NewtonUpdate(MpComplex& c, const MpComplex& f, const MpComplex& df, mpfr_t 
     mpfr_sub(c.im, c.im, q.im, MPFR_RNDN);
     const bool small = (mpfr_zero_p(q.re) || mpfr_get_exp(q.re) < -bits + 8) &&
                        (mpfr_zero_p(q.im) || mpfr_get_exp(q.im) < -bits + 8);
-    mpfr_clears(u1, u2, (mpfr_ptr)nullptr);
+    mpfr_clears(u1, u2, (mpfr_ptr) nullptr);
     return small;
 }
 
@@ -105,7 +105,7 @@ std::int64_t MpfrEscapeCount(const MpComplex& c, std::int64_t limit)
 {
     const mpfr_prec_t bits = mpfr_get_prec(c.re);
     mpfr_t zr, zi, a, b, t;
-    mpfr_inits2(bits, zr, zi, a, b, t, (mpfr_ptr)nullptr);
+    mpfr_inits2(bits, zr, zi, a, b, t, (mpfr_ptr) nullptr);
     mpfr_set_zero(zr, 1);
     mpfr_set_zero(zi, 1);
     std::int64_t k = 0;
@@ -122,7 +122,7 @@ std::int64_t MpfrEscapeCount(const MpComplex& c, std::int64_t limit)
         mpfr_add(zr, a, c.re, MPFR_RNDN);
         ++k;
     }
-    mpfr_clears(zr, zi, a, b, t, (mpfr_ptr)nullptr);
+    mpfr_clears(zr, zi, a, b, t, (mpfr_ptr) nullptr);
     return k;
 }
 
@@ -130,8 +130,8 @@ std::int64_t ReferenceCount(const DeepView& view, std::int32_t width, std::int32
                             std::int32_t x, std::int32_t y, std::int64_t bits)
 {
     MpComplex c(bits);
-    PixelPoint(view.centreRe, view.centreIm,
-               DeepPixelDelta(view.halfWidth, width, height, x, y), c);
+    PixelPoint(view.centreRe, view.centreIm, DeepPixelDelta(view.halfWidth, width, height, x, y),
+               c);
     return MpfrEscapeCount(c, view.limit);
 }
 
@@ -139,7 +139,7 @@ bool NewtonNucleus(MpComplex& c, std::int64_t period, int steps)
 {
     const mpfr_prec_t bits = mpfr_get_prec(c.re);
     mpfr_t t1, t2;
-    mpfr_inits2(bits, t1, t2, (mpfr_ptr)nullptr);
+    mpfr_inits2(bits, t1, t2, (mpfr_ptr) nullptr);
     bool settled = false;
     for (int s = 0; s < steps && !settled; ++s) {
         MpComplex z(bits), dz(bits);
@@ -147,7 +147,7 @@ bool NewtonNucleus(MpComplex& c, std::int64_t period, int steps)
             Step(z, dz, c, t1, t2);
         settled = NewtonUpdate(c, z, dz, t1, t2);
     }
-    mpfr_clears(t1, t2, (mpfr_ptr)nullptr);
+    mpfr_clears(t1, t2, (mpfr_ptr) nullptr);
     return settled;
 }
 
@@ -155,7 +155,7 @@ bool NewtonMisiurewicz(MpComplex& c, std::int64_t pre, std::int64_t period, int 
 {
     const mpfr_prec_t bits = mpfr_get_prec(c.re);
     mpfr_t t1, t2;
-    mpfr_inits2(bits, t1, t2, (mpfr_ptr)nullptr);
+    mpfr_inits2(bits, t1, t2, (mpfr_ptr) nullptr);
     bool settled = false;
     for (int s = 0; s < steps && !settled; ++s) {
         MpComplex z(bits), dz(bits), zPre(bits), dzPre(bits);
@@ -174,7 +174,7 @@ bool NewtonMisiurewicz(MpComplex& c, std::int64_t pre, std::int64_t period, int 
         mpfr_sub(dz.im, dz.im, dzPre.im, MPFR_RNDN);
         settled = NewtonUpdate(c, z, dz, t1, t2);
     }
-    mpfr_clears(t1, t2, (mpfr_ptr)nullptr);
+    mpfr_clears(t1, t2, (mpfr_ptr) nullptr);
     return settled;
 }
 

@@ -22,6 +22,11 @@
 // The count. Per pixel, k is the number of iterations of z <- z^2 + c from 0
 // before |z|^2 < 4 fails, at most the limit: EscapeCount's definition, of
 // the exact c. For a pixel with k < limit, z is the first z with |z|^2 >= 4.
+//
+// How (docs/deep-zoom.md): the reference orbit at DeepPrecisionBits; pixel
+// deltas in double from half-width 2^-900, in an extended-exponent form
+// below; a pixel restarts at the reference's start with d = z whenever
+// |z| < |d| (or it outlives the reference), which corrects the glitches.
 
 #include "engine/Grid.h"  // GridTarget
 
@@ -49,7 +54,7 @@ DeepScale DeepScaleFromDecimal(double mantissa, std::int64_t exp10);
 bool DeepScaleFromText(const std::string& text, DeepScale& out);
 
 // The largest iteration limit a request may ask for. The reference orbit
-// keeps 16 bytes per iteration (48 below half-width 2^-900).
+// keeps 16 bytes per iteration (40 below half-width 2^-900).
 inline constexpr std::int64_t kDeepMaxIterations = 10'000'000;
 
 // A view: the centre as decimal strings (an optional sign, digits with an
@@ -88,8 +93,9 @@ struct DeepRequest {
     std::int32_t height = 0;   // 1 .. 65536
     std::int32_t threads = 0;  // 0: all processors this process may run on; 1: caller only
     GridTarget target = GridTarget::Auto;  // the SIMD kernel; every target gives the same pixels
-    // When not null: polled between rows; once true, the render stops early
-    // and reports `cancelled` (pixels not reached keep count -1).
+    // When not null: read before each band of rows (about 4096 pixels); once
+    // true, the render stops early and reports `cancelled` (pixels not
+    // reached keep count -1).
     const std::atomic<bool>* cancel = nullptr;
     // When not null: raised as rows are finished (in no particular order),
     // height when the render returns uncancelled.
