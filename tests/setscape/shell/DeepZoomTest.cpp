@@ -7,6 +7,7 @@
 #include "engine/DeepText.h"
 #include "engine/PositionText.h"
 #include "engine/SpotRecord.h"
+#include "options/OptionsDlg.h"
 #include "setscape/CommandIds.h"
 #include "setscape/GoToDlg.h"
 #include "setscape/KeyClick.h"
@@ -381,6 +382,35 @@ private slots:
         QCOMPARE(view.m_maxIter, 250);
         QCOMPARE(view.DeepLimit(), 250);
         QCOMPARE(StoredValue("Max Iterations"), QStringLiteral("40"));
+
+        // Options: OK with Max Iterations as it was keeps the deep limit; a
+        // new Max Iterations replaces it.
+        const struct {
+            const char* typed;
+            std::int64_t limit;
+        } options[] = {{"250", 100000}, {"77", 77}};
+        for (const auto& o : options) {
+            DeepAt(*frame, kDeepTexts[2]);
+            QCOMPARE(view.DeepLimit(), 100000);
+            bool ran = false;
+            QTimer poll;
+            connect(&poll, &QTimer::timeout, [&] {
+                auto* dlg = qobject_cast<COptionsDlg*>(QApplication::activeModalWidget());
+                if (dlg && !ran) {
+                    ran = true;
+                    dlg->SetDlgItemText(IDC_MAX_ITER, QString::fromLatin1(o.typed));
+                    dlg->OnOK();
+                }
+            });
+            poll.start(20);
+            QTimer::singleShot(20000, [] {
+                if (QWidget* modal = QApplication::activeModalWidget())
+                    modal->close();
+            });
+            view.OnViewOptions();
+            QVERIFY(ran);
+            QCOMPARE(view.DeepLimit(), o.limit);
+        }
     }
 };
 
