@@ -2,6 +2,7 @@
 #include "RenderCommandLine.h"
 
 #include "common/Ascii.h"
+#include "engine/DeepText.h"
 #include "engine/PositionText.h"
 #include "engine/SettingsStore.h"
 #include "output/AtomicFile.h"
@@ -9,6 +10,7 @@
 #include "output/PngFile.h"
 #include "output/SpotFile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -46,6 +48,10 @@ const char* const kRenderUsage =
     "  --out-color C     Out Color, likewise\n"
     "  --coloring NAME   the coloring mode: linear, smooth, fire, ocean, rainbow or\n"
     "                    inout (default: the viewer's stored Coloring)\n"
+    "  --deep            Deep Zoom: the region's numbers are exact decimals of any\n"
+    "                    depth (a half-width down to 1e-9000), --iterations takes up\n"
+    "                    to 10000000, SPOT may be a .spx text spot, and the picture\n"
+    "                    is drawn by the perturbation renderer, at most 4096 pixels\n"
     "  --quiet           show no progress (it is shown only when standard error is a\n"
     "                    terminal)\n"
     "  --help            show this help and exit\n"
@@ -53,7 +59,8 @@ const char* const kRenderUsage =
     "\n"
     "The region comes from one place: a spot file, --view, or --center and\n"
     "--half-width; two of them are an error. --iterations, --in-color and\n"
-    "--out-color override the spot's, the view's or the stored values.\n";
+    "--out-color override the spot's, the view's or the stored values. A spot named\n"
+    "*.spx is a text spot: a position text.\n";
 
 namespace {
 
@@ -126,6 +133,8 @@ void CheckEdges(const RenderOptions& o)
     if (o.width && o.size)
         throw UsageError{"--size and --width/--height both give the picture's size; give --size "
                          "for a square or --width and --height for a rectangle"};
+    if (o.width && o.deep)
+        throw UsageError{"--deep draws square pictures only; give --size, not --width and --height"};
 }
 
 void TakeBits(std::string_view value, RenderOptions& o)
@@ -149,7 +158,7 @@ void TakeFormat(std::string_view value, RenderOptions& o)
 
 void TakeView(std::string_view value, RenderOptions& o)
 {
-    o.view.reset();
+    o.viewText.reset();
     o.viewFile.clear();
     if (!value.empty() && value[0] == '@') {
         if (value.size() == 1)
@@ -157,13 +166,34 @@ void TakeView(std::string_view value, RenderOptions& o)
         o.viewFile = value.substr(1);
         return;
     }
-    PositionTextResult r = ParsePositionText(value);
+    o.viewText = std::string(value);
+}
+
+// The view text of the exact mode, read once the mode is known.
+void ReadView(RenderOptions& o)
+{
+    PositionTextResult r = ParsePositionText(*o.viewText);
     if (!r.record)
         throw UsageError{"--view: " + r.error};
     o.view = *r.record;
 }
 
 void TakeCenter(std::string_view value, RenderOptions& o)
+{
+    o.centerText = std::string(value);
+}
+
+void TakeHalfWidth(std::string_view value, RenderOptions& o)
+{
+    o.halfWidthText = std::string(value);
+}
+
+void TakeIterations(std::string_view value, RenderOptions& o)
+{
+    o.iterationsText = std::string(value);
+}
+
+void ReadCenter(std::string_view value, RenderOptions& o)
 {
     const std::size_t comma = value.find(',');
     const std::optional<double> re =
@@ -176,7 +206,7 @@ void TakeCenter(std::string_view value, RenderOptions& o)
     o.centerIm = *im;
 }
 
-void TakeHalfWidth(std::string_view value, RenderOptions& o)
+void ReadHalfWidth(std::string_view value, RenderOptions& o)
 {
     const NumberResult n = ParsePositionNumber(value);
     if (n.status != NumberRead::Ok || !std::isfinite(n.value) || !(n.value > 0.0))
@@ -184,13 +214,66 @@ void TakeHalfWidth(std::string_view value, RenderOptions& o)
     o.halfWidth = n.value;
 }
 
-void TakeIterations(std::string_view value, RenderOptions& o)
+void ReadIterations(std::string_view value, RenderOptions& o)
 {
     const auto n = ParseInt(value);
     if (!n || *n < 1 || *n > kMaxIterations)
         throw UsageError{"--iterations must be a whole number from 1 to 32767, not " +
                          Quoted(value)};
     o.iterations = *n;
+}
+
+// The region's texts by Deep Zoom's rules, checked for a picture of half
+// size 1 (the size changes only the bits kept, never whether they read).
+void ReadDeepRegion(RenderOptions& o)
+{
+    if (o.viewText) {
+        const DeepTextResult r = ParseDeepPositionText(*o.viewText, 1);
+        if (!r.spot)
+            throw UsageError{"--view: " + r.error};
+    }
+    if (o.centerText) {
+        const std::string& v = *o.centerText;
+        const std::size_t comma = v.find(',');
+        const BigFloat two = FullDeepPosition().scale;
+        if (comma == std::string::npos ||
+            !ParseDeepCenter("", std::string_view(v).substr(0, comma), two, 1).value ||
+            !ParseDeepCenter("", std::string_view(v).substr(comma + 1), two, 1).value)
+            throw UsageError{"--center must be two decimal numbers RE,IM within 1.8e19, not " +
+                             Quoted(v)};
+    }
+    if (o.halfWidthText) {
+        const DeepNumberResult r = ParseDeepScale("--half-width", *o.halfWidthText);
+        if (!r.value)
+            throw UsageError{r.error};
+    }
+    if (o.iterationsText) {
+        const std::optional<std::int64_t> n = ParseDeepIterations(*o.iterationsText);
+        if (!n || *n < 1)
+            throw UsageError{"--iterations must be a whole number from 1 to " +
+                             std::to_string(kDeepTextMaxIterations) + " with --deep, not " +
+                             Quoted(*o.iterationsText)};
+        o.deepIterations = *n;
+    }
+    if (o.size && *o.size > kDeepMaxSize)
+        throw UsageError{"--size must be at most 4096 with --deep, not " + std::to_string(*o.size)};
+}
+
+// The deferred texts, read by the rules of the mode.
+void ReadDeferred(RenderOptions& o)
+{
+    if (o.deep) {
+        ReadDeepRegion(o);
+        return;
+    }
+    if (o.viewText)
+        ReadView(o);
+    if (o.centerText)
+        ReadCenter(*o.centerText, o);
+    if (o.halfWidthText)
+        ReadHalfWidth(*o.halfWidthText, o);
+    if (o.iterationsText)
+        ReadIterations(*o.iterationsText, o);
 }
 
 // #RRGGBB or RRGGBB: the colour as drawn, its unused high byte zero.
@@ -308,12 +391,12 @@ std::vector<std::string> RegionSources(const RenderOptions& o)
     std::vector<std::string> sources;
     if (!o.spot.empty())
         sources.push_back("the spot file " + Quoted(o.spot));
-    if (o.view || !o.viewFile.empty())
+    if (o.viewText || !o.viewFile.empty())
         sources.emplace_back("--view");
-    if (o.centerRe || o.halfWidth)
-        sources.emplace_back(o.centerRe && o.halfWidth ? "--center and --half-width"
-                             : o.centerRe              ? "--center"
-                                                       : "--half-width");
+    if (o.centerText || o.halfWidthText)
+        sources.emplace_back(o.centerText && o.halfWidthText ? "--center and --half-width"
+                             : o.centerText                  ? "--center"
+                                                             : "--half-width");
     return sources;
 }
 
@@ -360,10 +443,11 @@ std::string ReadStandardInput(std::size_t limit)
     return text;
 }
 
-// The record of the view text in `file` ("-": the standard input).
-SpotRecord ReadViewFile(const std::string& file)
+// The text of the view file `file` ("-": the standard input), and the name
+// its messages give it.
+std::string ReadViewText(const std::string& file, std::string& name)
 {
-    const std::string name = file == "-" ? "standard input" : file;
+    name = file == "-" ? "standard input" : file;
     std::string text;
     if (file == "-") {
         text = ReadStandardInput(kMaxViewFileBytes);
@@ -373,10 +457,82 @@ SpotRecord ReadViewFile(const std::string& file)
     }
     if (text.size() > kMaxViewFileBytes)
         throw std::runtime_error(name + ": longer than 1 MiB, too long for a position text");
-    const PositionTextResult r = ParsePositionText(text);
+    return text;
+}
+
+// The record of the view text in `file`.
+SpotRecord ReadViewFile(const std::string& file)
+{
+    std::string name;
+    const PositionTextResult r = ParsePositionText(ReadViewText(file, name));
     if (!r.record)
         throw std::runtime_error(name + ": " + r.error);
     return *r.record;
+}
+
+// The deep spot of the text in `file` for a picture of half size `h`.
+DeepSpot ReadDeepText(const std::string& file, std::int32_t h)
+{
+    std::string name;
+    const DeepTextResult r = ParseDeepPositionText(ReadViewText(file, name), h);
+    if (!r.spot)
+        throw std::runtime_error(name + ": " + r.error);
+    return *r.spot;
+}
+
+// The record of spot file `file`: a text spot's doubles, or 40 bytes.
+SpotRecord ReadAnySpotFile(const std::string& file)
+{
+    if (IsTextSpotPath(file))
+        return ReadViewFile(file);
+    const std::optional<SpotRecord> spot = ReadSpotFile(file);
+    if (!spot)
+        throw std::runtime_error(file + ": " + kInvalidSpotFileText);
+    return *spot;
+}
+
+// The coloring line of a text spot named as the spot file.
+std::optional<ColoringMode> TextSpotColoring(const RenderOptions& o)
+{
+    if (o.spot.empty() || !IsTextSpotPath(o.spot))
+        return std::nullopt;
+    std::string name;
+    return ParsePositionColoring(ReadViewText(o.spot, name));
+}
+
+// The deep spot of the region `o` names for half size `h`, the stored
+// values in `state` standing in for what it does not name.
+DeepSpot DeepRegion(const RenderOptions& o, const RenderState& state, std::int32_t h)
+{
+    DeepSpot spot{FullDeepPosition(), state.m_maxIter, state.m_inColor, state.m_outColor};
+    if (!o.spot.empty() && IsTextSpotPath(o.spot))
+        return ReadDeepText(o.spot, h);
+    if (!o.spot.empty()) {
+        const SpotRecord r = ReadAnySpotFile(o.spot);
+        const std::optional<DeepPosition> p =
+            DeepPositionFromDoubles(r.scale, r.centerX, r.centerY, h);
+        if (!p)
+            throw std::runtime_error(o.spot +
+                                     ": the spot's center and half-width must be finite, the "
+                                     "half-width above 0, for --deep");
+        return DeepSpot{*p, r.maxIter, r.inColor, r.outColor};
+    }
+    if (o.viewText)
+        return *ParseDeepPositionText(*o.viewText, h).spot;
+    if (!o.viewFile.empty())
+        return ReadDeepText(o.viewFile, h);
+    if (o.halfWidthText)
+        spot.view.scale = *ParseDeepScale("", *o.halfWidthText).value;
+    if (o.centerText) {
+        const std::string& v = *o.centerText;
+        const std::size_t comma = v.find(',');
+        spot.view.centerX = *ParseDeepCenter("", v.substr(0, comma), spot.view.scale, h).value;
+        spot.view.centerY = *ParseDeepCenter("", v.substr(comma + 1), spot.view.scale, h).value;
+    } else {
+        spot.view.centerX = *ParseDeepCenter("", "0", spot.view.scale, h).value;
+        spot.view.centerY = spot.view.centerX;
+    }
+    return spot;
 }
 
 }  // namespace
@@ -408,9 +564,14 @@ std::optional<RenderOptions> ParseArguments(int argc, char* argv[], Request& req
             o.quiet = true;
             continue;
         }
+        if (arg == "--deep") {
+            o.deep = true;
+            continue;
+        }
         TakeValueOption(arg, i, argc, argv, o);
     }
     CheckEdges(o);
+    ReadDeferred(o);
     TakeFiles(positional, o);
     return o;
 }
@@ -420,10 +581,7 @@ RenderState StateToDraw(const RenderOptions& o)
     RenderState state;
     LoadSettings(state);  // colours, limit and the default size
     if (!o.spot.empty()) {
-        const std::optional<SpotRecord> spot = ReadSpotFile(o.spot);
-        if (!spot)
-            throw std::runtime_error(o.spot + ": " + kInvalidSpotFileText);
-        ApplySpotRecord(state, *spot);
+        ApplySpotRecord(state, ReadAnySpotFile(o.spot));
     } else if (o.view || !o.viewFile.empty()) {
         ApplySpotRecord(state, o.view ? *o.view : ReadViewFile(o.viewFile));
     } else {
@@ -434,9 +592,22 @@ RenderState StateToDraw(const RenderOptions& o)
     state.m_maxIter = o.iterations.value_or(state.m_maxIter);
     state.m_inColor = o.inColor.value_or(state.m_inColor);
     state.m_outColor = o.outColor.value_or(state.m_outColor);
-    state.m_coloring = o.coloring.value_or(state.m_coloring);
+    state.m_coloring = o.coloring.value_or(TextSpotColoring(o).value_or(state.m_coloring));
     state.m_size = o.size.value_or(state.m_size);
     state.m_halfSize = state.m_size / 2;
     UpdateColorSteps(state);
     return state;
+}
+
+DeepSpot DeepSpotToDraw(const RenderOptions& o, ColoringMode& mode, std::int32_t& size)
+{
+    RenderState state;
+    LoadSettings(state);
+    size = o.size.value_or(std::min(state.m_size, kDeepMaxSize));
+    mode = o.coloring.value_or(TextSpotColoring(o).value_or(state.m_coloring));
+    DeepSpot spot = DeepRegion(o, state, size / 2);
+    spot.maxIter = o.deepIterations.value_or(spot.maxIter);
+    spot.inColor = o.inColor.value_or(spot.inColor);
+    spot.outColor = o.outColor.value_or(spot.outColor);
+    return spot;
 }

@@ -6,6 +6,7 @@
 
 #include "engine/Coloring.h"
 #include "engine/Colorref.h"
+#include "engine/DeepText.h"
 #include "engine/RenderState.h"
 #include "engine/SpotRecord.h"
 
@@ -34,8 +35,14 @@ struct RenderOptions {
     std::optional<std::int32_t> iterations;
     std::optional<COLORREF> inColor, outColor;
     std::optional<ColoringMode> coloring;  // --coloring; else the stored one
-    std::string out;                       // OUT as given
-    std::string target;                    // the file written: OUT, or /dev/stdout for "-"
+    // --deep: Deep Zoom's positions and renderer. The texts of --view,
+    // --center, --half-width and --iterations are kept as given and read
+    // once the whole command line is known, by the rules of the mode.
+    bool deep = false;
+    std::optional<std::string> viewText, centerText, halfWidthText, iterationsText;
+    std::optional<std::int64_t> deepIterations;  // --iterations with --deep
+    std::string out;                             // OUT as given
+    std::string target;                          // the file written: OUT, or /dev/stdout for "-"
 };
 
 // A command line that cannot be followed (exit status 2).
@@ -56,5 +63,15 @@ std::optional<RenderOptions> ParseArguments(int argc, char* argv[], Request& req
 // with the colour steps updated. Throws std::runtime_error (a FileError
 // among them) for a spot or view file that cannot be read or used.
 RenderState StateToDraw(const RenderOptions& options);
+
+// The spot of a --deep render: the stored settings, the region of the
+// spot file (a text spot, or a 40-byte spot's doubles), the view text or
+// --center and --half-width read as exact decimals for a picture of the
+// size drawn, then --iterations, --in-color and --out-color. `mode` and
+// `size` get the colouring mode and the edge. Throws as StateToDraw does.
+DeepSpot DeepSpotToDraw(const RenderOptions& options, ColoringMode& mode, std::int32_t& size);
+
+// The largest edge of a --deep picture, which is drawn in one piece.
+inline constexpr std::int32_t kDeepMaxSize = 4096;
 
 extern const char* const kRenderUsage;

@@ -11,6 +11,8 @@
 // progress.
 #include "ProgressBar.h"
 #include "RenderCommandLine.h"
+#include "deep/DeepRender.h"
+#include "engine/DeepPicture.h"
 #include "engine/Grid.h"
 #include "engine/SpotRecord.h"
 #include "output/BmpFile.h"
@@ -92,8 +94,34 @@ private:
     std::optional<PngStreamWriter> m_png;
 };
 
+// A --deep picture: drawn in one piece, then written in the file's order.
+void RenderDeep(const RenderOptions& o)
+{
+    ColoringMode mode = ColoringMode::Linear;
+    std::int32_t n = 0;
+    const DeepSpot spot = DeepSpotToDraw(o, mode, n);
+    // The request that gives the file its size and a PNG its colour table.
+    GridRequest request;
+    request.size = n;
+    request.maxIter = (std::int32_t)std::clamp<std::int64_t>(spot.maxIter, 0, kDeepMaxIterations);
+    request.inColor = spot.inColor;
+    request.outColor = spot.outColor;
+    request.coloring = mode;
+    PictureFile file(o, request);
+    std::vector<std::uint32_t> pixels((std::size_t)n * (std::size_t)n);
+    std::string error;
+    if (!DrawDeepSpot(spot, mode, n, {pixels.data(), n, PixelLayout::Argb32, 0, n}, &error))
+        throw std::runtime_error(error);
+    file.WriteBand(pixels.data(), n, n);
+    file.Commit();
+}
+
 void Render(const RenderOptions& o)
 {
+    if (o.deep) {
+        RenderDeep(o);
+        return;
+    }
     const RenderState state = StateToDraw(o);
     const GridRequest request =
         o.width && o.height ? GridRequestFrom(state, *o.width, *o.height) : GridRequestFrom(state);

@@ -59,6 +59,7 @@ TABLE = {
         (6, "menu item", "Ocean"),
         (6, "menu item", "Rainbow"),
         (6, "menu item", "In and Out Colors"),
+        (4, "menu item", "Deep Zoom"),
         (2, "menu item", "Help"),
         (3, "popup menu", ""),
         (4, "menu item", "About Setscape..."),

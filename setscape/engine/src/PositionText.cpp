@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "engine/PositionText.h"
 
+#include "PositionLines.h"
+
 #include <array>
 #include <bit>
 #include <charconv>
@@ -14,21 +16,6 @@ constexpr std::uint64_t kSignBit = 0x8000000000000000ull;
 constexpr std::uint64_t kExponentBits = 0x7FF0000000000000ull;
 constexpr std::uint64_t kFractionBits = 0x000FFFFFFFFFFFFFull;
 constexpr std::uint64_t kQuietNanFraction = 0x0008000000000000ull;
-
-enum class Field { CenterRe, CenterIm, HalfWidth, Iterations, InColor, OutColor };
-constexpr std::size_t kFieldCount = 6;
-
-struct Key {
-    const char* name;
-    Field field;
-};
-// In the order the text is written.
-constexpr std::array<Key, kFieldCount> kKeys{{{"center-re", Field::CenterRe},
-                                              {"center-im", Field::CenterIm},
-                                              {"half-width", Field::HalfWidth},
-                                              {"iterations", Field::Iterations},
-                                              {"in-color", Field::InColor},
-                                              {"out-color", Field::OutColor}}};
 
 char LowerAscii(char c)
 {
@@ -107,173 +94,48 @@ bool DecimalBelowOne(std::string_view body)
     return magnitude <= 0;
 }
 
-std::string Trim(std::string_view s)
-{
-    std::size_t b = 0, e = s.size();
-    while (b < e && (s[b] == ' ' || s[b] == '\t'))
-        ++b;
-    while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t'))
-        --e;
-    return std::string(s.substr(b, e - b));
-}
-
-// Whether `s` is well-formed UTF-8 (no overlong forms, surrogates or code
-// points above U+10FFFF).
-bool IsUtf8(std::string_view s)
-{
-    for (std::size_t i = 0; i < s.size();) {
-        const auto c = (unsigned char)s[i];
-        std::size_t n = 0;
-        std::uint32_t cp = 0, min = 0;
-        if (c < 0x80) {
-            ++i;
-            continue;
-        }
-        if ((c & 0xE0) == 0xC0)
-            n = 1, cp = c & 0x1F, min = 0x80;
-        else if ((c & 0xF0) == 0xE0)
-            n = 2, cp = c & 0x0F, min = 0x800;
-        else if ((c & 0xF8) == 0xF0)
-            n = 3, cp = c & 0x07, min = 0x10000;
-        else
-            return false;
-        for (std::size_t k = 1; k <= n; ++k) {
-            if (i + k >= s.size() || ((unsigned char)s[i + k] & 0xC0) != 0x80)
-                return false;
-            cp = (cp << 6) | ((unsigned char)s[i + k] & 0x3F);
-        }
-        if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-            return false;
-        i += n + 1;
-    }
-    return true;
-}
-
-std::string Quoted(std::string_view s)
-{
-    std::string q;
-    q.reserve(s.size() + 2);
-    q.append(1, '\'').append(s).append(1, '\'');
-    return q;
-}
-
-// Reads the lines of one text into a record.
-class PositionReader {
+// Converts the six values of a version-1 text to a spot record's.
+class RecordFields {
 public:
-    PositionTextResult Read(std::string_view text);
+    std::optional<std::string> Take(std::size_t field, const std::string& key,
+                                    const std::string& value);
+    const SpotRecord& Record() const { return m_record; }
 
 private:
-    // The error for line `number`, or for the text as a whole when 0.
-    PositionTextResult Fail(std::size_t number, const std::string& why) const
-    {
-        return {std::nullopt, number ? "line " + std::to_string(number) + ": " + why : why};
-    }
-    std::optional<std::string> TakeVersion(const std::string& key, const std::string& value);
-    std::optional<std::string> TakeField(Field field, const std::string& key,
-                                         const std::string& value);
-
     SpotRecord m_record;
-    std::array<std::size_t, kFieldCount> m_lineOf{};  // 0: not seen yet
-    bool m_versionSeen = false;
 };
 
-std::optional<std::string> PositionReader::TakeVersion(const std::string& key,
-                                                       const std::string& value)
+std::optional<std::string> RecordFields::Take(std::size_t index, const std::string& key,
+                                              const std::string& value)
 {
-    const std::string expected = std::string(kPositionVersionKey) + "=1";
-    if (key != kPositionVersionKey)
-        return "the text must begin with " + Quoted(expected) + ", not " +
-               Quoted(key + "=" + value);
-    int version = 0;
-    const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), version);
-    if (ec != std::errc() || end != value.data() + value.size() || value.empty())
-        return "the version must be a whole number, not " + Quoted(value);
-    if (version != kPositionVersion)
-        return "version " + value +
-               " of the position text is not known here; this program reads "
-               "version 1";
-    m_versionSeen = true;
-    return std::nullopt;
-}
-
-std::optional<std::string> PositionReader::TakeField(Field field, const std::string& key,
-                                                     const std::string& value)
-{
-    if (field == Field::Iterations) {
+    const auto field = (PositionField)index;
+    if (field == PositionField::Iterations) {
         std::int32_t n = 0;
         const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), n);
         if (ec != std::errc() || end != value.data() + value.size() || value.empty())
             return key + " must be a whole number from -2147483648 to 2147483647, not " +
-                   Quoted(value);
+                   QuotedText(value);
         m_record.maxIter = n;
         return std::nullopt;
     }
-    if (field == Field::InColor || field == Field::OutColor) {
+    if (field == PositionField::InColor || field == PositionField::OutColor) {
         const std::optional<COLORREF> c = ParsePositionColor(value);
         if (!c)
-            return key + " must be a color #RRGGBB or #XXRRGGBB, not " + Quoted(value);
-        (field == Field::InColor ? m_record.inColor : m_record.outColor) = *c;
+            return key + " must be a color #RRGGBB or #XXRRGGBB, not " + QuotedText(value);
+        (field == PositionField::InColor ? m_record.inColor : m_record.outColor) = *c;
         return std::nullopt;
     }
     const NumberResult n = ParsePositionNumber(value);
     if (n.status == NumberRead::NotANumber)
-        return key + " must be a decimal number, inf or nan, not " + Quoted(value);
+        return key + " must be a decimal number, inf or nan, not " + QuotedText(value);
     if (n.status == NumberRead::TooLarge)
-        return key + " " + Quoted(value) + " is too large for a double";
-    if (n.status == NumberRead::TooSmall && field == Field::HalfWidth)
-        return key + " " + Quoted(value) + " is too small for a double";
-    (field == Field::CenterRe   ? m_record.centerX
-     : field == Field::CenterIm ? m_record.centerY
-                                : m_record.scale) = n.value;
+        return key + " " + QuotedText(value) + " is too large for a double";
+    if (n.status == NumberRead::TooSmall && field == PositionField::HalfWidth)
+        return key + " " + QuotedText(value) + " is too small for a double";
+    (field == PositionField::CenterRe   ? m_record.centerX
+     : field == PositionField::CenterIm ? m_record.centerY
+                                        : m_record.scale) = n.value;
     return std::nullopt;
-}
-
-PositionTextResult PositionReader::Read(std::string_view text)
-{
-    if (text.substr(0, 3) == "\xEF\xBB\xBF")
-        text.remove_prefix(3);
-    std::size_t number = 0;
-    for (std::size_t at = 0; at < text.size();) {
-        const std::size_t nl = text.find('\n', at);
-        std::string_view raw = text.substr(at, nl == std::string_view::npos ? nl : nl - at);
-        at = nl == std::string_view::npos ? text.size() : nl + 1;
-        ++number;
-        if (!raw.empty() && raw.back() == '\r')
-            raw.remove_suffix(1);
-        if (!IsUtf8(raw))
-            return Fail(number, "the line is not UTF-8 text");
-        const std::string line = Trim(raw);
-        if (line.empty() || line[0] == '#')
-            continue;
-        const std::size_t eq = line.find('=');
-        if (eq == std::string::npos)
-            return Fail(number, Quoted(line) + " is not a key=value line");
-        const std::string key = Trim(line.substr(0, eq)), value = Trim(line.substr(eq + 1));
-        std::optional<std::string> problem;
-        if (!m_versionSeen) {
-            problem = TakeVersion(key, value);
-        } else {
-            for (const Key& k : kKeys) {
-                if (key != k.name)
-                    continue;
-                std::size_t& seen = m_lineOf[(std::size_t)k.field];
-                if (seen)
-                    return Fail(number, key + " is given twice (also on line " +
-                                            std::to_string(seen) + ")");
-                seen = number;
-                problem = TakeField(k.field, key, value);
-            }
-        }
-        if (problem)
-            return Fail(number, *problem);
-    }
-    if (!m_versionSeen)
-        return Fail(0, "the text is empty; a position begins with " +
-                           Quoted(std::string(kPositionVersionKey) + "=1"));
-    for (const Key& k : kKeys)
-        if (!m_lineOf[(std::size_t)k.field])
-            return Fail(0, std::string("the position has no ") + k.name + " line");
-    return {m_record, {}};
 }
 
 }  // namespace
@@ -349,18 +211,30 @@ std::optional<COLORREF> ParsePositionColor(std::string_view text)
 
 std::string FormatPositionText(const SpotRecord& record)
 {
-    const std::string values[kFieldCount] = {
-        FormatPositionNumber(record.centerX), FormatPositionNumber(record.centerY),
-        FormatPositionNumber(record.scale),   std::to_string(record.maxIter),
-        FormatPositionColor(record.inColor),  FormatPositionColor(record.outColor)};
-    std::string text =
-        std::string(kPositionVersionKey) + "=" + std::to_string(kPositionVersion) + "\n";
-    for (std::size_t i = 0; i < kFieldCount; ++i)
-        text += std::string(kKeys[i].name) + "=" + values[i] + "\n";
-    return text;
+    return JoinPositionText(
+        {FormatPositionNumber(record.centerX), FormatPositionNumber(record.centerY),
+         FormatPositionNumber(record.scale), std::to_string(record.maxIter),
+         FormatPositionColor(record.inColor), FormatPositionColor(record.outColor)});
 }
 
 PositionTextResult ParsePositionText(std::string_view text)
 {
-    return PositionReader().Read(text);
+    RecordFields fields;
+    std::string error;
+    if (!ReadPositionFields(text, fields, error))
+        return {std::nullopt, std::move(error)};
+    return {fields.Record(), {}};
+}
+
+std::optional<ColoringMode> ParsePositionColoring(std::string_view text)
+{
+    std::optional<ColoringMode> mode;
+    const std::string error = ReadPositionLines(
+        text, [](std::size_t, const std::string&, const std::string&) { return std::nullopt; },
+        [&mode](const std::string& key, const std::string& value) -> std::optional<std::string> {
+            if (key == kPositionColoringKey && !mode)
+                mode = ColoringFromName(value);
+            return std::nullopt;
+        });
+    return error.empty() ? mode : std::nullopt;
 }

@@ -144,6 +144,7 @@ bool MayWriteStore(const QString& file)
 }
 
 const QString kColoringKey = QStringLiteral("Coloring");
+constexpr const char* kDeepZoomKey = "Deep Zoom";
 
 ColoringMode ReadColoring(const std::unique_ptr<QSettings>& store)
 {
@@ -197,6 +198,22 @@ void WriteColoringSetting(ColoringMode mode)
         return;
     const std::string_view name = ColoringName(mode);
     store->setValue(kColoringKey, QString::fromLatin1(name.data(), (qsizetype)name.size()));
+    store->sync();
+}
+
+bool ReadDeepZoomSetting()
+{
+    // Read as the six are; the id is not looked at.
+    const SettingInfo info{SettingId::MaxIter, kDeepZoomKey, 0u};
+    return ReadPattern(OpenStore(), info) != 0;
+}
+
+void WriteDeepZoomSetting(bool on)
+{
+    const std::unique_ptr<QSettings> store = OpenStore();
+    if (!store || !MayWriteStore(store->fileName()))
+        return;
+    store->setValue(QString::fromLatin1(kDeepZoomKey), (qulonglong)(on ? 1u : 0u));
     store->sync();
 }
 

@@ -30,30 +30,3 @@ void ApplyPosition(RenderState& state, const ViewPosition& position)
     state.m_centerX = position.centerX;
     state.m_centerY = position.centerY;
 }
-
-void ViewHistory::Visit(const ViewPosition& position)
-{
-    if (!m_positions.empty()) {
-        if (SamePosition(m_positions[m_current], position))
-            return;
-        m_positions.erase(m_positions.begin() + (std::ptrdiff_t)m_current + 1, m_positions.end());
-    }
-    m_positions.push_back(position);
-    if (m_positions.size() > kCapacity)
-        m_positions.pop_front();
-    m_current = m_positions.size() - 1;
-}
-
-std::optional<ViewPosition> ViewHistory::Back()
-{
-    if (!CanGoBack())
-        return std::nullopt;
-    return m_positions[--m_current];
-}
-
-std::optional<ViewPosition> ViewHistory::Forward()
-{
-    if (!CanGoForward())
-        return std::nullopt;
-    return m_positions[++m_current];
-}

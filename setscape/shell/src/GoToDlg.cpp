@@ -147,13 +147,40 @@ CGoToDlg::~CGoToDlg() = default;
 
 std::optional<SpotRecord> CGoToDlg::DoModal(const SpotRecord& current)
 {
+    m_deepHalfSize.reset();
     m_result.reset();
     ShowRecord(current);
+    RunModal();
+    return m_result;
+}
+
+std::optional<DeepSpot> CGoToDlg::DoModalDeep(const DeepSpot& current, std::int32_t halfSize)
+{
+    m_deepHalfSize = halfSize;
+    m_deepResult.reset();
+    ShowDeepSpot(current);
+    RunModal();
+    return m_deepResult;
+}
+
+void CGoToDlg::RunModal()
+{
     Edit(go_to::Field::CenterRe)->setFocus(Qt::OtherFocusReason);
     Edit(go_to::Field::CenterRe)->selectAll();
     OwnByActiveWindow(*this);
     exec();
-    return m_result;
+}
+
+void CGoToDlg::ShowDeepSpot(const DeepSpot& spot)
+{
+    m_record.inColor = spot.inColor;
+    m_record.outColor = spot.outColor;
+    const go_to::FieldTexts texts = go_to::FormatDeepFields(spot);
+    for (std::size_t i = 0; i < go_to::kFieldCount; ++i) {
+        m_edits[i]->setText(QString::fromStdString(texts[i]));
+        m_edits[i]->setCursorPosition(0);
+    }
+    m_colors->setText(ColorsText(m_record));
 }
 
 void CGoToDlg::ShowRecord(const SpotRecord& record)
@@ -167,6 +194,15 @@ void CGoToDlg::ShowRecord(const SpotRecord& record)
 
 bool CGoToDlg::TakePositionText(const QString& text)
 {
+    if (m_deepHalfSize) {
+        const DeepTextResult deep = ParseDeepPositionText(text.toStdString(), *m_deepHalfSize);
+        if (deep.spot)
+            ShowDeepSpot(*deep.spot);
+        else
+            ShowMessage(QStringLiteral("The pasted position cannot be used: %1.")
+                            .arg(QString::fromStdString(deep.error)));
+        return deep.spot.has_value();
+    }
     const PositionTextResult read = ParsePositionText(text.toStdString());
     if (!read.record) {
         ShowMessage(QStringLiteral("The pasted position cannot be used: %1.")
@@ -182,16 +218,32 @@ void CGoToDlg::OnOK()
     go_to::FieldTexts texts;
     for (std::size_t i = 0; i < go_to::kFieldCount; ++i)
         texts[i] = m_edits[i]->text().toStdString();
+    if (m_deepHalfSize) {
+        const go_to::DeepReadResult deep =
+            go_to::ReadDeepFields(texts, m_record.inColor, m_record.outColor, *m_deepHalfSize);
+        if (!deep.spot) {
+            RefuseField(deep.field, deep.message);
+            return;
+        }
+        m_deepResult = deep.spot;
+        accept();
+        return;
+    }
     const go_to::ReadResult read = go_to::ReadFields(texts, m_record.inColor, m_record.outColor);
     if (!read.record) {
-        ShowMessage(QString::fromStdString(read.message));
-        QLineEdit* edit = Edit(read.field);
-        edit->setFocus(Qt::OtherFocusReason);
-        edit->selectAll();
+        RefuseField(read.field, read.message);
         return;
     }
     m_result = read.record;
     accept();
+}
+
+void CGoToDlg::RefuseField(go_to::Field field, const std::string& message)
+{
+    ShowMessage(QString::fromStdString(message));
+    QLineEdit* edit = Edit(field);
+    edit->setFocus(Qt::OtherFocusReason);
+    edit->selectAll();
 }
 
 void CGoToDlg::ShowMessage(const QString& text)

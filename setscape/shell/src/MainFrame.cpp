@@ -140,6 +140,7 @@ void CMainFrame::BuildMenu()
         m_actions[id] = action;
     }
     AddColoringMenu();
+    AddDeepZoomItem();
     for (const Accelerator& accel : kAccelerators128)
         m_actions.at(accel.id)->setShortcut(QKeySequence(accel.key));
     for (const Accelerator& accel : kAcceleratorsAdded)
@@ -148,10 +149,7 @@ void CMainFrame::BuildMenu()
 
 void CMainFrame::AddColoringMenu()
 {
-    QMenu* view = nullptr;
-    for (QAction* top : menuBar()->actions())
-        if (top->menu() && top->menu()->title() == QStringLiteral("&View"))
-            view = top->menu();
+    QMenu* view = ViewMenu();
     QMenu* coloring = view->addMenu(QString::fromLatin1(kColoringMenuTitle));
     connect(coloring, &QMenu::aboutToShow, this, &CMainFrame::UpdateCommandStates);
     auto* group = new QActionGroup(coloring);
@@ -164,6 +162,23 @@ void CMainFrame::AddColoringMenu()
         connect(action, &QAction::triggered, this, [this, id] { OnCmdMsg(id); });
         m_actions[id] = action;
     }
+}
+
+void CMainFrame::AddDeepZoomItem()
+{
+    QMenu* view = ViewMenu();
+    QAction* action = view->addAction(QStringLiteral("&Deep Zoom"));
+    action->setCheckable(true);
+    connect(action, &QAction::triggered, this, [this] { OnCmdMsg(ID_VIEW_DEEPZOOM); });
+    m_actions[ID_VIEW_DEEPZOOM] = action;
+}
+
+QMenu* CMainFrame::ViewMenu() const
+{
+    for (QAction* top : menuBar()->actions())
+        if (top->menu() && top->menu()->title() == QStringLiteral("&View"))
+            return top->menu();
+    return nullptr;
 }
 
 QAction* CMainFrame::Action(int id) const

@@ -3,12 +3,14 @@
 
 #include "common/WaitCursor.h"
 #include "engine/Grid.h"
+#include "engine/PrecisionHint.h"
 #include "engine/SettingsStore.h"
 #include "setscape/ColoringMenu.h"
 #include "setscape/CommandIds.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QCursor>
 #include <QInputEvent>
 #include <QKeyEvent>
 #include <QLayout>
@@ -71,12 +73,14 @@ const CSetscapeView::CommandEntry CSetscapeView::kCommandMap[] = {
     {ID_VIEW_FORWARD, &CSetscapeView::OnViewForward, &CSetscapeView::OnUpdateViewForward},
     {ID_VIEW_GOTO, &CSetscapeView::OnViewGoTo, nullptr},
     {ID_VIEW_COPYPOSITION, &CSetscapeView::OnViewCopyPosition, &CSetscapeView::OnUpdateNeedPicture},
+    {ID_VIEW_DEEPZOOM, &CSetscapeView::OnViewDeepZoom, &CSetscapeView::OnUpdateViewDeepZoom},
 };
 
 CSetscapeView::CSetscapeView(QWidget* parent) : QFrame(parent)
 {
     m_localClock.start();
     LoadSettings(*this);
+    m_deepZoom = ReadDeepZoomSetting();
 
     setFrameStyle(QFrame::Panel | QFrame::Sunken);
     setLineWidth(kEdgeWidth);
@@ -103,23 +107,49 @@ void CSetscapeView::UpdateColorSteps()
     ::UpdateColorSteps(*this);
 }
 
-void CSetscapeView::RenderPicture()
+FrameValues CSetscapeView::DrawExactPicture()
 {
     const GridRequest request = GridRequestFrom(*this);
+    RenderGrid(request, m_memDC.GridTarget(request.size));
+    return request.frame;
+}
+
+void CSetscapeView::RenderPicture()
+{
     const WaitCursor wait;
     m_noPicture = false;
-    RenderGrid(request, m_memDC.GridTarget(request.size));
+    std::optional<FrameValues> exactFrame;
+    if (m_deepZoom)
+        DrawDeepPicture();
+    else
+        exactFrame = DrawExactPicture();
     // The render's end is read before the picture goes to the screen: a
     // release made once it can be seen answers it and is a click, however
     // late this thread comes back from showing it.
     const auto end = m_eventClock.Now(LocalMs());
     repaint(PictureRect());
+    if (exactFrame)
+        ShowPrecisionHint(*exactFrame);
     if (end) {
         m_releaseDrops.RenderEnded(*end);
         m_notchDrops.RenderEnded(*end);
         m_keyDrops.RenderEnded(*end);
     }
     emit commandStatesChanged();
+}
+
+const char* const CSetscapeView::kPrecisionHintText =
+    "Doubles have run out of digits at this depth: neighboring pixels show the same "
+    "point, so the picture streaks and turns into blocks. Turn on View > Deep Zoom to "
+    "zoom in further.";
+
+void CSetscapeView::ShowPrecisionHint(const FrameValues& frame)
+{
+    if (m_precisionHinted || !DoublesRunOut(frame, m_size))
+        return;
+    // A window of its own at the pointer: nothing is drawn over the picture.
+    m_precisionHinted = true;
+    m_precisionHint.ShowAt(QCursor::pos(), QString::fromLatin1(kPrecisionHintText));
 }
 
 void CSetscapeView::RecreatePicture()
@@ -223,6 +253,12 @@ bool CSetscapeView::OnUpdateCmdUI(int id, QAction* action)
 
 void CSetscapeView::OnLButtonUp(QPoint point)
 {
+    if (m_deepZoom) {
+        DeepMoveThen([&](DeepPosition& p) {
+            DeepClick(p, DeepMove::ZoomIn, point.x(), point.y(), m_halfSize, m_zoomRate);
+        });
+        return;
+    }
     const ViewPosition before = PositionOf(*this);
     ApplyClick(*this, MouseButton::Left, point.x(), point.y());
     RenderMove(before);
@@ -230,6 +266,12 @@ void CSetscapeView::OnLButtonUp(QPoint point)
 
 void CSetscapeView::OnRButtonUp(QPoint point)
 {
+    if (m_deepZoom) {
+        DeepMoveThen([&](DeepPosition& p) {
+            DeepClick(p, DeepMove::ZoomOut, point.x(), point.y(), m_halfSize, m_zoomRate);
+        });
+        return;
+    }
     const ViewPosition before = PositionOf(*this);
     ApplyClick(*this, MouseButton::Right, point.x(), point.y());
     RenderMove(before);
@@ -237,6 +279,12 @@ void CSetscapeView::OnRButtonUp(QPoint point)
 
 void CSetscapeView::OnMButtonUp(QPoint point)
 {
+    if (m_deepZoom) {
+        DeepMoveThen([&](DeepPosition& p) {
+            DeepClick(p, DeepMove::Recentre, point.x(), point.y(), m_halfSize, m_zoomRate);
+        });
+        return;
+    }
     const ViewPosition before = PositionOf(*this);
     ApplyClick(*this, MouseButton::Middle, point.x(), point.y());
     RenderMove(before);
@@ -244,6 +292,13 @@ void CSetscapeView::OnMButtonUp(QPoint point)
 
 void CSetscapeView::OnMouseWheel(WheelNotch notch, QPoint point)
 {
+    if (m_deepZoom) {
+        DeepMoveThen([&](DeepPosition& p) {
+            DeepWheelNotch(p, notch == WheelNotch::Away, point.x(), point.y(), m_halfSize,
+                           m_zoomRate);
+        });
+        return;
+    }
     const ViewPosition before = PositionOf(*this);
     ApplyWheelNotch(*this, notch, point.x(), point.y());
     RenderMove(before);
@@ -260,9 +315,24 @@ void CSetscapeView::OnKeyDown(const KeyClick& click)
 
 void CSetscapeView::OnViewRestart()
 {
+    m_precisionHinted = false;
+    if (m_deepZoom) {
+        DeepMoveThen([](DeepPosition& p) { p = FullDeepPosition(); });
+        return;
+    }
     const ViewPosition before = PositionOf(*this);
     RestartView(*this);
     RenderMove(before);
+}
+
+template <class Move> void CSetscapeView::DeepMoveThen(Move move)
+{
+    const DeepPosition before = m_deep;
+    if (m_noPicture)
+        m_deep = FullDeepPosition();
+    else
+        move(m_deep);
+    DeepRenderMove(before);
 }
 
 void CSetscapeView::RenderMove(const ViewPosition& before)
@@ -275,6 +345,13 @@ void CSetscapeView::RenderMove(const ViewPosition& before)
 
 void CSetscapeView::OnViewBack()
 {
+    if (m_deepZoom) {
+        if (const auto position = m_deepHistory.Back()) {
+            m_deep = *position;
+            RenderPicture();
+        }
+        return;
+    }
     if (const auto position = m_history.Back()) {
         ApplyPosition(*this, *position);
         RenderPicture();
@@ -283,6 +360,13 @@ void CSetscapeView::OnViewBack()
 
 void CSetscapeView::OnViewForward()
 {
+    if (m_deepZoom) {
+        if (const auto position = m_deepHistory.Forward()) {
+            m_deep = *position;
+            RenderPicture();
+        }
+        return;
+    }
     if (const auto position = m_history.Forward()) {
         ApplyPosition(*this, *position);
         RenderPicture();
@@ -291,12 +375,12 @@ void CSetscapeView::OnViewForward()
 
 void CSetscapeView::OnUpdateViewBack(QAction* action)
 {
-    action->setEnabled(m_history.CanGoBack());
+    action->setEnabled(m_deepZoom ? m_deepHistory.CanGoBack() : m_history.CanGoBack());
 }
 
 void CSetscapeView::OnUpdateViewForward(QAction* action)
 {
-    action->setEnabled(m_history.CanGoForward());
+    action->setEnabled(m_deepZoom ? m_deepHistory.CanGoForward() : m_history.CanGoForward());
 }
 
 void CSetscapeView::OnViewColoring(ColoringMode mode)

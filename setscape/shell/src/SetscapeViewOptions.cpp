@@ -21,6 +21,9 @@ void CSetscapeView::OnViewOptions()
     const options::OptionsValues values{dlg.m_size,    dlg.m_zoomRate, dlg.m_maxIter,
                                         dlg.m_inColor, dlg.m_outColor, dlg.m_force24};
     const options::OptionsEffect effect = options::DecideOptionsEffect(*this, values);
+    // A new Max Iterations takes the place of a deep limit beyond its range.
+    if (values.maxIter != m_maxIter)
+        m_deepMaxIter.reset();
     options::ApplyOptionsValues(*this, values);
     // "Window Size" is stored before the frame takes its new size.
     WriteSettings(*this);

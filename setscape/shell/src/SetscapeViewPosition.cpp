@@ -13,6 +13,11 @@ void CSetscapeView::OnViewGoTo()
 {
     // No parent: the dialog is owned by the active window, the frame.
     CGoToDlg dlg;
+    if (m_deepZoom) {
+        if (const std::optional<DeepSpot> spot = dlg.DoModalDeep(DeepSpotShown(), m_halfSize))
+            ShowDeepSpot(*spot);
+        return;
+    }
     const std::optional<SpotRecord> record = dlg.DoModal(SpotRecordFrom(*this));
     if (!record)
         return;
@@ -26,6 +31,10 @@ void CSetscapeView::OnViewGoTo()
 void CSetscapeView::OnViewCopyPosition()
 {
     // Without a clipboard nothing changes.
-    if (QClipboard* clipboard = QGuiApplication::clipboard())
-        clipboard->setText(QString::fromStdString(FormatPositionText(SpotRecordFrom(*this))));
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (!clipboard)
+        return;
+    const std::string text = m_deepZoom ? FormatDeepPositionText(DeepSpotShown())
+                                        : FormatPositionText(SpotRecordFrom(*this));
+    clipboard->setText(QString::fromStdString(text));
 }

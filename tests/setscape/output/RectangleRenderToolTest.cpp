@@ -199,6 +199,7 @@ TEST_F(RectangleRenderTool, BadEdgesAreUsageErrors)
         {{"--width", "64", "--height", "32", "--size=64", png},
          "--size and --width/--height both give the picture's size"},
         {{out, "--height"}, "option '--height' needs a value"},
+        {{"--deep", "--width", "64", "--height", "32", png}, "--deep draws square pictures only"},
     };
     for (const auto& c : cases) {
         const ProgramResult r = Run(c.args);

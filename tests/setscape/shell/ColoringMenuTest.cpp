@@ -119,7 +119,10 @@ private slots:
         QVERIFY(frame);
         QMenu* view = ViewMenu(*frame);
         QVERIFY(view);
-        const QList<QAction*> items = view->actions();
+        // Deep Zoom, the item after the submenu, is left out here.
+        QList<QAction*> items = view->actions();
+        QCOMPARE(items.back()->text(), QStringLiteral("&Deep Zoom"));
+        items.removeLast();
         QVERIFY(items.size() >= 3);
         QCOMPARE(items[items.size() - 3]->text(), QStringLiteral("&Go To..."));
         QCOMPARE(items[items.size() - 2]->text(), QStringLiteral("Copy Posi&tion"));

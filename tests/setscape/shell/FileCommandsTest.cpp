@@ -245,7 +245,8 @@ SeenDialog Inspect(QWidget* modal, QWidget* frame)
     return seen;
 }
 
-const QStringList kSpotFilters{QStringLiteral("Spots (*.spt)"), QStringLiteral("All Files (*)")};
+const QStringList kSpotFilters{QStringLiteral("Spots (*.spt)"), QStringLiteral("All Files (*)"),
+                               QStringLiteral("Text Spots (*.spx)")};
 const QStringList kBmpFilters{QStringLiteral("Bitmap files (*.bmp)"),
                               QStringLiteral("PNG Files (*.png)"), QStringLiteral("All Files (*)")};
 

@@ -478,7 +478,7 @@ private slots:
                                       "Copy\tCtrl+C", "-", "E&xit", "&Start/Restart\tCtrl+R",
                                       "&Refresh\tF5", "&Options\tCtrl+O", "&Back\tAlt+Left",
                                       "&Forward\tAlt+Right", "&Go To...", "Copy Posi&tion",
-                                      "Co&loring", "&About Setscape..."}));
+                                      "Co&loring", "&Deep Zoom", "&About Setscape..."}));
     }
 
     void commandStates()

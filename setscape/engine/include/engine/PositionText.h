@@ -27,6 +27,7 @@
 // reads as zero of its sign; a number too large for a double, and a
 // half-width too small for one, are refused.
 
+#include "engine/Coloring.h"
 #include "engine/Colorref.h"
 #include "engine/SpotRecord.h"
 
@@ -47,6 +48,15 @@ struct PositionTextResult {
 };
 
 PositionTextResult ParsePositionText(std::string_view text);
+
+// A text spot's line "coloring=NAME" (ColoringName), after the six: the
+// colouring mode of the picture it was saved from. Readers of the six
+// ignore it; a name this program does not know is ignored too.
+inline constexpr const char* kPositionColoringKey = "coloring";
+
+// The mode of a text's coloring line; none when it has none, names a mode
+// not known here, or the text is not a position text.
+std::optional<ColoringMode> ParsePositionColoring(std::string_view text);
 
 // A number as the text writes it.
 std::string FormatPositionNumber(double value);

@@ -28,6 +28,13 @@ ColoringMode ReadColoringSetting();
 // when the store may not be used or its lock is held); failures are ignored.
 void WriteColoringSetting(ColoringMode mode);
 
+// "Deep Zoom", a key beside the six: 1 when View > Deep Zoom is on, 0 when
+// off, stored as the six are. Missing or unreadable gives off; any other
+// number counts as on.
+bool ReadDeepZoomSetting();
+// Writes "Deep Zoom" alone, under the rules of WriteColoringSetting.
+void WriteDeepZoomSetting(bool on);
+
 // "Window Size" as the frame reads it: default 400, clamped to 128..1024.
 std::int32_t ReadWindowSize();
 

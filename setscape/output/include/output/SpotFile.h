@@ -4,8 +4,10 @@
 
 #include "engine/SpotRecord.h"
 
+#include <cstddef>
 #include <filesystem>
 #include <optional>
+#include <string>
 
 // The message for a file of fewer than 40 bytes, with the caption "Setscape".
 inline constexpr const char* kInvalidSpotFileText =
@@ -19,3 +21,18 @@ std::optional<SpotRecord> ReadSpotFile(const std::filesystem::path& path);
 // Writes the record as the file's whole content, replacing it atomically.
 // Throws FileError; on failure an existing file keeps its old content.
 void WriteSpotFile(const std::filesystem::path& path, const SpotRecord& record);
+
+// Text spots: a position text (PositionText.h, DeepText.h) as a file's
+// whole content, under the extension .spx in any case. The format follows
+// from the name, never from the content.
+bool IsTextSpotPath(const std::filesystem::path& path);
+
+// The longest text spot read.
+inline constexpr std::size_t kTextSpotMaxBytes = 1 << 20;
+
+// The file's text, or nullopt when it is longer than kTextSpotMaxBytes.
+// Throws FileError as ReadSpotFile does.
+std::optional<std::string> ReadTextSpotFile(const std::filesystem::path& path);
+
+// Writes `text` as the file's whole content, as WriteSpotFile does.
+void WriteTextSpotFile(const std::filesystem::path& path, const std::string& text);

@@ -106,6 +106,52 @@ ReadResult ReadFields(const FieldTexts& texts, COLORREF inColor, COLORREF outCol
     return result;
 }
 
+FieldTexts FormatDeepFields(const DeepSpot& spot)
+{
+    return {FormatDeepDecimal(spot.view.centerX), FormatDeepDecimal(spot.view.centerY),
+            FormatDeepScale(spot.view.scale), std::to_string(spot.maxIter)};
+}
+
+DeepReadResult ReadDeepFields(const FieldTexts& texts, COLORREF inColor, COLORREF outColor,
+                              std::int32_t halfSize)
+{
+    DeepReadResult result;
+    const auto refuse = [&result](Field field, const std::string& why) {
+        result.field = field;
+        result.message = why + ".";
+        return result;
+    };
+    const std::string_view re = Trim(texts[0]), im = Trim(texts[1]), hw = Trim(texts[2]);
+    // The centre's bits follow from the half-width; its form is checked
+    // first, so the first field refused is the first one in the dialog.
+    const BigFloat full = FullDeepPosition().scale;
+    for (const Field f : {Field::CenterRe, Field::CenterIm}) {
+        const DeepNumberResult c =
+            ParseDeepCenter(FieldLabel(f), f == Field::CenterRe ? re : im, full, halfSize);
+        if (!c.value)
+            return refuse(f, c.error);
+    }
+    const DeepNumberResult scale = ParseDeepScale(FieldLabel(Field::HalfWidth), hw);
+    if (!scale.value)
+        return refuse(Field::HalfWidth, scale.error);
+    const std::string_view limitText = Trim(texts[3]);
+    const std::optional<std::int64_t> limit = ParseDeepIterations(limitText);
+    if (!limit)
+        return refuse(Field::Iterations, std::string(FieldLabel(Field::Iterations)) +
+                                             " must be a whole number from -2147483648 to " +
+                                             std::to_string(kDeepTextMaxIterations) + ", not " +
+                                             Quoted(limitText));
+    DeepSpot spot;
+    spot.view.scale = *scale.value;
+    spot.view.centerX = *ParseDeepCenter("", re, spot.view.scale, halfSize).value;
+    spot.view.centerY = *ParseDeepCenter("", im, spot.view.scale, halfSize).value;
+    spot.maxIter = *limit;
+    spot.inColor = inColor;
+    spot.outColor = outColor;
+    result.spot = spot;
+    return result;
+}
+
 bool IsPositionPaste(std::string_view text)
 {
     return text.find('\n') != std::string_view::npos || text.find('\r') != std::string_view::npos;

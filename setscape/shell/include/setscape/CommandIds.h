@@ -13,6 +13,8 @@ inline constexpr int ID_VIEW_BACK = 32778;
 inline constexpr int ID_VIEW_FORWARD = 32779;
 inline constexpr int ID_VIEW_GOTO = 32780;
 inline constexpr int ID_VIEW_COPYPOSITION = 32781;
+// View > Deep Zoom, after the Coloring submenu's commands.
+inline constexpr int ID_VIEW_DEEPZOOM = 32800;
 inline constexpr int ID_APP_ABOUT = 57664;
 inline constexpr int ID_APP_EXIT = 57665;
 // View > Coloring: one command per mode, in the order of kColorings.

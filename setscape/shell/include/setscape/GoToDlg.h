@@ -29,6 +29,10 @@ public:
     // ended through OK, none otherwise.
     std::optional<SpotRecord> DoModal(const SpotRecord& current);
 
+    // The same in Deep Zoom: the fields in the deep text's forms, read for a
+    // picture of half size `halfSize`, and a pasted text read as a deep one.
+    std::optional<DeepSpot> DoModalDeep(const DeepSpot& current, std::int32_t halfSize);
+
     // Fills the fields and the colours from `record`.
     void ShowRecord(const SpotRecord& record);
     // A pasted position text: on success the fields and colours show it;
@@ -48,4 +52,12 @@ private:
     QLabel* m_colors = nullptr;
     SpotRecord m_record;  // the colours given back; the rest as last read
     std::optional<SpotRecord> m_result;
+    // Deep Zoom's dialog: the half size its fields are read for, its result.
+    std::optional<std::int32_t> m_deepHalfSize;
+    std::optional<DeepSpot> m_deepResult;
+
+    void ShowDeepSpot(const DeepSpot& spot);
+    // A refused field: the message, then the field's text selected.
+    void RefuseField(go_to::Field field, const std::string& message);
+    void RunModal();
 };

@@ -14,6 +14,8 @@
 
 class QAction;
 
+class QMenu;
+
 class CMainFrame : public QMainWindow {
     Q_OBJECT
 public:
@@ -40,6 +42,9 @@ private:
     // View > Coloring, after the View menu's items: radio items whose
     // commands go to the view like the others.
     void AddColoringMenu();
+    // View > Deep Zoom, a check item after the Coloring submenu.
+    void AddDeepZoomItem();
+    QMenu* ViewMenu() const;
 
     QIcon m_hIcon;       // the program icon at 32 pixels and larger
     QIcon m_hSmallIcon;  // the program icon at 16 pixels

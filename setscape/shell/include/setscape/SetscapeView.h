@@ -9,11 +9,16 @@
 // picture is drawn unscaled at a whole device pixel, and input positions are
 // mapped to whole device pixels before they become picture pixels.
 
+#include "engine/DeepPosition.h"
+#include "engine/DeepText.h"
+#include "engine/EscapeTime.h"
 #include "engine/Navigation.h"
 #include "engine/RenderState.h"
+#include "engine/SpotRecord.h"
 #include "engine/ViewHistory.h"
 #include "setscape/DevicePointer.h"
 #include "setscape/FileDialog.h"
+#include "setscape/HintTip.h"
 #include "setscape/KeyClick.h"
 #include "setscape/MemDC.h"
 #include "setscape/ReleaseDrop.h"
@@ -102,6 +107,29 @@ public:
     // renders when a picture exists.
     void OnViewColoring(ColoringMode mode);
 
+    // View > Deep Zoom: switches between the exact mode and Deep Zoom and
+    // writes the "Deep Zoom" setting. On, the view keeps its position (the
+    // exact decimals of its doubles; a position Deep Zoom cannot hold, a NaN
+    // or an infinity, becomes the full view); off, the deep position is
+    // rounded to the nearest doubles (DeepPositionToDoubles). The new
+    // position joins the mode's history, and the picture is drawn again
+    // when one is shown.
+    void OnViewDeepZoom();
+    void OnUpdateViewDeepZoom(QAction* action);
+    bool DeepZoom() const { return m_deepZoom; }
+    // The position of Deep Zoom; the one shown while DeepZoom().
+    const DeepPosition& Deep() const { return m_deep; }
+    // The limit of deep pictures: the deep limit a deep position text or
+    // Go To gave when it is beyond Max Iterations' range, else m_maxIter.
+    std::int64_t DeepLimit() const { return m_deepMaxIter ? *m_deepMaxIter : m_maxIter; }
+    // The spot of Deep Zoom: its position, DeepLimit and the colours.
+    DeepSpot DeepSpotShown() const;
+    // Goes to `spot` in Deep Zoom as Load Spot goes to a file's: the
+    // colours, the limit (beyond 32767 held as the deep limit, Max
+    // Iterations left as it is), the picture drawn and the position in the
+    // history.
+    void ShowDeepSpot(const DeepSpot& spot);
+
     // Command-state update of Save, Copy and Save Spot: enabled once a
     // picture exists.
     void OnUpdateNeedPicture(QAction* action);
@@ -110,8 +138,14 @@ public:
     void OnUpdateViewBack(QAction* action);
     void OnUpdateViewForward(QAction* action);
 
-    // The positions shown in this run.
+    // The positions shown in this run, in the exact mode and in Deep Zoom.
     const ViewHistory& History() const { return m_history; }
+    const DeepHistory& DeepPositions() const { return m_deepHistory; }
+
+    // The tool tip shown at the pointer, once until the next Start/Restart,
+    // when a picture of the exact mode is deeper than doubles can draw.
+    static const char* const kPrecisionHintText;
+    const HintTip& PrecisionHint() const { return m_precisionHint; }
 
     // File commands: Save Spot and Load Spot (F7, F8), Save as BMP (Ctrl+S)
     // and Copy (Ctrl+C). A file error is shown in the system's words and
@@ -192,4 +226,32 @@ private:
     WheelAccumulator m_wheel;
     ViewHistory m_history;
     FileChooser m_fileChooser;
+    bool m_deepZoom = false;
+    DeepPosition m_deep = FullDeepPosition();
+    std::optional<std::int64_t> m_deepMaxIter;  // a limit beyond m_maxIter's range
+    DeepHistory m_deepHistory;
+    bool m_precisionHinted = false;  // the hint was shown since the last Start/Restart
+    HintTip m_precisionHint;
+
+    // The picture of the exact mode into m_bitmap; the frame it drew.
+    FrameValues DrawExactPicture();
+    // The picture of Deep Zoom into m_bitmap.
+    void DrawDeepPicture();
+    // Deep Zoom's move: before the first picture the full view, otherwise
+    // `move` on the deep position; then as RenderMove.
+    template <class Move> void DeepMoveThen(Move move);
+    void DeepRenderMove(const DeepPosition& before);
+    // The 40-byte spot of Deep Zoom's position: its nearest doubles
+    // (DeepPositionToDoubles), the deep limit clamped to 32 bits.
+    SpotRecord DeepSpotRecord() const;
+    // A text spot's content: the position text of the mode in force, then
+    // the coloring line.
+    std::string TextSpotText() const;
+    // Load Spot's last steps: a text spot's text (`path` names it in a
+    // refusal) and a 40-byte record, each shown in the current mode.
+    void LoadTextSpot(const QString& path, const std::string& text);
+    void LoadSpotRecord(const SpotRecord& record);
+
+    // After a render of `frame`: the precision hint, when it is due.
+    void ShowPrecisionHint(const FrameValues& frame);
 };

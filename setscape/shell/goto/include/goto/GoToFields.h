@@ -9,6 +9,7 @@
 // ignored.
 
 #include "engine/Colorref.h"
+#include "engine/DeepText.h"
 #include "engine/SpotRecord.h"
 
 #include <array>
@@ -36,6 +37,21 @@ struct ReadResult {
 
 // The record the texts give, with `inColor` and `outColor` as its colours.
 ReadResult ReadFields(const FieldTexts& texts, COLORREF inColor, COLORREF outColor);
+
+// Deep Zoom's fields: the centre as its exact decimals, the half-width
+// shortest, the limit as a 64-bit whole number (FormatDeepPositionText's
+// forms), read by the deep text's rules for a picture of half size
+// `halfSize`.
+FieldTexts FormatDeepFields(const DeepSpot& spot);
+
+struct DeepReadResult {
+    std::optional<DeepSpot> spot;   // none when a field is refused
+    Field field = Field::CenterRe;  // then the first field refused
+    std::string message;            // and why, naming the field
+};
+
+DeepReadResult ReadDeepFields(const FieldTexts& texts, COLORREF inColor, COLORREF outColor,
+                              std::int32_t halfSize);
 
 // Whether a text put into a field is a position text rather than a value:
 // it has more than one line.

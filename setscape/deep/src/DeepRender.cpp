@@ -1,0 +1,232 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "deep/DeepRender.h"
+
+#include "DeepKernel.h"
+#include "DeepReference.h"
+#include "DeepWide.h"
+#include "engine/PoolTasks.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+#include <mpfr.h>
+
+namespace {
+
+using deep::PixelJob;
+using deep::PixelTally;
+
+constexpr std::int32_t kMaxEdge = 65536;
+constexpr std::int64_t kMaxPixels = std::int64_t{1} << 26;
+constexpr std::int64_t kMinExponent = -1'000'000;  // half-widths from 2^-1000001
+constexpr std::int64_t kMaxExponent = 17;          // below 2^17
+constexpr std::int64_t kDoubleDeltasFrom = -899;   // exponent: half-widths from 2^-900
+
+bool Normalise(DeepScale& s)
+{
+    if (!std::isfinite(s.mantissa) || !(s.mantissa > 0.0))
+        return false;
+    const deep::Complex c = deep::Normalised(s.mantissa, 0.0, s.exponent);
+    s = {c.re, c.e};
+    return true;
+}
+
+DeepScale FromMpfr(mpfr_t x)
+{
+    if (!mpfr_number_p(x) || mpfr_zero_p(x))
+        return {};
+    long e = 0;
+    const double m = mpfr_get_d_2exp(&e, x, MPFR_RNDN);
+    return {m, (std::int64_t)e};
+}
+
+const char* CheckRequest(const DeepRequest& r, DeepScale& s)
+{
+    if (r.width < 2 || r.width > kMaxEdge || r.height < 1 || r.height > kMaxEdge)
+        return "The picture must be 2 to 65536 pixels wide and 1 to 65536 high.";
+    if ((std::int64_t)r.width * r.height > kMaxPixels)
+        return "The picture has more than 2^26 pixels.";
+    if (r.view.limit < 0 || r.view.limit > kDeepMaxIterations)
+        return "The iteration limit must be 0 to 10000000.";
+    s = r.view.halfWidth;
+    if (!Normalise(s))
+        return "The half-width must be a positive finite number.";
+    if (s.exponent < kMinExponent || s.exponent > kMaxExponent)
+        return "The half-width must lie between 2^-1000001 and 2^16.";
+    if (!deep::IsDecimalText(r.view.centreRe) || !deep::IsDecimalText(r.view.centreIm))
+        return "The centre must be two decimal numbers.";
+    return nullptr;
+}
+
+struct RenderShare {
+    PixelJob job;
+    const deep::ReferenceOrbit* orbit = nullptr;
+    deep::DeepKernelFunction kernel = nullptr;  // null: the extended form
+    std::int32_t rowsPerTask = 1;
+    std::int32_t height = 0;
+    const std::atomic<bool>* cancel = nullptr;
+    std::atomic<std::int32_t>* rowsDone = nullptr;
+    std::atomic<std::int64_t> rebases{0};
+    std::atomic<std::int64_t> iterations{0};
+    std::atomic<bool> stopped{false};
+
+    static void Task(void* context, std::int32_t index)
+    {
+        auto* s = static_cast<RenderShare*>(context);
+        if (s->cancel != nullptr && s->cancel->load(std::memory_order_relaxed)) {
+            s->stopped.store(true, std::memory_order_relaxed);
+            return;
+        }
+        const std::int32_t y0 = index * s->rowsPerTask;
+        const std::int32_t y1 = std::min(s->height, y0 + s->rowsPerTask);
+        const std::int64_t first = (std::int64_t)y0 * s->job.width;
+        const std::int64_t end = (std::int64_t)y1 * s->job.width;
+        const PixelTally t = s->kernel != nullptr ? s->kernel(s->job, first, end)
+                                                  : deep::RunWide(s->job, *s->orbit, first, end);
+        s->rebases.fetch_add(t.rebases, std::memory_order_relaxed);
+        s->iterations.fetch_add(t.iterations, std::memory_order_relaxed);
+        if (s->rowsDone != nullptr)
+            s->rowsDone->fetch_add(y1 - y0, std::memory_order_relaxed);
+    }
+};
+
+deep::DeepKernelFunction KernelFor(GridTarget target)
+{
+    if (target == GridTarget::Auto)
+        target = WidestGridTarget();
+    if (!GridTargetSupported(target))
+        target = GridTarget::Scalar;
+    switch (target) {
+    case GridTarget::Avx512: return &deep::deep_avx512::Run;
+    case GridTarget::Avx2: return &deep::deep_avx2::Run;
+    default: return &deep::deep_scalar::Run;
+    }
+}
+
+double SecondsSince(std::chrono::steady_clock::time_point t0)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+void RunTasks(const DeepRequest& request, RenderShare& share)
+{
+    // Tasks of whole rows, about 4096 pixels each, at least 16 per thread where the picture allows.
+    const std::int32_t threads = request.threads > 0 ? request.threads : 64;
+    std::int32_t rows = std::max<std::int32_t>(1, 4096 / request.width);
+    const std::int32_t tasksWanted = threads * 16;
+    if ((request.height + rows - 1) / rows < tasksWanted)
+        rows = std::max<std::int32_t>(1, request.height / tasksWanted);
+    share.rowsPerTask = rows;
+    const std::int32_t tasks = (request.height + rows - 1) / rows;
+    RunPoolTasks(tasks, request.threads, &RenderShare::Task, &share);
+}
+
+}  // namespace
+
+DeepScale DeepScaleFromDecimal(double mantissa, std::int64_t exp10)
+{
+    if (!std::isfinite(mantissa) || !(mantissa > 0.0) || exp10 < -400'000'000 ||
+        exp10 > 400'000'000)
+        return {};
+    mpfr_t m, p, r;
+    mpfr_init2(m, 53);
+    mpfr_init2(p, 128);
+    mpfr_init2(r, 53);
+    mpfr_set_d(m, mantissa, MPFR_RNDN);
+    mpfr_set_ui(p, 10, MPFR_RNDN);
+    mpfr_pow_si(p, p, (long)exp10, MPFR_RNDN);
+    mpfr_mul(r, m, p, MPFR_RNDN);
+    const DeepScale s = FromMpfr(r);
+    mpfr_clears(m, p, r, (mpfr_ptr) nullptr);
+    return s;
+}
+
+bool DeepScaleFromText(const std::string& text, DeepScale& out)
+{
+    if (!deep::IsDecimalText(text) || text[0] == '-')
+        return false;
+    mpfr_t r;
+    mpfr_init2(r, 53);
+    mpfr_set_str(r, text.c_str(), 10, MPFR_RNDN);
+    const DeepScale s = FromMpfr(r);
+    mpfr_clear(r);
+    if (s.mantissa == 0.0)
+        return false;
+    out = s;
+    return true;
+}
+
+std::int64_t DeepPrecisionBits(const DeepScale& halfWidth, std::int32_t width)
+{
+    DeepScale s = halfWidth;
+    if (!Normalise(s))
+        return 64;
+    std::int64_t hwBits = 0;  // ceil(log2(hw))
+    while ((std::int64_t{1} << hwBits) < std::max(1, width / 2))
+        ++hwBits;
+    return std::max<std::int64_t>(64, 64 + hwBits + 1 - s.exponent);
+}
+
+DeepDelta DeepPixelDelta(const DeepScale& halfWidth, std::int32_t width, std::int32_t height,
+                         std::int32_t x, std::int32_t y)
+{
+    DeepScale s = halfWidth;
+    const std::int32_t hw = width / 2, hh = height / 2;
+    if (!Normalise(s) || hw < 1)
+        return {};
+    const double qr = (double)(x - hw) / (double)hw;
+    const double qi = (double)(hh - y) / (double)hw;
+    const deep::Complex re = deep::Normalised(s.mantissa * qr, 0.0, s.exponent);
+    const deep::Complex im = deep::Normalised(s.mantissa * qi, 0.0, s.exponent);
+    return {{re.re, re.e == deep::kZeroExponent ? 0 : re.e},
+            {im.re, im.e == deep::kZeroExponent ? 0 : im.e}};
+}
+
+DeepResult RenderDeep(const DeepRequest& request)
+{
+    const auto t0 = std::chrono::steady_clock::now();
+    DeepResult result;
+    DeepScale s;
+    if (const char* error = CheckRequest(request, s)) {
+        result.error = error;
+        return result;
+    }
+    const bool wide = s.exponent < kDoubleDeltasFrom;
+    result.stats.extendedExponent = wide;
+    result.stats.precisionBits = DeepPrecisionBits(s, request.width);
+    deep::ReferenceOrbit orbit;
+    if (!deep::ComputeReferenceOrbit(request.view.centreRe, request.view.centreIm,
+                                     request.view.limit, result.stats.precisionBits, wide, orbit)) {
+        result.error = "The centre lies beyond the range of double.";
+        return result;
+    }
+    result.stats.referenceLength = orbit.last();
+    result.stats.referenceSeconds = SecondsSince(t0);
+    result.pixels.assign((std::size_t)request.width * (std::size_t)request.height, DeepPixel{});
+    for (DeepPixel& p : result.pixels)
+        p.count = -1;
+    RenderShare share;
+    share.job.ref = orbit.z.data();
+    share.job.refLast = orbit.last();
+    share.job.limit = request.view.limit;
+    share.job.width = request.width;
+    share.job.hw = request.width / 2;
+    share.job.hh = request.height / 2;
+    share.job.s = s;
+    share.job.centreRe = orbit.centreRe;
+    share.job.centreIm = orbit.centreIm;
+    share.job.pixels = result.pixels.data();
+    share.orbit = &orbit;
+    share.kernel = wide ? nullptr : KernelFor(request.target);
+    share.height = request.height;
+    share.cancel = request.cancel;
+    share.rowsDone = request.rowsDone;
+    RunTasks(request, share);
+    result.stats.rebases = share.rebases.load();
+    result.stats.iterations = share.iterations.load();
+    result.cancelled = share.stopped.load();
+    result.ok = true;
+    result.stats.totalSeconds = SecondsSince(t0);
+    return result;
+}
