@@ -134,7 +134,8 @@ void CheckEdges(const RenderOptions& o)
         throw UsageError{"--size and --width/--height both give the picture's size; give --size "
                          "for a square or --width and --height for a rectangle"};
     if (o.width && o.deep)
-        throw UsageError{"--deep draws square pictures only; give --size, not --width and --height"};
+        throw UsageError{
+            "--deep draws square pictures only; give --size, not --width and --height"};
 }
 
 void TakeBits(std::string_view value, RenderOptions& o)
