@@ -3,6 +3,7 @@
 // item and its settings key, the switch that keeps the view, clicks, keys,
 // notches, Back and Forward on the deep position, and the round trips of
 // Go To, Copy Position and text spots, decimal strings equal.
+#include "GoToDialogStep.h"
 #include "engine/DeepPosition.h"
 #include "engine/DeepText.h"
 #include "engine/PositionText.h"
@@ -41,41 +42,6 @@ using namespace view_test;
 const QByteArray kSettings = "[General]\nIn%20Color=2131899478\nOut%20Color=2158747631\n"
                              "Force%2024-bit=1\nZoom%20Rate=7\nMax%20Iterations=40\n"
                              "Window%20Size=128\n";
-
-// Runs `step` on the Go To dialog once it runs modally; closes any modal
-// window still up after 20 s so that a test cannot hang.
-class DialogStep : public QObject {
-public:
-    explicit DialogStep(std::function<void(CGoToDlg&)> step) : m_step(std::move(step))
-    {
-        connect(&m_timer, &QTimer::timeout, this, [this] {
-            auto* dialog = qobject_cast<CGoToDlg*>(QApplication::activeModalWidget());
-            if (m_clock.elapsed() > 20000) {
-                timedOut = true;
-                if (QWidget* modal = QApplication::activeModalWidget())
-                    modal->close();
-                return;
-            }
-            if (!dialog || ran)
-                return;
-            ran = true;
-            QPointer<CGoToDlg> target(dialog);
-            QTimer::singleShot(0, this, [this, target] {
-                if (target)
-                    m_step(*target);
-            });
-        });
-        m_clock.start();
-        m_timer.start(10);
-    }
-    bool ran = false;
-    bool timedOut = false;
-
-private:
-    std::function<void(CGoToDlg&)> m_step;
-    QElapsedTimer m_clock;
-    QTimer m_timer;
-};
 
 std::string TextOf(const CSetscapeView& view)
 {

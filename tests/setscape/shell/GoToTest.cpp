@@ -3,6 +3,7 @@
 // menu's commands, the dialog typed into and pasted into, every view
 // brought back bit for bit, refusals that change nothing, and a settings
 // file that is never written.
+#include "GoToDialogStep.h"
 #include "engine/PositionText.h"
 #include "engine/SpotRecord.h"
 #include "goto/GoToFields.h"
@@ -79,41 +80,6 @@ SpotRecord Elsewhere()
 {
     return Spot(0.375, -1.25, 0.0625, 77, 0x00102030, 0x00405060);
 }
-
-// Runs `step` on the Go To dialog once it runs modally, from a queued call;
-// closes any modal window that is still up after 20 s so a test cannot hang.
-class DialogStep : public QObject {
-public:
-    explicit DialogStep(std::function<void(CGoToDlg&)> step) : m_step(std::move(step))
-    {
-        connect(&m_timer, &QTimer::timeout, this, [this] {
-            auto* dialog = qobject_cast<CGoToDlg*>(QApplication::activeModalWidget());
-            if (m_clock.elapsed() > 20000) {
-                timedOut = true;
-                if (QWidget* modal = QApplication::activeModalWidget())
-                    modal->close();
-                return;
-            }
-            if (!dialog || ran)
-                return;
-            ran = true;
-            QPointer<CGoToDlg> target(dialog);
-            QTimer::singleShot(0, this, [this, target] {
-                if (target)
-                    m_step(*target);
-            });
-        });
-        m_clock.start();
-        m_timer.start(10);
-    }
-    bool ran = false;
-    bool timedOut = false;
-
-private:
-    std::function<void(CGoToDlg&)> m_step;
-    QElapsedTimer m_clock;
-    QTimer m_timer;
-};
 
 void TypeInto(QLineEdit* edit, const QString& text)
 {
