@@ -78,12 +78,20 @@ inline std::uint32_t PaletteAt(const std::vector<Key>& keys, double x)
     return ch(a.r, b.r) | ch(a.g, b.g) << 8 | ch(a.b, b.b) << 16;
 }
 
-// The documented smooth value of a pixel that escaped at count k with z.
-inline double Smooth(std::int64_t k, double zr, double zi, double cr, double ci)
+// Where the documented extra iterations after an escape at count k with z
+// end: the count n reached and |z_n|^2 as m; `overflowed` when |z_k|^2 is
+// already beyond the doubles (the value is then k itself).
+struct AfterEscape {
+    std::int64_t n;
+    double m;
+    bool overflowed;
+};
+
+inline AfterEscape ExtraIterations(std::int64_t k, double zr, double zi, double cr, double ci)
 {
     double m = zr * zr + zi * zi;
     if (!(m < INFINITY))
-        return (double)k;
+        return {k, m, true};
     std::int64_t n = k;
     for (int j = 0; j < 4; ++j) {
         const double a = zr * zr, b = zi * zi;
@@ -96,10 +104,19 @@ inline double Smooth(std::int64_t k, double zr, double zi, double cr, double ci)
         m = m2;
         ++n;
     }
-    double l = Log2(m);
+    return {n, m, false};
+}
+
+// The documented smooth value of a pixel that escaped at count k with z.
+inline double Smooth(std::int64_t k, double zr, double zi, double cr, double ci)
+{
+    const AfterEscape e = ExtraIterations(k, zr, zi, cr, ci);
+    if (e.overflowed)
+        return (double)k;
+    double l = Log2(e.m);
     if (!(l > 1))
         l = 1;
-    return ((double)n + 2) - Log2(l);
+    return ((double)e.n + 2) - Log2(l);
 }
 
 // The documented colour of an escaped pixel (k < limit) at value v: the

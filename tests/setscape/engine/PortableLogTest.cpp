@@ -128,23 +128,13 @@ TEST(PortableLog2, EdgesOfTheDomainGiveTheirDocumentedValues)
 // definition runs it, and the value from them computed exactly.
 void ExactSmooth(std::int64_t k, double zr, double zi, double cr, double ci, Big& out)
 {
-    double m = zr * zr + zi * zi;
-    if (!(m < INFINITY)) {
+    const reference::AfterEscape e = reference::ExtraIterations(k, zr, zi, cr, ci);
+    if (e.overflowed) {
         mpfr_set_si(out.v, (long)k, MPFR_RNDN);
         return;
     }
-    std::int64_t n = k;
-    for (int j = 0; j < 4; ++j) {
-        const double a = zr * zr, b = zi * zi;
-        const double r2 = (a - b) + cr, i2 = ((zr * 2) * zi) + ci;
-        const double m2 = r2 * r2 + i2 * i2;
-        if (!(m2 < INFINITY))
-            break;
-        zr = r2;
-        zi = i2;
-        m = m2;
-        ++n;
-    }
+    const double m = e.m;
+    const std::int64_t n = e.n;
     Big l(m);
     mpfr_log2(l.v, l.v, MPFR_RNDN);
     if (mpfr_cmp_d(l.v, 1.0) < 0)
