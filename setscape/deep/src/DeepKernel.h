@@ -21,7 +21,8 @@ struct PixelJob {
     DeepScale s;          // the half-width
     double centreRe = 0.0;
     double centreIm = 0.0;
-    DeepPixel* pixels = nullptr;  // the whole picture, row by row
+    DeepPixel* pixels = nullptr;  // the band, row by row
+    std::int64_t firstPixel = 0;  // the picture's index of pixels[0]: firstRow * width
 };
 
 struct PixelTally {
@@ -29,7 +30,8 @@ struct PixelTally {
     std::int64_t iterations = 0;
 };
 
-// Pixels [first, end) of the picture, by index y * width + x.
+// Pixels [first, end) of the picture, by index y * width + x, inside the
+// band; pixel i is written to pixels[i - firstPixel].
 using DeepKernelFunction = PixelTally (*)(const PixelJob& job, std::int64_t first,
                                           std::int64_t end);
 

@@ -5,6 +5,7 @@
 // extended-exponent form where the deltas need it).
 
 #include "DeepFloat.h"
+#include "deep/DeepRender.h"
 
 #include <cstdint>
 #include <string>
@@ -32,3 +33,15 @@ bool ComputeReferenceOrbit(const std::string& centreRe, const std::string& centr
                            ReferenceOrbit& orbit);
 
 }  // namespace deep
+
+// The public handle: the orbit and what it was made for.
+struct DeepReference {
+    deep::ReferenceOrbit orbit;
+    std::string centreRe;
+    std::string centreIm;
+    DeepScale halfWidth;  // normalised
+    std::int64_t limit = 0;
+    std::int32_t width = 0;
+    std::int64_t precisionBits = 0;
+    bool wide = false;  // with the extended-exponent values
+};

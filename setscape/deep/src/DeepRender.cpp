@@ -41,22 +41,68 @@ DeepScale FromMpfr(mpfr_t x)
     return {m, (std::int64_t)e};
 }
 
-const char* CheckRequest(const DeepRequest& r, DeepScale& s)
+const char* CheckView(const DeepView& v, std::int32_t width, DeepScale& s)
 {
-    if (r.width < 2 || r.width > kMaxEdge || r.height < 1 || r.height > kMaxEdge)
+    if (width < 2 || width > kMaxEdge)
         return "The picture must be 2 to 65536 pixels wide and 1 to 65536 high.";
-    if ((std::int64_t)r.width * r.height > kMaxPixels)
-        return "The picture has more than 2^26 pixels.";
-    if (r.view.limit < 0 || r.view.limit > kDeepMaxIterations)
+    if (v.limit < 0 || v.limit > kDeepMaxIterations)
         return "The iteration limit must be 0 to 10000000.";
-    s = r.view.halfWidth;
+    s = v.halfWidth;
     if (!Normalise(s))
         return "The half-width must be a positive finite number.";
     if (s.exponent < kMinExponent || s.exponent > kMaxExponent)
         return "The half-width must lie between 2^-1000001 and 2^16.";
-    if (!deep::IsDecimalText(r.view.centreRe) || !deep::IsDecimalText(r.view.centreIm))
+    if (!deep::IsDecimalText(v.centreRe) || !deep::IsDecimalText(v.centreIm))
         return "The centre must be two decimal numbers.";
     return nullptr;
+}
+
+// The view, the picture and the band; `rows` is the band's row count.
+const char* CheckRequest(const DeepRequest& r, DeepScale& s, std::int32_t& rows)
+{
+    if (r.width < 2 || r.width > kMaxEdge || r.height < 1 || r.height > kMaxEdge)
+        return "The picture must be 2 to 65536 pixels wide and 1 to 65536 high.";
+    if (r.firstRow < 0 || r.firstRow >= r.height)
+        return "The band's first row must lie inside the picture.";
+    if (r.rowCount < 1)
+        return "The band must have at least one row.";
+    rows = r.rowCount == kDeepToTheBottom ? r.height - r.firstRow : r.rowCount;
+    if (rows > r.height - r.firstRow)
+        return "The band reaches below the picture's last row.";
+    if ((std::int64_t)r.width * rows > kMaxPixels)
+        return "The picture (or band) has more than 2^26 pixels.";
+    return CheckView(r.view, r.width, s);
+}
+
+bool SameScale(const DeepScale& a, const DeepScale& b)
+{
+    return a.mantissa == b.mantissa && a.exponent == b.exponent;
+}
+
+// Whether `ref` was made for this view and width (s: the normalised half-width).
+bool Matches(const DeepReference& ref, const DeepRequest& r, const DeepScale& s)
+{
+    return ref.width == r.width && ref.limit == r.view.limit && SameScale(ref.halfWidth, s) &&
+           ref.centreRe == r.view.centreRe && ref.centreIm == r.view.centreIm;
+}
+
+std::shared_ptr<const DeepReference> MakeReference(const DeepView& view, std::int32_t width,
+                                                   const DeepScale& s, const char*& error)
+{
+    auto ref = std::make_shared<DeepReference>();
+    ref->centreRe = view.centreRe;
+    ref->centreIm = view.centreIm;
+    ref->halfWidth = s;
+    ref->limit = view.limit;
+    ref->width = width;
+    ref->wide = s.exponent < kDoubleDeltasFrom;
+    ref->precisionBits = DeepPrecisionBits(s, width);
+    if (!deep::ComputeReferenceOrbit(view.centreRe, view.centreIm, view.limit, ref->precisionBits,
+                                     ref->wide, ref->orbit)) {
+        error = "The centre lies beyond the range of double.";
+        return nullptr;
+    }
+    return ref;
 }
 
 struct RenderShare {
@@ -64,7 +110,8 @@ struct RenderShare {
     const deep::ReferenceOrbit* orbit = nullptr;
     deep::DeepKernelFunction kernel = nullptr;  // null: the extended form
     std::int32_t rowsPerTask = 1;
-    std::int32_t height = 0;
+    std::int32_t firstRow = 0;  // of the band
+    std::int32_t endRow = 0;
     const std::atomic<bool>* cancel = nullptr;
     std::atomic<std::int32_t>* rowsDone = nullptr;
     std::atomic<std::int64_t> rebases{0};
@@ -78,8 +125,8 @@ struct RenderShare {
             s->stopped.store(true, std::memory_order_relaxed);
             return;
         }
-        const std::int32_t y0 = index * s->rowsPerTask;
-        const std::int32_t y1 = std::min(s->height, y0 + s->rowsPerTask);
+        const std::int32_t y0 = s->firstRow + index * s->rowsPerTask;
+        const std::int32_t y1 = std::min(s->endRow, y0 + s->rowsPerTask);
         const std::int64_t first = (std::int64_t)y0 * s->job.width;
         const std::int64_t end = (std::int64_t)y1 * s->job.width;
         const PixelTally t = s->kernel != nullptr ? s->kernel(s->job, first, end)
@@ -109,17 +156,47 @@ double SecondsSince(std::chrono::steady_clock::time_point t0)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
-void RunTasks(const DeepRequest& request, RenderShare& share)
+void RunTasks(std::int32_t threadsAsked, std::int32_t width, RenderShare& share)
 {
-    // Tasks of whole rows, about 4096 pixels each, at least 16 per thread where the picture allows.
-    const std::int32_t threads = request.threads > 0 ? request.threads : 64;
-    std::int32_t rows = std::max<std::int32_t>(1, 4096 / request.width);
+    // Tasks of whole rows, about 4096 pixels each, at least 16 per thread where the band allows.
+    const std::int32_t height = share.endRow - share.firstRow;
+    const std::int32_t threads = threadsAsked > 0 ? threadsAsked : 64;
+    std::int32_t rows = std::max<std::int32_t>(1, 4096 / width);
     const std::int32_t tasksWanted = threads * 16;
-    if ((request.height + rows - 1) / rows < tasksWanted)
-        rows = std::max<std::int32_t>(1, request.height / tasksWanted);
+    if ((height + rows - 1) / rows < tasksWanted)
+        rows = std::max<std::int32_t>(1, height / tasksWanted);
     share.rowsPerTask = rows;
-    const std::int32_t tasks = (request.height + rows - 1) / rows;
-    RunPoolTasks(tasks, request.threads, &RenderShare::Task, &share);
+    const std::int32_t tasks = (height + rows - 1) / rows;
+    RunPoolTasks(tasks, threadsAsked, &RenderShare::Task, &share);
+}
+
+// The band's pixels against `ref`; result.pixels already sized.
+void RenderBand(const DeepRequest& request, const DeepReference& ref, std::int32_t rows,
+                DeepResult& result)
+{
+    const deep::ReferenceOrbit& orbit = ref.orbit;
+    RenderShare share;
+    share.job.ref = orbit.z.data();
+    share.job.refLast = orbit.last();
+    share.job.limit = request.view.limit;
+    share.job.width = request.width;
+    share.job.hw = request.width / 2;
+    share.job.hh = request.height / 2;
+    share.job.s = ref.halfWidth;
+    share.job.centreRe = orbit.centreRe;
+    share.job.centreIm = orbit.centreIm;
+    share.job.pixels = result.pixels.data();
+    share.job.firstPixel = (std::int64_t)request.firstRow * request.width;
+    share.orbit = &orbit;
+    share.kernel = ref.wide ? nullptr : KernelFor(request.target);
+    share.firstRow = request.firstRow;
+    share.endRow = request.firstRow + rows;
+    share.cancel = request.cancel;
+    share.rowsDone = request.rowsDone;
+    RunTasks(request.threads, request.width, share);
+    result.stats.rebases = share.rebases.load();
+    result.stats.iterations = share.iterations.load();
+    result.cancelled = share.stopped.load();
 }
 
 }  // namespace
@@ -183,49 +260,45 @@ DeepDelta DeepPixelDelta(const DeepScale& halfWidth, std::int32_t width, std::in
             {im.re, im.e == deep::kZeroExponent ? 0 : im.e}};
 }
 
+std::shared_ptr<const DeepReference> MakeDeepReference(const DeepView& view, std::int32_t width,
+                                                       std::string* error)
+{
+    DeepScale s;
+    const char* message = CheckView(view, width, s);
+    std::shared_ptr<const DeepReference> ref;
+    if (message == nullptr)
+        ref = MakeReference(view, width, s, message);
+    if (message != nullptr && error != nullptr)
+        *error = message;
+    return ref;
+}
+
 DeepResult RenderDeep(const DeepRequest& request)
 {
     const auto t0 = std::chrono::steady_clock::now();
     DeepResult result;
     DeepScale s;
-    if (const char* error = CheckRequest(request, s)) {
+    std::int32_t rows = 0;
+    const char* error = CheckRequest(request, s, rows);
+    if (error == nullptr && request.reference != nullptr &&
+        !Matches(*request.reference, request, s))
+        error = "The reference orbit was made for another view or picture width.";
+    std::shared_ptr<const DeepReference> ref = request.reference;
+    if (error == nullptr && ref == nullptr) {
+        ref = MakeReference(request.view, request.width, s, error);
+        result.stats.referenceSeconds = SecondsSince(t0);
+    }
+    if (error != nullptr) {
         result.error = error;
         return result;
     }
-    const bool wide = s.exponent < kDoubleDeltasFrom;
-    result.stats.extendedExponent = wide;
-    result.stats.precisionBits = DeepPrecisionBits(s, request.width);
-    deep::ReferenceOrbit orbit;
-    if (!deep::ComputeReferenceOrbit(request.view.centreRe, request.view.centreIm,
-                                     request.view.limit, result.stats.precisionBits, wide, orbit)) {
-        result.error = "The centre lies beyond the range of double.";
-        return result;
-    }
-    result.stats.referenceLength = orbit.last();
-    result.stats.referenceSeconds = SecondsSince(t0);
-    result.pixels.assign((std::size_t)request.width * (std::size_t)request.height, DeepPixel{});
+    result.stats.extendedExponent = ref->wide;
+    result.stats.precisionBits = ref->precisionBits;
+    result.stats.referenceLength = ref->orbit.last();
+    result.pixels.assign((std::size_t)request.width * (std::size_t)rows, DeepPixel{});
     for (DeepPixel& p : result.pixels)
         p.count = -1;
-    RenderShare share;
-    share.job.ref = orbit.z.data();
-    share.job.refLast = orbit.last();
-    share.job.limit = request.view.limit;
-    share.job.width = request.width;
-    share.job.hw = request.width / 2;
-    share.job.hh = request.height / 2;
-    share.job.s = s;
-    share.job.centreRe = orbit.centreRe;
-    share.job.centreIm = orbit.centreIm;
-    share.job.pixels = result.pixels.data();
-    share.orbit = &orbit;
-    share.kernel = wide ? nullptr : KernelFor(request.target);
-    share.height = request.height;
-    share.cancel = request.cancel;
-    share.rowsDone = request.rowsDone;
-    RunTasks(request, share);
-    result.stats.rebases = share.rebases.load();
-    result.stats.iterations = share.iterations.load();
-    result.cancelled = share.stopped.load();
+    RenderBand(request, *ref, rows, result);
     result.ok = true;
     result.stats.totalSeconds = SecondsSince(t0);
     return result;

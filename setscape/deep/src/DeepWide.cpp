@@ -103,7 +103,7 @@ std::int64_t RunPixel(const PixelJob& job, const ReferenceOrbit& orbit, std::int
         if (!going)
             break;
     }
-    DeepPixel& out = job.pixels[index];
+    DeepPixel& out = job.pixels[index - job.firstPixel];
     out.count = p.k;
     out.zr = zr;
     out.zi = zi;

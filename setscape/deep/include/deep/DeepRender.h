@@ -17,7 +17,9 @@
 // plus that exact binary d. For a square picture (width = height = size)
 // this is the exact renderer's mapping with halfSize = size / 2 and scale s:
 // cr = C_re + (x / P - s) and ci = C_im + (s - y / P) with P = halfSize / s,
-// with the subtraction done exactly.
+// with the subtraction done exactly. A request may draw only a band of the
+// picture's rows (DeepRequest::firstRow, rowCount), with a reference orbit
+// made once for all the bands (MakeDeepReference).
 //
 // The count. Per pixel, k is the number of iterations of z <- z^2 + c from 0
 // before |z|^2 < 4 fails, at most the limit: EscapeCount's definition, of
@@ -32,6 +34,8 @@
 
 #include <atomic>
 #include <cstdint>
+#include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -87,10 +91,18 @@ struct DeepStats {
     double totalSeconds = 0.0;         // wall time of the whole render
 };
 
+// A reference orbit made once for a view and a picture width, for the bands
+// of one picture: each band's request names it instead of computing its own.
+// Never changed once made, so renders on several threads may share it.
+struct DeepReference;
+
+// rowCount's default: every row from firstRow to the bottom.
+inline constexpr std::int32_t kDeepToTheBottom = std::numeric_limits<std::int32_t>::max();
+
 struct DeepRequest {
     DeepView view;
     std::int32_t width = 0;    // 2 .. 65536
-    std::int32_t height = 0;   // 1 .. 65536
+    std::int32_t height = 0;   // 1 .. 65536, the whole picture's
     std::int32_t threads = 0;  // 0: all processors this process may run on; 1: caller only
     GridTarget target = GridTarget::Auto;  // the SIMD kernel; every target gives the same pixels
     // When not null: read before each band of rows (about 4096 pixels); once
@@ -98,22 +110,44 @@ struct DeepRequest {
     // reached keep count -1).
     const std::atomic<bool>* cancel = nullptr;
     // When not null: raised as rows are finished (in no particular order),
-    // height when the render returns uncancelled.
+    // by the band's rowCount when the render returns uncancelled.
     std::atomic<std::int32_t>* rowsDone = nullptr;
+    // The band to draw: rows firstRow .. firstRow + rowCount - 1 of the
+    // width x height picture (0 <= firstRow, 1 <= rowCount, the band inside
+    // the picture, at most 2^26 pixels). Its pixels have the same counts and
+    // bits as those rows of the whole render, on every target and thread
+    // count. The default is the whole picture.
+    std::int32_t firstRow = 0;
+    std::int32_t rowCount = kDeepToTheBottom;
+    // When not null: the reference orbit to iterate against, from
+    // MakeDeepReference of this view and width (another view's or width's is
+    // refused). When null, the render makes its own.
+    std::shared_ptr<const DeepReference> reference;
 };
 
 struct DeepResult {
     bool ok = false;         // false: `error` says what was wrong with the request
     bool cancelled = false;  // the cancel flag stopped the render
     std::string error;
-    std::vector<DeepPixel> pixels;  // width * height, row by row from the top
+    std::vector<DeepPixel> pixels;  // width * rowCount, row by row from firstRow
     DeepStats stats;
 };
 
-// Renders the picture. Bad input (width, height, limit out of range, a
-// centre that is not a decimal number, a half-width not positive) returns
-// ok == false with a message and no pixels; never throws for input.
+// Renders the band of the picture. Bad input (width, height, limit out of
+// range, a centre that is not a decimal number, a half-width not positive, a
+// band not inside the picture, a reference made for another view or width)
+// returns ok == false with a message and no pixels; never throws for input.
+// Stats count the band's pixels; precisionBits and referenceLength are the
+// reference's; referenceSeconds is 0 when the request brought the reference.
 DeepResult RenderDeep(const DeepRequest& request);
+
+// The reference orbit of a view for pictures `width` pixels wide, to pass
+// in DeepRequest::reference to every band. Null, with a message in *error
+// when error is not null, on the input RenderDeep refuses. Takes what the
+// reference takes in one render: up to minutes for deep views with high
+// limits, 16 bytes per iteration (40 below half-width 2^-900).
+std::shared_ptr<const DeepReference> MakeDeepReference(const DeepView& view, std::int32_t width,
+                                                       std::string* error = nullptr);
 
 // The precision in bits of the reference orbit for a half-width and a
 // picture width: max(64, ceil(log2(hw / s)) + 64), where hw = width / 2;
