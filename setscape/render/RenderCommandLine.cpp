@@ -51,7 +51,7 @@ const char* const kRenderUsage =
     "  --deep            Deep Zoom: the region's numbers are exact decimals of any\n"
     "                    depth (a half-width down to 1e-9000), --iterations takes up\n"
     "                    to 10000000, SPOT may be a .spx text spot, and the picture\n"
-    "                    is drawn by the perturbation renderer, at most 4096 pixels\n"
+    "                    is drawn by the perturbation renderer, square only\n"
     "  --quiet           show no progress (it is shown only when standard error is a\n"
     "                    terminal)\n"
     "  --help            show this help and exit\n"
@@ -256,8 +256,6 @@ void ReadDeepRegion(RenderOptions& o)
                              Quoted(*o.iterationsText)};
         o.deepIterations = *n;
     }
-    if (o.size && *o.size > kDeepMaxSize)
-        throw UsageError{"--size must be at most 4096 with --deep, not " + std::to_string(*o.size)};
 }
 
 // The deferred texts, read by the rules of the mode.
@@ -604,7 +602,7 @@ DeepSpot DeepSpotToDraw(const RenderOptions& o, ColoringMode& mode, std::int32_t
 {
     RenderState state;
     LoadSettings(state);
-    size = o.size.value_or(std::min(state.m_size, kDeepMaxSize));
+    size = o.size.value_or(state.m_size);
     mode = o.coloring.value_or(TextSpotColoring(o).value_or(state.m_coloring));
     DeepSpot spot = DeepRegion(o, state, size / 2);
     spot.maxIter = o.deepIterations.value_or(spot.maxIter);

@@ -71,7 +71,4 @@ RenderState StateToDraw(const RenderOptions& options);
 // `size` get the colouring mode and the edge. Throws as StateToDraw does.
 DeepSpot DeepSpotToDraw(const RenderOptions& options, ColoringMode& mode, std::int32_t& size);
 
-// The largest edge of a --deep picture, which is drawn in one piece.
-inline constexpr std::int32_t kDeepMaxSize = 4096;
-
 extern const char* const kRenderUsage;

@@ -34,6 +34,8 @@ namespace {
 constexpr const char* kProgram = "setscape-render";
 // Pixels of one band: 4 MiB pixels, 16 MiB of memory.
 constexpr std::int64_t kBandPixels = 4 << 20;
+// A deep band: 1 MiB pixels, 44 MiB while it is drawn.
+constexpr std::int64_t kDeepBandPixels = 1 << 20;
 // A PNG's pHYs: the dots per metre of a picture copied at this density.
 constexpr std::int32_t kPngDotsPerInch = 96;
 // Above this limit the colour table is not built and a PNG is RGB.
@@ -94,7 +96,9 @@ private:
     std::optional<PngStreamWriter> m_png;
 };
 
-// A --deep picture: drawn in one piece, then written in the file's order.
+// A --deep picture: drawn band by band over one reference orbit, each band
+// written as it is done, in the file's order. A deep pixel takes 40 bytes
+// while its band is drawn, so the bands are smaller than the exact ones.
 void RenderDeep(const RenderOptions& o)
 {
     ColoringMode mode = ColoringMode::Linear;
@@ -108,12 +112,32 @@ void RenderDeep(const RenderOptions& o)
     request.outColor = spot.outColor;
     request.coloring = mode;
     PictureFile file(o, request);
-    std::vector<std::uint32_t> pixels((std::size_t)n * (std::size_t)n);
     std::string error;
-    if (!DrawDeepSpot(spot, mode, n, {pixels.data(), n, PixelLayout::Argb32, 0, n}, &error))
+    DeepBands bands;
+    bands.reference = DeepSpotReference(spot, n, &error);
+    if (!bands.reference)
         throw std::runtime_error(error);
-    file.WriteBand(pixels.data(), n, n);
+    const auto bandRows = (std::int32_t)std::clamp<std::int64_t>(kDeepBandPixels / n, 1, n);
+    std::vector<std::uint32_t> band((std::size_t)bandRows * (std::size_t)n);
+    std::atomic<std::int32_t> rowsBefore{0}, rowsInBand{0};
+    bands.rowsDone = &rowsInBand;
+    std::optional<ProgressBar> bar;
+    if (!o.quiet && isatty(STDERR_FILENO))
+        bar.emplace(stderr, n, [&] { return rowsBefore.load() + rowsInBand.load(); });
+    for (std::int32_t done = 0; done < n;) {
+        const std::int32_t count = std::min(bandRows, n - done);
+        const std::int32_t first = file.BottomUp() ? n - done - count : done;
+        if (!DrawDeepSpot(spot, mode, n, {band.data(), n, PixelLayout::Argb32, first, count},
+                          &error, bands))
+            throw std::runtime_error(error);
+        file.WriteBand(band.data(), n, count);
+        rowsInBand = 0;
+        rowsBefore += count;
+        done += count;
+    }
     file.Commit();
+    if (bar)
+        bar->Finish();
 }
 
 void Render(const RenderOptions& o)

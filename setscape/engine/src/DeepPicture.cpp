@@ -18,18 +18,30 @@ DeepScale ScaleOf(const BigFloat& scale)
     return DeepScale{mantissa, (std::int64_t)exponent};
 }
 
+// The renderer's view of `spot`.
+DeepView ViewOf(const DeepSpot& spot)
+{
+    DeepView view;
+    view.centreRe = FormatDeepDecimal(spot.view.centerX);
+    view.centreIm = FormatDeepDecimal(spot.view.centerY);
+    view.halfWidth = ScaleOf(spot.view.scale);
+    view.limit = std::clamp<std::int64_t>(spot.maxIter, 0, kDeepMaxIterations);
+    return view;
+}
+
 }  // namespace
 
 bool DrawDeepSpot(const DeepSpot& spot, ColoringMode mode, std::int32_t size, const GridOutput& out,
-                  std::string* error)
+                  std::string* error, const DeepBands& bands)
 {
     DeepRequest request;
-    request.view.centreRe = FormatDeepDecimal(spot.view.centerX);
-    request.view.centreIm = FormatDeepDecimal(spot.view.centerY);
-    request.view.halfWidth = ScaleOf(spot.view.scale);
-    request.view.limit = std::clamp<std::int64_t>(spot.maxIter, 0, kDeepMaxIterations);
+    request.view = ViewOf(spot);
     request.width = size;
     request.height = size;
+    request.firstRow = out.firstRow;
+    request.rowCount = out.rowCount;
+    request.reference = bands.reference;
+    request.rowsDone = bands.rowsDone;
     const DeepResult result = RenderDeep(request);
     if (!result.ok) {
         if (error)
@@ -39,7 +51,7 @@ bool DrawDeepSpot(const DeepSpot& spot, ColoringMode mode, std::int32_t size, co
     const std::int64_t limit = request.view.limit;
     for (std::int32_t r = 0; r < out.rowCount; ++r) {
         std::uint32_t* row = out.pixels + (std::ptrdiff_t)r * out.strideInPixels;
-        const DeepPixel* from = result.pixels.data() + (std::size_t)(out.firstRow + r) * size;
+        const DeepPixel* from = result.pixels.data() + (std::size_t)r * (std::size_t)size;
         for (std::int32_t x = 0; x < size; ++x) {
             const DeepPixel& p = from[x];
             const double smooth = mode == ColoringMode::Smooth && p.count < limit
@@ -51,4 +63,10 @@ bool DrawDeepSpot(const DeepSpot& spot, ColoringMode mode, std::int32_t size, co
         }
     }
     return true;
+}
+
+std::shared_ptr<const DeepReference> DeepSpotReference(const DeepSpot& spot, std::int32_t size,
+                                                       std::string* error)
+{
+    return MakeDeepReference(ViewOf(spot), size, error);
 }

@@ -9,11 +9,13 @@
 #include "engine/DeepText.h"
 #include "engine/PositionText.h"
 #include "testsupport/BmpReader.h"
+#include "testsupport/PngReader.h"
 #include "testsupport/RunProgram.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <set>
 
 namespace {
 
@@ -48,13 +50,15 @@ DeepSpot SpotOf(const char* text)
     return *ParseDeepPositionText(text, kSize / 2).spot;
 }
 
-// The picture DrawDeepSpot gives `spot` in Linear, top row first.
-std::vector<COLORREF> DeepPixels(const DeepSpot& spot)
+// The picture DrawDeepSpot gives `spot` in `mode` at `size`, drawn whole,
+// top row first.
+std::vector<COLORREF> DeepPixels(const DeepSpot& spot, std::int32_t size = kSize,
+                                 ColoringMode mode = ColoringMode::Linear)
 {
-    std::vector<std::uint32_t> px((std::size_t)kSize * kSize);
+    std::vector<std::uint32_t> px((std::size_t)size * (std::size_t)size);
     std::string error;
-    EXPECT_TRUE(DrawDeepSpot(spot, ColoringMode::Linear, kSize,
-                             {px.data(), kSize, PixelLayout::Colorref, 0, kSize}, &error))
+    EXPECT_TRUE(
+        DrawDeepSpot(spot, mode, size, {px.data(), size, PixelLayout::Colorref, 0, size}, &error))
         << error;
     return px;
 }
@@ -97,6 +101,42 @@ TEST_F(DeepRenderTool, EveryRegionReadsItsDigits)
     }
 }
 
+// A picture of more than one band (about 1 Mi pixels each) is the whole
+// picture's pixels, in BMP (bands from the bottom) and PNG (from the top).
+TEST_F(DeepRenderTool, BandsAreTheWholePicture)
+{
+    constexpr std::int32_t kBig = 1500;  // three bands
+    // A boundary view whose rows differ, so a band drawn from the wrong
+    // rows shows.
+    const char* const text = "setscape-position=1\n"
+                             "center-re=-0.743643887037158704752191506114774\n"
+                             "center-im=0.131825904205311970493132056385139\n"
+                             "half-width=1e-12\niterations=3000\n"
+                             "in-color=#000000\nout-color=#FFFFFF\n";
+    std::ofstream(Path("band.spx")) << text;
+    const DeepSpot spot = *ParseDeepPositionText(text, kBig / 2).spot;
+    const std::vector<COLORREF> whole = DeepPixels(spot, kBig, ColoringMode::Fire);
+    ASSERT_GT(std::set<COLORREF>(whole.begin(), whole.end()).size(), 50u);
+    for (const char* name : {"big.bmp", "big.png"}) {
+        const ProgramResult r = Run({"--deep", "--size", std::to_string(kBig), "--coloring", "fire",
+                                     P("band.spx"), P(name)});
+        ASSERT_EQ(r.exitCode, 0) << name << ": " << r.err;
+        std::vector<COLORREF> got;
+        if (std::string(name).ends_with(".bmp")) {
+            const BmpImage bmp = ParseBmp(FileBytes(Path(name)));
+            ASSERT_TRUE(bmp.problem.empty()) << bmp.problem;
+            got = bmp.pixels;
+        } else {
+            got = ReadPng(FileBytes(Path(name))).pixels;
+        }
+        ASSERT_EQ(got.size(), whole.size()) << name;
+        std::size_t differ = 0;
+        for (std::size_t i = 0; i < got.size(); ++i)
+            differ += got[i] != whole[i];
+        EXPECT_EQ(differ, 0u) << name << ": pixels differing from the whole picture";
+    }
+}
+
 TEST_F(DeepRenderTool, RefusalsSayWhy)
 {
     const struct {
@@ -108,7 +148,9 @@ TEST_F(DeepRenderTool, RefusalsSayWhy)
          2,
          "--iterations must be a whole number from 1 to 10000000 with --deep, not '10000001'"},
         {{"--iterations", "40000", "x.bmp"}, 2, "from 1 to 32767, not '40000'"},
-        {{"--deep", "--size", "4097", "x.bmp"}, 2, "--size must be at most 4096 with --deep"},
+        {{"--deep", "--size", "16385", "x.bmp"},
+         2,
+         "--size must be a whole number from 16 to 16384, not '16385'"},
         {{"--deep", "--half-width", "0", "x.bmp"}, 2, "--half-width must be above 0, not '0'"},
         {{"--deep", "--half-width", "1e-9001", "x.bmp"}, 2, "is too small for Deep Zoom"},
         {{"--half-width", "1e-400", "x.bmp"}, 2, "--half-width must be a finite number above 0"},
