@@ -29,8 +29,7 @@ mid_x=$((px + 100)) mid_y=$((py + 100))
 
 # Screenshots the picture as $out/$1-picture.png.
 shot() {
-  import -window root "$out/$1.png"
-  convert "$out/$1.png" -crop "200x200+$px+$py" +repage "$out/$1-picture.png"
+  import -window root -crop "200x200+$px+$py" +repage "$out/$1-picture.png"
 }
 # Succeeds when the picture differs from $out/$1-picture.png.
 changed_from() {
