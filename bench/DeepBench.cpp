@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // deep_bench: the deep-zoom renderer against the exact renderer (RenderGrid)
 // on the same view at half-width 1e-10 (same size, limit and centre), per
-// pixel-iteration, on one thread and on all threads: runs alternate, the
-// ratio of each pair is taken, and the median of the ratios is printed.
-// Then 1024 x 1024 pictures at 1e-100 with limit 100,000 (one centred beside
-// a minibrot, whose reference escapes early, one on its nucleus, whose
-// reference runs to the limit) and the reference orbit's share of their time. It prints; it never
-// fails.
+// pixel-iteration (iterations skipped by the bilinear approximation count as
+// pixel-iterations; the share skipped is printed), on one thread and on all
+// threads: runs alternate, the ratio of each pair is taken, and the median
+// of the ratios is printed. Then 1024 x 1024 pictures at 1e-100 with limit
+// 100,000 (one centred beside a minibrot, whose reference escapes early, one
+// on its nucleus, whose reference runs to the limit) and the reference
+// orbit's share of their time. It prints; it never fails.
 //
 // deep_bench [--pairs N] [--size N] [--limit N] [--no-deep-100]
 
@@ -118,7 +119,7 @@ void Compare(const Options& o, std::int32_t threads, bool cycleCheck)
     deep.threads = threads;
     const std::int64_t exactIters = ExactIterations(exact);
     std::vector<double> ratios, exactNs, deepNs;
-    std::int64_t deepIters = 0;
+    std::int64_t deepIters = 0, deepSkipped = 0;
     double refShare = 0.0;
     for (int i = 0; i < o.pairs; ++i) {
         double t0 = Now();
@@ -128,6 +129,7 @@ void Compare(const Options& o, std::int32_t threads, bool cycleCheck)
         const DeepResult d = RenderDeep(deep);
         const double td = Now() - t0;
         deepIters = d.stats.iterations;
+        deepSkipped = d.stats.skipped;
         refShare = d.stats.referenceSeconds / td;
         const double e = te / (double)exactIters, p = td / (double)deepIters;
         exactNs.push_back(e * 1e9);
@@ -135,10 +137,11 @@ void Compare(const Options& o, std::int32_t threads, bool cycleCheck)
         ratios.push_back(p / e);
     }
     std::printf("%-11s cycle check %-3s  exact %.3f ns/it (%.3g it)  deep %.3f ns/it (%.3g it, "
-                "reference %.1f %%)  median ratio deep/exact %.2f  [%s]\n",
+                "%.1f %% skipped, reference %.1f %%)  median ratio deep/exact %.2f  [%s]\n",
                 threads == 1 ? "1 thread" : "all threads", cycleCheck ? "on" : "off",
                 Median(exactNs), (double)exactIters, Median(deepNs), (double)deepIters,
-                100.0 * refShare, Median(ratios), Median(ratios) <= 2.0 ? "goal met" : "NOT MET");
+                100.0 * (double)deepSkipped / (double)deepIters, 100.0 * refShare, Median(ratios),
+                Median(ratios) <= 2.0 ? "goal met" : "NOT MET");
     std::fflush(stdout);
 }
 
@@ -151,13 +154,14 @@ void Deep100(const char* name, const char* re, const char* im)
     r.view.limit = 100000;
     r.width = r.height = 1024;
     const DeepResult d = RenderDeep(r);
-    std::printf("1024 x 1024 at 1e-100 %s, limit 100000, all threads: %.2f s, reference orbit "
-                "%.3f s (%.1f %%, %lld iterations at %lld bits), %.3g pixel-iterations, %lld "
-                "rebases\n",
-                name, d.stats.totalSeconds, d.stats.referenceSeconds,
-                100.0 * d.stats.referenceSeconds / d.stats.totalSeconds,
-                (long long)d.stats.referenceLength, (long long)d.stats.precisionBits,
-                (double)d.stats.iterations, (long long)d.stats.rebases);
+    std::printf(
+        "1024 x 1024 at 1e-100 %s, limit 100000, all threads: %.2f s, reference orbit "
+        "%.3f s (%.1f %%, %lld iterations at %lld bits), %.3g pixel-iterations "
+        "(%.1f %% skipped), %lld rebases\n",
+        name, d.stats.totalSeconds, d.stats.referenceSeconds,
+        100.0 * d.stats.referenceSeconds / d.stats.totalSeconds, (long long)d.stats.referenceLength,
+        (long long)d.stats.precisionBits, (double)d.stats.iterations,
+        100.0 * (double)d.stats.skipped / (double)d.stats.iterations, (long long)d.stats.rebases);
 }
 
 }  // namespace

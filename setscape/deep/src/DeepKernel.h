@@ -4,6 +4,7 @@
 // one per instruction set, the same operations in each lane
 // (DeepKernelBody.inc), so every target gives the same pixels.
 
+#include "DeepBla.h"
 #include "DeepFloat.h"
 #include "deep/DeepRender.h"
 
@@ -23,11 +24,15 @@ struct PixelJob {
     double centreIm = 0.0;
     DeepPixel* pixels = nullptr;  // the band, row by row
     std::int64_t firstPixel = 0;  // the picture's index of pixels[0]: firstRow * width
+    // When not null: skip iterations by it (DeepBla.h) each time a pixel is
+    // at reference index 1 (after its first iteration and after each rebase).
+    const BlaTable* bla = nullptr;
 };
 
 struct PixelTally {
     std::int64_t rebases = 0;
     std::int64_t iterations = 0;
+    std::int64_t skipped = 0;  // of those, made by the approximation
 };
 
 // Pixels [first, end) of the picture, by index y * width + x, inside the

@@ -58,6 +58,7 @@ struct T {
     static M NotLess(V a, V b) { return !(a < b); }
     static M EqualI(I a, I b) { return a == b; }
     static M Or(M a, M b) { return a || b; }
+    static M And(M a, M b) { return a && b; }
     static unsigned Bits(M m) { return m ? 1u : 0u; }
     static V Select(M m, V a, V b) { return m ? a : b; }
     static I SelectI(M m, I a, I b) { return m ? a : b; }
@@ -120,6 +121,7 @@ struct T {
     static M NotLess(V a, V b) { return _mm256_cmp_pd(a, b, _CMP_NLT_UQ); }
     static M EqualI(I a, I b) { return _mm256_castsi256_pd(_mm256_cmpeq_epi64(a, b)); }
     static M Or(M a, M b) { return _mm256_or_pd(a, b); }
+    static M And(M a, M b) { return _mm256_and_pd(a, b); }
     static unsigned Bits(M m) { return (unsigned)_mm256_movemask_pd(m); }
     static V Select(M m, V a, V b) { return _mm256_blendv_pd(b, a, m); }
     static I SelectI(M m, I a, I b)
@@ -208,6 +210,7 @@ struct T {
     static M NotLess(V a, V b) { return _mm512_cmp_pd_mask(a, b, _CMP_NLT_UQ); }
     static M EqualI(I a, I b) { return _mm512_cmpeq_epi64_mask(a, b); }
     static M Or(M a, M b) { return (M)(a | b); }
+    static M And(M a, M b) { return (M)(a & b); }
     static unsigned Bits(M m) { return (unsigned)m; }
     static V Select(M m, V a, V b) { return _mm512_mask_blend_pd(m, b, a); }
     static I SelectI(M m, I a, I b) { return _mm512_mask_blend_epi64(m, b, a); }

@@ -116,6 +116,7 @@ struct RenderShare {
     std::atomic<std::int32_t>* rowsDone = nullptr;
     std::atomic<std::int64_t> rebases{0};
     std::atomic<std::int64_t> iterations{0};
+    std::atomic<std::int64_t> skipped{0};
     std::atomic<bool> stopped{false};
 
     static void Task(void* context, std::int32_t index)
@@ -133,6 +134,7 @@ struct RenderShare {
                                                   : deep::RunWide(s->job, *s->orbit, first, end);
         s->rebases.fetch_add(t.rebases, std::memory_order_relaxed);
         s->iterations.fetch_add(t.iterations, std::memory_order_relaxed);
+        s->skipped.fetch_add(t.skipped, std::memory_order_relaxed);
         if (s->rowsDone != nullptr)
             s->rowsDone->fetch_add(y1 - y0, std::memory_order_relaxed);
     }
@@ -170,6 +172,14 @@ void RunTasks(std::int32_t threadsAsked, std::int32_t width, RenderShare& share)
     RunPoolTasks(tasks, threadsAsked, &RenderShare::Task, &share);
 }
 
+// The largest |dc| of the picture's pixels, rounded up.
+double LargestDelta(const DeepScale& s, std::int32_t width, std::int32_t height)
+{
+    const std::int32_t hw = width / 2, hh = height / 2;
+    const double qi = (double)std::max(hh, height - 1 - hh) / (double)hw;
+    return s.mantissa * deep::TwoTo(s.exponent) * std::sqrt(1.0 + qi * qi) * (1.0 + 0x1p-40);
+}
+
 // The band's pixels against `ref`; result.pixels already sized.
 void RenderBand(const DeepRequest& request, const DeepReference& ref, std::int32_t rows,
                 DeepResult& result)
@@ -189,6 +199,11 @@ void RenderBand(const DeepRequest& request, const DeepReference& ref, std::int32
     share.job.firstPixel = (std::int64_t)request.firstRow * request.width;
     share.orbit = &orbit;
     share.kernel = ref.wide ? nullptr : KernelFor(request.target);
+    deep::BlaTable bla;
+    if (!ref.wide &&
+        deep::BuildBla(orbit.z.data(), orbit.last(), request.view.limit,
+                       LargestDelta(ref.halfWidth, request.width, request.height), bla))
+        share.job.bla = &bla;
     share.firstRow = request.firstRow;
     share.endRow = request.firstRow + rows;
     share.cancel = request.cancel;
@@ -196,6 +211,7 @@ void RenderBand(const DeepRequest& request, const DeepReference& ref, std::int32
     RunTasks(request.threads, request.width, share);
     result.stats.rebases = share.rebases.load();
     result.stats.iterations = share.iterations.load();
+    result.stats.skipped = share.skipped.load();
     result.cancelled = share.stopped.load();
 }
 

@@ -103,6 +103,8 @@ DeepFigures CheckDeepCase(const DeepCase& c, const DeepCheckOptions& options)
         return f;
     f.deepSeconds = deep.stats.totalSeconds;
     f.rebases = deep.stats.rebases;
+    f.iterations = deep.stats.iterations;
+    f.skipped = deep.stats.skipped;
     f.extendedExponent = deep.stats.extendedExponent;
     const std::vector<Point> points = SamplePoints(c, options.randomPixels, options.patchEdge);
     f.sampled = (std::int64_t)points.size();
@@ -144,12 +146,13 @@ std::string DescribeFigures(const DeepCase& c, const DeepFigures& f)
     char line[512];
     std::snprintf(line, sizeof line,
                   "%-22s judged %lld/%lld  exact %.3f %%  max diff %lld  largest wrong patch "
-                  "%lld  counts %lld  rebases %lld  deep %.2f s  reference %.1f s",
+                  "%lld  counts %lld  rebases %lld  skipped %.1f %%  deep %.2f s  reference %.1f s",
                   c.name.c_str(), (long long)f.judged, (long long)f.sampled,
                   f.judged > 0 ? 100.0 * (double)f.exact / (double)f.judged : 0.0,
                   (long long)f.maxDifference, (long long)f.largestWrongPatch,
-                  (long long)f.distinctCounts, (long long)f.rebases, f.deepSeconds,
-                  f.referenceSeconds);
+                  (long long)f.distinctCounts, (long long)f.rebases,
+                  f.iterations > 0 ? 100.0 * (double)f.skipped / (double)f.iterations : 0.0,
+                  f.deepSeconds, f.referenceSeconds);
     return line;
 }
 

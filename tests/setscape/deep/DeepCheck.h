@@ -29,6 +29,8 @@ struct DeepFigures {
     std::int64_t maxDifference = 0;
     std::int64_t largestWrongPatch = 0;  // pixels, 8-connected among the sample
     std::int64_t rebases = 0;
+    std::int64_t iterations = 0;      // the whole picture's pixel-iterations
+    std::int64_t skipped = 0;         // of those, skipped by the approximation
     std::int64_t distinctCounts = 0;  // among the judged reference counts
     bool extendedExponent = false;
     double referenceSeconds = 0.0;

@@ -241,6 +241,7 @@ TEST(DeepRender, EveryKernelAndThreadCountGivesTheSameBits)
     const DeepResult reference = RenderDeep(base);
     ASSERT_TRUE(reference.ok) << reference.error;
     ASSERT_GT(reference.stats.rebases, 0);
+    ASSERT_GT(reference.stats.skipped, 0);  // the approximation takes part
     struct Case {
         GridTarget target;
         std::int32_t threads;
@@ -261,6 +262,7 @@ TEST(DeepRender, EveryKernelAndThreadCountGivesTheSameBits)
         EXPECT_EQ(differ, 0) << GridTargetName(c.target) << " on " << c.threads << " threads";
         EXPECT_EQ(result.stats.rebases, reference.stats.rebases) << GridTargetName(c.target);
         EXPECT_EQ(result.stats.iterations, reference.stats.iterations);
+        EXPECT_EQ(result.stats.skipped, reference.stats.skipped) << GridTargetName(c.target);
     }
 }
 

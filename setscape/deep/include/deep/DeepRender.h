@@ -29,6 +29,9 @@
 // deltas in double from half-width 2^-900, in an extended-exponent form
 // below; a pixel restarts at the reference's start with d = z whenever
 // |z| < |d| (or it outlives the reference), which corrects the glitches.
+// With deltas in double, each time a pixel (re)starts, iterations are
+// skipped while its delta is small enough for a bilinear approximation of
+// the step to be exact to double's rounding; skipped iterations are counted.
 
 #include "engine/Grid.h"  // GridTarget
 
@@ -89,6 +92,9 @@ struct DeepStats {
     bool extendedExponent = false;     // deltas in DeepScale arithmetic (half-width < 2^-900)
     double referenceSeconds = 0.0;     // wall time of the reference orbit
     double totalSeconds = 0.0;         // wall time of the whole render
+    // Of `iterations`, those skipped by the bilinear approximation (deltas in
+    // double only): counted, not computed one by one.
+    std::int64_t skipped = 0;
 };
 
 // A reference orbit made once for a view and a picture width, for the bands
