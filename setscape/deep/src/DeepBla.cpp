@@ -39,8 +39,7 @@ BlaStep Merge(const BlaStep& x, const BlaStep& y, double dcMax)
 
 }  // namespace
 
-bool BuildBla(const double* z, std::int64_t last, std::int64_t limit, double dcMax,
-              BlaTable& table)
+bool BuildBla(const double* z, std::int64_t last, std::int64_t limit, double dcMax, BlaTable& table)
 {
     table.levels.clear();
     table.last = last;
@@ -77,8 +76,8 @@ std::int64_t SkipBla(const BlaTable& table, double& dr, double& di, double dcr, 
             const int shift = BlaTable::kFirstLevel + j;
             length = std::int64_t{1} << shift;
             const std::int64_t i = (m - 1) >> shift;
-            if (((m - 1) & (length - 1)) != 0 || m + length > table.last || k + length > table.limit ||
-                i >= (std::int64_t)table.levels[(std::size_t)j].size())
+            if (((m - 1) & (length - 1)) != 0 || m + length > table.last ||
+                k + length > table.limit || i >= (std::int64_t)table.levels[(std::size_t)j].size())
                 continue;
             const BlaStep& s = table.levels[(std::size_t)j][(std::size_t)i];
             if (dd < s.r2)
