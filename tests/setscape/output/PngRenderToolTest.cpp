@@ -18,7 +18,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <regex>
 #include <set>
 
 namespace {
@@ -146,11 +145,8 @@ TEST_F(PngRenderTool, A16384PngStreamsInLittleMemory)
             Run({"--size", std::to_string(n), Path("flat.spt").string(), Path("huge.png").string()},
                 {"/usr/bin/time", "-v"});
         ASSERT_EQ(r.exitCode, 0) << r.err;
-        std::smatch m;
-        ASSERT_TRUE(std::regex_search(r.err, m,
-                                      std::regex(R"(Maximum resident set size \(kbytes\): (\d+))")))
-            << r.err;
-        const long rssKiB = std::stol(m[1]);
+        const long rssKiB = PeakResidentKiB(r.err);
+        ASSERT_GE(rssKiB, 0) << r.err;
         std::printf("setscape-render --size 16384 to PNG (colour type %d): peak resident %ld KiB "
                     "(%.1f MiB), %.2f s\n",
                     c.colorType, rssKiB, rssKiB / 1024.0, r.seconds);

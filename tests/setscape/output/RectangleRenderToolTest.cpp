@@ -20,7 +20,6 @@
 #include <cstdio>
 #include <limits>
 #include <map>
-#include <regex>
 
 namespace {
 
@@ -229,11 +228,8 @@ TEST_F(RectangleRenderTool, AWidePictureStreamsInLittleMemory)
                                      Path("flat.spt").string(), Path(name).string()},
                                     {"/usr/bin/time", "-v"});
         ASSERT_EQ(r.exitCode, 0) << r.err;
-        std::smatch m;
-        ASSERT_TRUE(std::regex_search(r.err, m,
-                                      std::regex(R"(Maximum resident set size \(kbytes\): (\d+))")))
-            << r.err;
-        const long rssKiB = std::stol(m[1]);
+        const long rssKiB = PeakResidentKiB(r.err);
+        ASSERT_GE(rssKiB, 0) << r.err;
         std::printf("setscape-render --width 16384 --height 4096 to %s: peak resident %ld KiB "
                     "(%.1f MiB), %.2f s\n",
                     name, rssKiB, rssKiB / 1024.0, r.seconds);

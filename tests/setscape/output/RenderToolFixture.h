@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,16 @@ inline std::vector<COLORREF> LiteralGrid(RenderState st, std::int32_t size)
     std::vector<std::uint32_t> px((std::size_t)size * size);
     RenderGridLiteral(r, WholeGrid(r, px.data()));
     return px;
+}
+
+// The peak resident size in KiB that /usr/bin/time -v wrote to `err`, or -1
+// when it wrote none.
+inline long PeakResidentKiB(const std::string& err)
+{
+    std::smatch m;
+    if (!std::regex_search(err, m, std::regex(R"(Maximum resident set size \(kbytes\): (\d+))")))
+        return -1;
+    return std::stol(m[1]);
 }
 
 class RenderToolTest : public TempDirTest {

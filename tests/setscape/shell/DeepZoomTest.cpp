@@ -75,23 +75,6 @@ class DeepZoomTest : public QObject {
 private:
     std::unique_ptr<CMainFrame> OpenFrame() { return OpenViewerFrame(FrameReady::Active); }
 
-    static void Trigger(CMainFrame& frame, int id)
-    {
-        frame.UpdateCommandStates();
-        QAction* action = frame.Action(id);
-        QVERIFY(action);
-        QVERIFY(action->isEnabled());
-        action->trigger();
-    }
-
-    static void GoTo(CMainFrame& frame, std::function<void(CGoToDlg&)> step)
-    {
-        DialogStep driver(std::move(step));
-        Trigger(frame, ID_VIEW_GOTO);
-        QVERIFY(driver.ran);
-        QVERIFY(!driver.timedOut);
-    }
-
     // Deep Zoom on, then `text` pasted into Go To and OK.
     static void DeepAt(CMainFrame& frame, const char* text)
     {

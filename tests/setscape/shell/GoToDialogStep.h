@@ -1,13 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// A step run on the Go To dialog of a test's viewer.
+// A step run on the Go To dialog of a test's viewer, and the menu commands
+// that open it.
 
+#include "setscape/CommandIds.h"
 #include "setscape/GoToDlg.h"
+#include "setscape/MainFrame.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
+#include <QTest>
 #include <QTimer>
 
 #include <functional>
@@ -49,5 +54,24 @@ private:
     QElapsedTimer m_clock;
     QTimer m_timer;
 };
+
+// Triggers command `id` from the frame's menu item.
+inline void Trigger(CMainFrame& frame, int id)
+{
+    frame.UpdateCommandStates();
+    QAction* action = frame.Action(id);
+    QVERIFY(action);
+    QVERIFY(action->isEnabled());
+    action->trigger();
+}
+
+// Go To from the menu with `step` run on its dialog.
+inline void GoTo(CMainFrame& frame, std::function<void(CGoToDlg&)> step)
+{
+    DialogStep driver(std::move(step));
+    Trigger(frame, ID_VIEW_GOTO);
+    QVERIFY(driver.ran);
+    QVERIFY(!driver.timedOut);
+}
 
 }  // namespace view_test

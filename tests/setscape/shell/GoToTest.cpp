@@ -127,25 +127,6 @@ private:
         view.RenderPicture();
     }
 
-    // Triggers command `id` from the frame's menu item.
-    static void Trigger(CMainFrame& frame, int id)
-    {
-        frame.UpdateCommandStates();
-        QAction* action = frame.Action(id);
-        QVERIFY(action);
-        QVERIFY(action->isEnabled());
-        action->trigger();
-    }
-
-    // Go To from the menu with `step` run on its dialog.
-    static void GoTo(CMainFrame& frame, std::function<void(CGoToDlg&)> step)
-    {
-        DialogStep driver(std::move(step));
-        Trigger(frame, ID_VIEW_GOTO);
-        QVERIFY(driver.ran);
-        QVERIFY(!driver.timedOut);
-    }
-
 private slots:
     void init() { WriteSettingsFile(); }
 
