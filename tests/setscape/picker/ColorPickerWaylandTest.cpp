@@ -7,6 +7,7 @@
 #include "testsupport/PickerTestSupport.h"
 
 #include <QDir>
+#include <QEvent>
 #include <QImage>
 #include <QProcess>
 #include <QStandardPaths>
@@ -28,6 +29,17 @@ COLORREF NextMarker()
     static COLORREF marker = 0x7F123456u;
     return marker += 0x00010000u;
 }
+
+// Notes a pointer motion reaching any of the program's windows.
+struct MotionSeen : QObject {
+    bool seen = false;
+    bool eventFilter(QObject* receiver, QEvent* event) override
+    {
+        if (event->type() == QEvent::MouseMove && receiver->isWindowType())
+            seen = true;
+        return false;
+    }
+};
 
 bool Xdo(const QStringList& args)
 {
@@ -284,9 +296,15 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(guard.isNull(), 10000);
         QVERIFY(Xdo({"mouseup", "1"}));
         buttonDown = false;
-        // A replayed press and its release would show at once (a pushed
-        // picker, a fourth note): looked for over a short span.
-        QTest::qWait(300);
+        // A replayed press and its release would come at once (a pushed
+        // picker, a fourth note). The compositor delivers the pointer's
+        // events in order, so once a motion made after the release has
+        // reached the program, so has everything before it.
+        MotionSeen motion;
+        qApp->installEventFilter(&motion);
+        QVERIFY(MoveTo(pickerOnScreen + Px(offset + QPoint(2, 1))));
+        QTRY_VERIFY_WITH_TIMEOUT(motion.seen, 10000);
+        qApp->removeEventFilter(&motion);
         QVERIFY(!host->picker->isDown());
         QCOMPARE(host->notes.size(), std::size_t(3));
         QCOMPARE(host->picker->m_color, COLORREF(0x7F123456u));
